@@ -1,0 +1,58 @@
+# The newcomer's door: `make run` and `make test` install what is missing,
+# build, and run. Everything else is CMake (see CMakeLists.txt).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+NATIVE := build/native
+WIN32 := build/win32
+SANITIZE := build/sanitize
+FUZZ := build/fuzz
+
+.PHONY: all deps build native win32 sanitize fuzz test test-native test-sanitize test-wine test-fuzz run bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+build: native win32
+
+native: deps
+	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWGS84RD_TESTS=ON -DWGS84RD_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS)
+
+win32: deps
+	@cmake -S . -B $(WIN32) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WIN32) -j $(JOBS)
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGS84RD_TESTS=ON -DWGS84RD_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE) -j $(JOBS)
+
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGS84RD_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+test: build sanitize fuzz
+	@$(MAKE) --no-print-directory test-native test-sanitize test-wine test-fuzz
+
+test-native:
+	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+
+test-wine:
+	@sh tests/wine/run.sh
+
+test-fuzz:
+	@sh fuzz/run.sh $(FUZZ)
+
+run: build
+	@sh scripts/run.sh
+
+bench: native
+	@sh bench/run.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,22 @@
+// Progress on stderr for long conversions, shown only on a terminal.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class ProgressMeter {
+public:
+    // total: the input's size in bytes, or 0 when unknown (a pipe).
+    ProgressMeter(std::FILE* input, bool enabled);
+    void Update(std::uint64_t bytesRead);
+    void Finish();
+
+private:
+    bool enabled_;
+    bool shown_ = false;
+    std::uint64_t total_ = 0;
+    double start_ = 0.0;
+    double lastShown_ = 0.0;
+};
+
+bool IsTerminal(std::FILE* stream);

@@ -1,0 +1,137 @@
+#include "convert.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "coordinate_writer.h"
+#include "line_reader.h"
+#include "parallel.h"
+
+namespace {
+
+constexpr char kErrorCaption[] = "Error!";
+constexpr char kDoneCaption[] = "Done!";
+constexpr char kDoneText[] = "File Convert";
+
+char* AppendText(char* out, const char* text) {
+    std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
+char* AppendCount(char* out, std::int64_t value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+void ShowError(Notifier& notifier, NoticeKind kind, const char* text, const char* path, int systemError) {
+    notifier.Show({kind, NoticeIcon::Exclamation, kErrorCaption, text, path, systemError});
+}
+
+bool IsDirectory(const char* path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(path), error);
+}
+
+// Flushes and, when we opened it, closes the output; false when the last
+// bytes could not be written.
+bool FinishOutput(std::FILE* stream, bool opened, int& systemError) {
+    errno = 0;
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    if (!ok) systemError = errno;
+    if (opened) {
+        errno = 0;
+        if (std::fclose(stream) != 0 && ok) {
+            ok = false;
+            systemError = errno;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+ConversionOutcome ConvertFiles(const ConversionRequest& request, Notifier& notifier) {
+    ConversionOutcome outcome{ConversionStatus::Converted, 0, 0, 0};
+
+    std::FILE* input = request.inputStream;
+    const bool openedInput = input == nullptr;
+    if (openedInput) {
+        errno = 0;
+        input = std::fopen(request.inputPath, "rb");
+        int openError = errno;
+        if (input != nullptr && IsDirectory(request.inputPath)) {
+            std::fclose(input);
+            input = nullptr;
+            openError = EISDIR;
+        }
+        if (input == nullptr) {
+            ShowError(notifier, NoticeKind::InputOpenFailed, "Error opening file", request.inputPath, openError);
+            outcome.status = ConversionStatus::InputOpenFailed;
+            outcome.recordsStored = recordsRead;
+            return outcome;
+        }
+    }
+
+    WorkerPool pool(request.threads);
+    const ReadOutcome read = ReadCoordinateFile(input, coordinateTable, &pool, request.progress);
+    if (openedInput) std::fclose(input);
+    outcome.recordsStored = coordinateTable.count;
+    if (read.status != ReadStatus::Read) {
+        const int error = read.status == ReadStatus::OutOfMemory ? ENOMEM : read.systemError;
+        ShowError(notifier, NoticeKind::InputReadFailed, "Error reading file", request.inputPath, error);
+        outcome.status = ConversionStatus::InputReadFailed;
+        return outcome;
+    }
+    outcome.linesSkipped = read.skipped;
+    outcome.firstSkippedLine = read.firstSkippedLine;
+
+    std::FILE* output = request.outputStream;
+    const bool openedOutput = output == nullptr;
+    if (openedOutput) {
+        errno = 0;
+        output = std::fopen(request.outputPath, "wb");
+        if (output == nullptr) {
+            ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath, errno);
+            outcome.status = ConversionStatus::OutputWriteFailed;
+            return outcome;
+        }
+    }
+    WriteOutcome written = WriteCoordinateFile(coordinateTable, output, &pool);
+    int finishError = 0;
+    const bool finished = FinishOutput(output, openedOutput, finishError);
+    if (!written.written || !finished) {
+        ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath,
+                  written.written ? finishError : written.systemError);
+        outcome.status = ConversionStatus::OutputWriteFailed;
+        return outcome;
+    }
+
+    char text[160];
+    char* end = AppendText(text, kDoneText);
+    if (read.skipped > 0) {
+        end = AppendText(end, "\n\n");
+        end = AppendCount(end, read.skipped);
+        end = AppendText(end, " line(s) skipped: no latitude and longitude (first: line ");
+        end = AppendCount(end, read.firstSkippedLine);
+        end = AppendText(end, ")");
+    }
+    *end = '\0';
+    notifier.Show({NoticeKind::Done, NoticeIcon::Information, kDoneCaption, text, request.outputPath, 0});
+    return outcome;
+}
+
+void ConvertFiles(Notifier& notifier) {
+    ConversionRequest request;
+    request.inputPath = inputPath;
+    request.outputPath = outputPath;
+    ConvertFiles(request, notifier);
+}

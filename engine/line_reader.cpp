@@ -1,0 +1,264 @@
+#include "line_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "number_scan.h"
+#include "parallel.h"
+#include "rd_transform.h"
+
+namespace {
+
+bool IsBlankByte(char c) { return c == ',' || IsInputSpace(c); }
+
+struct LineBounds {
+    const char* textLast;  // where the text ends: the line end or a zero byte
+    const char* lineLast;  // where the line end begins (or `last`)
+    const char* next;      // the start of the next line
+};
+
+// Finds the end of the line that starts at p. Bytes above '\r' are the
+// common case; every byte at or below it is looked at once more.
+inline LineBounds FindLineEnd(const char* p, const char* last) {
+    const char* textLast = nullptr;
+    for (; p < last; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > '\r') continue;
+        if (c == '\n') break;
+        if (c == '\r') break;
+        if (c == '\0' && textLast == nullptr) textLast = p;
+    }
+    LineBounds bounds{textLast == nullptr ? p : textLast, p, p};
+    if (p < last) {
+        bounds.next = p + 1;
+        if (*p == '\r' && bounds.next < last && *bounds.next == '\n') ++bounds.next;
+    }
+    return bounds;
+}
+
+// The byte after the first line end at or after p, or `last`.
+const char* NextLineStart(const char* p, const char* last) {
+    return FindLineEnd(p, last).next;
+}
+
+// Where the complete lines of a block end when more input may follow: after
+// the last LF, or after the last CR that is not the block's final byte (a
+// final CR may be the first half of a CR LF). nullptr when there is none.
+const char* CompleteLinesEnd(const char* first, const char* last) {
+    for (const char* p = last; p > first;) {
+        --p;
+        if (*p == '\n') return p + 1;
+        if (*p == '\r' && p + 1 < last) return p + 1;
+    }
+    return nullptr;
+}
+
+bool HasByteOrderMark(const char* first, const char* last) {
+    return last - first >= 3 && static_cast<unsigned char>(first[0]) == 0xEF &&
+           static_cast<unsigned char>(first[1]) == 0xBB && static_cast<unsigned char>(first[2]) == 0xBF;
+}
+
+// Grow-only storage that reports failure instead of throwing.
+template <typename T>
+struct Storage {
+    T* data = nullptr;
+    std::size_t capacity = 0;
+
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    Storage(Storage&& other) noexcept : data(other.data), capacity(other.capacity) {
+        other.data = nullptr;
+        other.capacity = 0;
+    }
+    ~Storage() { std::free(data); }
+
+    // Keeps the contents.
+    bool Reserve(std::size_t count) {
+        if (count <= capacity) return true;
+        void* grown = std::realloc(data, count * sizeof(T));
+        if (grown == nullptr) return false;
+        data = static_cast<T*>(grown);
+        capacity = count;
+        return true;
+    }
+};
+
+struct Piece {
+    const char* first;
+    const char* last;
+    ChunkResult result;
+};
+
+constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
+
+}  // namespace
+
+int SplitFields(const char* first, const char* last, FieldRange* fields, int maxFields) {
+    int count = 0;
+    const char* p = first;
+    while (count < maxFields) {
+        while (p < last && *p == ',') ++p;
+        if (p == last) break;
+        const char* fieldFirst = p;
+        const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(last - p)));
+        p = comma == nullptr ? last : comma;
+        fields[count++] = {fieldFirst, p};
+    }
+    return count;
+}
+
+LineKind ParseLine(const char* first, const char* textLast, const char* lineLast, CoordinateRecord& record) {
+    FieldRange fields[3];
+    const int count = SplitFields(first, textLast, fields, 3);
+    float latitude, longitude;
+    if (count >= 2 && ScanReal(fields[0].first, fields[0].last, latitude).converted &&
+        ScanReal(fields[1].first, fields[1].last, longitude).converted) {
+        std::int32_t z = 0;
+        if (count < 3 || !ScanInteger(fields[2].first, fields[2].last, z).converted) z = 0;
+        record = {latitude, longitude, z};
+        return LineKind::Record;
+    }
+    return std::all_of(first, lineLast, IsBlankByte) ? LineKind::Blank : LineKind::Skipped;
+}
+
+ChunkResult ParseLines(const char* first, const char* last, CoordinateRecord* out) {
+    ChunkResult result;
+    const char* p = first;
+    while (p < last) {
+        const LineBounds line = FindLineEnd(p, last);
+        const LineKind kind = ParseLine(p, line.textLast, line.lineLast, out[result.records]);
+        if (kind == LineKind::Record) {
+            ++result.records;
+        } else if (kind == LineKind::Skipped) {
+            if (result.skipped++ == 0) result.firstSkipped = result.lines;
+        }
+        ++result.lines;
+        p = line.next;
+    }
+    return result;
+}
+
+ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, WorkerPool* pool,
+                               const ReadProgress& progress) {
+    recordsRead = 0;
+    table.count = 0;
+    ReadOutcome outcome;
+
+    const int workers = pool == nullptr ? 1 : pool->size();
+    Storage<char> buffer;
+    std::vector<Piece> pieces(static_cast<std::size_t>(workers));
+    std::vector<Storage<CoordinateRecord>> scratch(static_cast<std::size_t>(workers));
+    if (!buffer.Reserve(kBytesPerWorker * static_cast<std::size_t>(workers))) {
+        outcome.status = ReadStatus::OutOfMemory;
+        return outcome;
+    }
+
+    std::size_t filled = 0;
+    bool atStart = true, atEnd = false;
+    while (!atEnd) {
+        const std::size_t wanted = buffer.capacity - filled;
+        errno = 0;
+        const std::size_t got = std::fread(buffer.data + filled, 1, wanted, stream);
+        filled += got;
+        outcome.bytes += got;
+        if (got < wanted) {
+            if (std::ferror(stream)) {
+                outcome.status = ReadStatus::ReadFailed;
+                outcome.systemError = errno;
+                break;
+            }
+            atEnd = true;
+        }
+
+        const char* first = buffer.data;
+        const char* last = buffer.data + filled;
+        if (atStart) {
+            if (HasByteOrderMark(first, last)) first += 3;
+            atStart = false;
+        }
+        const char* complete = atEnd ? last : CompleteLinesEnd(first, last);
+        if (complete == nullptr) {
+            // One line fills the whole buffer: make room for more of it.
+            const std::size_t offset = static_cast<std::size_t>(first - buffer.data);
+            if (!buffer.Reserve(buffer.capacity * 2)) {
+                outcome.status = ReadStatus::OutOfMemory;
+                break;
+            }
+            if (offset != 0) {
+                std::memmove(buffer.data, buffer.data + offset, filled - offset);
+                filled -= offset;
+            }
+            continue;
+        }
+
+        // One piece per worker, each ending at a line end.
+        const char* pieceFirst = first;
+        for (int w = 0; w < workers; ++w) {
+            const char* target = first + (complete - first) * (w + 1) / workers;
+            const char* pieceLast = w + 1 == workers ? complete
+                                    : target <= pieceFirst ? pieceFirst
+                                                           : std::min(NextLineStart(target - 1, complete), complete);
+            pieces[static_cast<std::size_t>(w)] = {pieceFirst, pieceLast, {}};
+            pieceFirst = pieceLast;
+        }
+        bool memoryShort = false;
+        for (int w = 0; w < workers; ++w) {
+            const Piece& piece = pieces[static_cast<std::size_t>(w)];
+            if (!scratch[static_cast<std::size_t>(w)].Reserve(
+                    static_cast<std::size_t>(MaxRecordsIn(piece.last - piece.first))))
+                memoryShort = true;
+        }
+        if (memoryShort) {
+            outcome.status = ReadStatus::OutOfMemory;
+            break;
+        }
+        auto parsePiece = [&](int w) {
+            Piece& piece = pieces[static_cast<std::size_t>(w)];
+            piece.result = ParseLines(piece.first, piece.last, scratch[static_cast<std::size_t>(w)].data);
+        };
+        if (pool == nullptr) parsePiece(0);
+        else pool->Run(parsePiece);
+
+        for (int w = 0; w < workers; ++w) {
+            const ChunkResult& result = pieces[static_cast<std::size_t>(w)].result;
+            const std::int64_t needed = table.count + result.records;
+            if (needed > table.capacity) {
+                const std::int64_t grown = std::max<std::int64_t>(needed, table.capacity + table.capacity / 2 + 65536);
+                if (AllocateRecords(table, grown) == nullptr && AllocateRecords(table, needed) == nullptr) {
+                    memoryShort = true;
+                    break;
+                }
+            }
+            if (result.records > 0)
+                std::memcpy(table.records + table.count, scratch[static_cast<std::size_t>(w)].data,
+                            static_cast<std::size_t>(result.records) * sizeof(CoordinateRecord));
+            table.count = needed;
+            recordsRead = needed;
+            if (result.skipped > 0 && outcome.skipped == 0)
+                outcome.firstSkippedLine = outcome.lines + result.firstSkipped + 1;
+            outcome.skipped += result.skipped;
+            outcome.lines += result.lines;
+        }
+        if (memoryShort) {
+            outcome.status = ReadStatus::OutOfMemory;
+            break;
+        }
+
+        const std::size_t rest = static_cast<std::size_t>(last - complete);
+        std::memmove(buffer.data, complete, rest);
+        filled = rest;
+        if (progress) progress(outcome.bytes - rest);
+    }
+
+    if (outcome.status != ReadStatus::Read) {
+        table.count = 0;
+        recordsRead = 0;
+        return outcome;
+    }
+    TransformToRd(table, pool);
+    return outcome;
+}

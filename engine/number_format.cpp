@@ -1,0 +1,125 @@
+#include "number_format.h"
+
+#include <cstring>
+
+namespace {
+
+// Two digits per division: "Integer division is slow so do it for a group
+// of two digits" ({fmt}).
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+template <typename Unsigned>
+char* WriteUnsigned(Unsigned value, char* out) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    while (value >= 100) {
+        unsigned pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    }
+    if (value >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * value, 2);
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+// Exactly six digits, zero-padded; value < 1000000.
+char* WriteSixDigits(std::uint32_t value, char* out) {
+    std::uint32_t high = value / 10000, low = value % 10000;
+    std::memcpy(out, kDigitPairs + 2 * high, 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 4, kDigitPairs + 2 * (low % 100), 2);
+    return out + 6;
+}
+
+// mantissa * 2^shift for shifts too large for 64 bits (values of 2^64 and
+// more): schoolbook doubling in limbs of nine decimal digits.
+char* WriteLargeInteger(std::uint32_t mantissa, int shift, char* out) {
+    std::uint32_t limbs[6] = {mantissa % 1000000000u, mantissa / 1000000000u};  // little-endian
+    int used = 2;
+    while (shift > 0) {
+        int step = shift < 29 ? shift : 29;
+        std::uint64_t carry = 0;
+        for (int i = 0; i < used; ++i) {
+            std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
+            limbs[i] = static_cast<std::uint32_t>(v % 1000000000u);
+            carry = v / 1000000000u;
+        }
+        if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
+        shift -= step;
+    }
+    while (used > 1 && limbs[used - 1] == 0) --used;
+    out = WriteUnsigned(limbs[used - 1], out);
+    for (int i = used - 2; i >= 0; --i) {
+        char nine[9];
+        std::uint32_t v = limbs[i];
+        for (int k = 8; k >= 0; --k, v /= 10) nine[k] = static_cast<char>('0' + v % 10);
+        std::memcpy(out, nine, 9);
+        out += 9;
+    }
+    return out;
+}
+
+}  // namespace
+
+char* FormatFixed6(float value, char* out) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    const int biasedExponent = static_cast<int>((bits >> 23) & 0xFF);
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+
+    if (biasedExponent == 0xFF) {
+        if (fraction != 0) return static_cast<char*>(std::memcpy(out, "nan", 3)) + 3;
+        if (negative) *out++ = '-';
+        return static_cast<char*>(std::memcpy(out, "inf", 3)) + 3;
+    }
+    if (negative) *out++ = '-';
+
+    // value = mantissa * 2^exponent exactly.
+    std::uint32_t mantissa = biasedExponent == 0 ? fraction : (fraction | 0x800000);
+    int exponent = biasedExponent == 0 ? -149 : biasedExponent - 150;
+
+    if (exponent >= 0) {  // an integer of 2^23 or more
+        if (exponent <= 40) out = WriteUnsigned(std::uint64_t{mantissa} << exponent, out);
+        else out = WriteLargeInteger(mantissa, exponent, out);
+        return static_cast<char*>(std::memcpy(out, ".000000", 7)) + 7;
+    }
+
+    // Scale the fraction bits by 10^6 exactly and round once, halves up in
+    // magnitude. Below 2^-21 (shift over 44) the value rounds to zero and
+    // can never be a half: mantissa * 10^6 holds the factor 5^6.
+    const int shift = -exponent;
+    std::uint32_t integerPart = shift < 24 ? mantissa >> shift : 0;
+    std::uint32_t fractionPart = 0;
+    if (shift <= 44) {
+        std::uint64_t fractionBits = mantissa - (std::uint64_t{integerPart} << shift);
+        std::uint64_t scaled = fractionBits * 1000000u + (std::uint64_t{1} << (shift - 1));
+        fractionPart = static_cast<std::uint32_t>(scaled >> shift);
+        if (fractionPart == 1000000u) {
+            ++integerPart;
+            fractionPart = 0;
+        }
+    }
+    out = WriteUnsigned(integerPart, out);
+    *out++ = '.';
+    return WriteSixDigits(fractionPart, out);
+}
+
+char* FormatInteger(std::int32_t value, char* out) {
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    return WriteUnsigned(magnitude, out);
+}

@@ -1,0 +1,16 @@
+// Number formatting for the output file: the fixed-point form of "%lf" with
+// six decimals and the "%d" form, written into a caller's buffer.
+#pragma once
+
+#include <cstdint>
+
+// Longest text FormatFixed6 writes: "-" and 39 integer digits, ".", 6 decimals.
+constexpr int kMaxFixed6Length = 47;
+constexpr int kMaxIntegerLength = 11;
+
+// The exact value of `value`, rounded to six decimals with halves away from
+// zero; "inf", "-inf" or "nan" for the special values. Returns the end.
+char* FormatFixed6(float value, char* out);
+
+// "-" when negative, then the decimal digits without leading zeros.
+char* FormatInteger(std::int32_t value, char* out);

@@ -1,0 +1,228 @@
+#include "number_scan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+bool IsHexDigit(char c) {
+    return IsDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
+}
+
+char Lower(char c) { return static_cast<char>(c | 0x20); }
+
+// Matches `word` case-insensitively at p. Returns how many of its characters matched.
+std::size_t MatchWord(const char* p, const char* last, const char* word) {
+    std::size_t n = 0;
+    while (word[n] != '\0' && p + n < last && Lower(p[n]) == word[n]) ++n;
+    return n;
+}
+
+ScanResult ScanInfinityOrNan(const char* p, const char* last, bool negative, float& value) {
+    if (Lower(*p) == 'i') {
+        std::size_t n = MatchWord(p, last, "inf");
+        if (n < 3) return {p + n, false};
+        p += 3;
+        // "inf" is complete; "infinity" too, but a run stopped inside it is not.
+        std::size_t rest = MatchWord(p, last, "inity");
+        if (rest == 5) p += 5;
+        else if (rest > 0) return {p + rest, false};
+        value = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+        return {p, true};
+    }
+    std::size_t n = MatchWord(p, last, "nan");
+    if (n < 3) return {p + n, false};
+    p += 3;
+    if (p < last && *p == '(') {
+        const char* q = p + 1;
+        while (q < last && (IsDigit(*q) || static_cast<unsigned char>(Lower(*q) - 'a') < 26 || *q == '_')) ++q;
+        if (q == last || *q != ')') return {q, false};
+        p = q + 1;
+    }
+    value = std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
+    return {p, true};
+}
+
+// Skips an exponent: a marker already seen at p, then [+-] digits.
+// Returns nullptr when no digit follows (the run is then incomplete);
+// otherwise the end, with the exponent's value (saturated) in `exponent`.
+const char* ScanExponent(const char* p, const char* last, long& exponent, const char*& stop) {
+    ++p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == last || !IsDigit(*p)) {
+        stop = p;
+        return nullptr;
+    }
+    long e = 0;
+    for (; p < last && IsDigit(*p); ++p)
+        if (e < 100000) e = e * 10 + (*p - '0');
+    exponent = negative ? -e : e;
+    return p;
+}
+
+// The value of an out-of-range result: overflow gives an infinity, underflow
+// a zero, each with the number's sign. `magnitude` is the position of the
+// leading digit relative to the point (positive: large).
+float OutOfRange(long magnitude, bool negative) {
+    float v = magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    return negative ? -v : v;
+}
+
+ScanResult ScanHex(const char* p, const char* last, bool negative, float& value) {
+    const char* digitsFirst = p;  // just after "0x"
+    long digits = 0, fractionDigits = 0, leadingZeros = 0;
+    bool seenPoint = false, seenNonZero = false;
+    for (; p < last; ++p) {
+        if (IsHexDigit(*p)) {
+            ++digits;
+            if (seenPoint) ++fractionDigits;
+            if (*p != '0') seenNonZero = true;
+            if (!seenNonZero) ++leadingZeros;
+        } else if (*p == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return {p, false};
+    long exponent = 0;
+    if (p < last && Lower(*p) == 'p') {
+        const char* stop = nullptr;
+        const char* end = ScanExponent(p, last, exponent, stop);
+        if (end == nullptr) return {stop, false};
+        p = end;
+    }
+    if (!seenNonZero) {
+        value = negative ? -0.0f : 0.0f;
+        return {p, true};
+    }
+    float magnitude = 0.0f;
+    auto [ptr, ec] = std::from_chars(digitsFirst, p, magnitude, std::chars_format::hex);
+    if (ec == std::errc::result_out_of_range) {
+        long integerDigits = (digits - fractionDigits) - leadingZeros;
+        magnitude = OutOfRange(integerDigits * 4 + exponent, false);
+    } else if (ec != std::errc() || ptr != p) {
+        return {p, false};
+    }
+    value = negative ? -magnitude : magnitude;
+    return {p, true};
+}
+
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest to the number is exact to compute when the mantissa
+// and the power of ten are both exact doubles (Clinger's fast path). Its
+// rounding to float is then the float nearest to the number unless the
+// double lies exactly halfway between two floats; that case, and every
+// number outside the fast path, goes to std::from_chars.
+bool FastDecimal(std::uint64_t mantissa, long exponent, float& value) {
+    constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
+    if (mantissa > kMaxExact || exponent < -22 || exponent > 22) return false;
+    double d = static_cast<double>(mantissa);
+    if (exponent < 0) {
+        d /= kExactPowersOfTen[-exponent];
+    } else {
+        d *= kExactPowersOfTen[exponent];
+        if (d > static_cast<double>(kMaxExact)) return false;
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // 29 low bits of a double's 52-bit fraction fall below a float's 23.
+    if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
+}  // namespace
+
+ScanResult ScanReal(const char* first, const char* last, float& value) {
+    const char* p = first;
+    while (p < last && IsInputSpace(*p)) ++p;
+    const char* numberFirst = p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == last) return {p, false};
+    if (Lower(*p) == 'i' || Lower(*p) == 'n') return ScanInfinityOrNan(p, last, negative, value);
+    if (*p == '0' && p + 1 < last && Lower(p[1]) == 'x') return ScanHex(p + 2, last, negative, value);
+
+    // Decimal. Collect up to 19 significant digits exactly; count the rest.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    long digits = 0, dropped = 0, fractionDigits = 0, leadingZeros = 0;
+    bool seenPoint = false, seenNonZero = false;
+    for (; p < last; ++p) {
+        unsigned d = static_cast<unsigned char>(*p - '0');
+        if (d < 10) {
+            ++digits;
+            if (seenPoint) ++fractionDigits;
+            if (d != 0) seenNonZero = true;
+            if (!seenNonZero) {
+                ++leadingZeros;
+            } else if (significant < 19) {
+                mantissa = mantissa * 10 + d;
+                ++significant;
+            } else {
+                ++dropped;
+            }
+        } else if (*p == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return {p, false};
+    long exponent = 0;
+    if (p < last && Lower(*p) == 'e') {
+        const char* stop = nullptr;
+        const char* end = ScanExponent(p, last, exponent, stop);
+        if (end == nullptr) return {stop, false};
+        p = end;
+    }
+    if (!seenNonZero) {
+        value = negative ? -0.0f : 0.0f;
+        return {p, true};
+    }
+    float magnitude = 0.0f;
+    if (dropped == 0 && FastDecimal(mantissa, exponent - fractionDigits, magnitude)) {
+        value = negative ? -magnitude : magnitude;
+        return {p, true};
+    }
+    const char* from = numberFirst + (*numberFirst == '+' ? 1 : 0);
+    auto [ptr, ec] = std::from_chars(from, p, magnitude, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        long integerDigits = (digits - fractionDigits) - leadingZeros;  // may be negative
+        magnitude = OutOfRange(integerDigits + exponent, negative);
+    } else if (ec != std::errc() || ptr != p) {
+        return {p, false};
+    }
+    value = magnitude;
+    return {p, true};
+}
+
+ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value) {
+    const char* p = first;
+    while (p < last && IsInputSpace(*p)) ++p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == last || !IsDigit(*p)) return {p, false};
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    std::int64_t magnitude = 0;
+    for (; p < last && IsDigit(*p); ++p)
+        if (magnitude <= kLimit) magnitude = magnitude * 10 + (*p - '0');
+    if (negative) {
+        value = magnitude >= kLimit ? std::numeric_limits<std::int32_t>::min()
+                                    : static_cast<std::int32_t>(-magnitude);
+    } else {
+        value = magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max()
+                                    : static_cast<std::int32_t>(magnitude);
+    }
+    return {p, true};
+}

@@ -1,0 +1,76 @@
+#include "parallel.h"
+
+#include <system_error>
+
+int HardwareThreads() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+WorkerPool::WorkerPool(int threads) {
+    if (threads <= 0) threads = HardwareThreads();
+    for (int worker = 1; worker < threads; ++worker) {
+        try {
+            workers_.emplace_back(&WorkerPool::WorkerLoop, this, worker);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked is still correct, only slower
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : workers_) thread.join();
+}
+
+void WorkerPool::Run(const std::function<void(int)>& job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &job;
+        pending_ = static_cast<int>(workers_.size());
+        ++generation_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+}
+
+void WorkerPool::WorkerLoop(int worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        const std::function<void(int)>* job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+            job = job_;
+        }
+        (*job)(worker);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+}
+
+void ParallelForRanges(WorkerPool* pool, std::int64_t count,
+                       const std::function<void(std::int64_t, std::int64_t)>& body) {
+    if (count <= 0) return;
+    const int workers = pool == nullptr ? 1 : pool->size();
+    if (workers == 1 || count < 4096) {
+        body(0, count);
+        return;
+    }
+    pool->Run([&](int worker) {
+        std::int64_t first = count * worker / workers;
+        std::int64_t last = count * (worker + 1) / workers;
+        if (first < last) body(first, last);
+    });
+}

@@ -1,0 +1,43 @@
+// A small fixed pool of worker threads that run one job at a time, each
+// worker on its own share, with the calling thread as worker 0.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerPool {
+public:
+    // threads <= 0: one per hardware thread.
+    explicit WorkerPool(int threads);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int size() const { return static_cast<int>(workers_.size()) + 1; }
+
+    // Runs job(worker) once for every worker 0..size()-1 and returns when all are done.
+    void Run(const std::function<void(int worker)>& job);
+
+private:
+    void WorkerLoop(int worker);
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(int)>* job_ = nullptr;
+    std::uint64_t generation_ = 0;
+    int pending_ = 0;
+    bool stopping_ = false;
+};
+
+int HardwareThreads();
+
+// Splits [0, count) into one contiguous range per worker and runs
+// body(first, last) on each; runs it inline when pool is null.
+void ParallelForRanges(WorkerPool* pool, std::int64_t count,
+                       const std::function<void(std::int64_t first, std::int64_t last)>& body);

@@ -1,0 +1,17 @@
+// WGS84 latitude/longitude (decimal degrees) to RD x/y (metres) by the
+// published polynomial approximation about latitude 52.1551744 and
+// longitude 5.38720621, whose image is x 155000, y 463000.
+#pragma once
+
+#include <cstdint>
+
+#include "coordinate_table.h"
+
+class WorkerPool;
+
+// Replaces latitude and longitude in x and y of each record by RD x and y.
+// z is left alone. Each record's result depends on that record alone.
+void TransformToRd(CoordinateRecord* records, std::int64_t count);
+
+// The whole table, split across the pool's workers (pool may be null).
+void TransformToRd(CoordinateTable& table, WorkerPool* pool);

@@ -1,0 +1,49 @@
+#!/bin/sh
+# The Windows command line under Wine gives the same bytes as the native
+# one: same engine, IEEE double arithmetic on both.
+# Usage: run.sh NATIVE-wgs84rd WINDOWS-wgs84rd-cli.exe
+set -eu
+native=$1
+windows=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+cd "$work"
+
+# A seeded spread of points in and around the Netherlands, with every number
+# shape the reader takes, halves at the sixth decimal included, and both line ends.
+awk 'BEGIN {
+    srand(20261222);
+    for (i = 0; i < 300000; i++) {
+        lat = 50 + rand() * 4; lon = 3 + rand() * 5;
+        d = 1 + int(rand() * 9);
+        end = (i % 2) ? "\r\n" : "\n";
+        fmt = "%." d "f,%." d "f,%d" end;
+        printf fmt, lat, lon, i - 150000;
+        if (i % 1000 == 0) printf "%.3e,%.3e%s", lat, lon, end;
+        if (i % 50000 == 0) printf "junk line %d\n", i;
+    }
+}' >points.csv
+cat "$here/adversarial.csv" >>points.csv
+printf '52.5,5.5,1\r53,6' >>points.csv
+
+"$native" points.csv native.txt 2>native.err
+wineboot -i >/dev/null 2>&1 || true
+wine "$windows" points.csv windows.txt 2>windows.err
+wine "$windows" --threads 1 points.csv windows1.txt 2>/dev/null
+
+passed=0 failed=0
+check() {  # NAME COMMAND...
+    name=$1; shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $name"; fi
+}
+check "all threads: same bytes" cmp native.txt windows.txt
+check "one thread: same bytes" cmp native.txt windows1.txt
+# The Windows console writes its own CR before each LF of stderr.
+tr -d '\r' <windows.err >windows.err.lf
+check "same messages" cmp native.err windows.err.lf
+echo "cross: $(wc -l <native.txt) lines compared"
+echo "cross: $passed passed, $failed failed"
+[ "$failed" = 0 ]

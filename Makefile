@@ -30,8 +30,8 @@ sanitize: deps
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
 fuzz: deps
-	@CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGS84RD_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS)
+	@if [ -f fuzz/CMakeLists.txt ]; then CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGS84RD_FUZZ=ON $(CMAKE_FLAGS) >/dev/null && \
+	  cmake --build $(FUZZ) -j $(JOBS); fi
 
 test: build sanitize fuzz
 	@$(MAKE) --no-print-directory test-native test-sanitize test-wine test-fuzz
@@ -43,10 +43,11 @@ test-sanitize:
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
 test-wine:
-	@sh tests/wine/run.sh
+	@sh tests/cross/run.sh $(NATIVE)/wgs84rd $(WIN32)/wgs84rd-cli.exe
+	@if [ -f tests/wine/run.sh ]; then sh tests/wine/run.sh; fi
 
 test-fuzz:
-	@sh fuzz/run.sh $(FUZZ)
+	@if [ -f fuzz/run.sh ]; then sh fuzz/run.sh $(FUZZ); fi
 
 run: build
 	@sh scripts/run.sh

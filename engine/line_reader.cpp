@@ -24,6 +24,16 @@ struct LineBounds {
 // common case; every byte at or below it is looked at once more.
 inline LineBounds FindLineEnd(const char* p, const char* last) {
     const char* textLast = nullptr;
+    // Eight bytes at a time while none of them is below 14 (a bit trick
+    // from "Bit Twiddling Hacks": only bytes under the bound set their flag
+    // first, so a hit means a byte-wise look from here).
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    while (last - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - kOnes * 14) & ~word & (kOnes * 0x80)) != 0) break;
+        p += 8;
+    }
     for (; p < last; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c > '\r') continue;
@@ -104,23 +114,37 @@ int SplitFields(const char* first, const char* last, FieldRange* fields, int max
         while (p < last && *p == ',') ++p;
         if (p == last) break;
         const char* fieldFirst = p;
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(last - p)));
-        p = comma == nullptr ? last : comma;
+        while (p < last && *p != ',') ++p;  // fields are short: a loop beats memchr's call
         fields[count++] = {fieldFirst, p};
     }
     return count;
 }
 
 LineKind ParseLine(const char* first, const char* textLast, const char* lineLast, CoordinateRecord& record) {
-    FieldRange fields[3];
-    const int count = SplitFields(first, textLast, fields, 3);
+    // The scanners walk the fields in place: a number never holds a comma,
+    // so scanning up to the end of the text stops where the field would.
+    // The rest of a field after its number is skipped up to the next comma.
+    auto nextField = [textLast](const char* p) {
+        while (p < textLast && *p != ',') ++p;
+        while (p < textLast && *p == ',') ++p;
+        return p;
+    };
+    const char* p = first;
+    while (p < textLast && *p == ',') ++p;
     float latitude, longitude;
-    if (count >= 2 && ScanReal(fields[0].first, fields[0].last, latitude).converted &&
-        ScanReal(fields[1].first, fields[1].last, longitude).converted) {
-        std::int32_t z = 0;
-        if (count < 3 || !ScanInteger(fields[2].first, fields[2].last, z).converted) z = 0;
-        record = {latitude, longitude, z};
-        return LineKind::Record;
+    if (p < textLast) {
+        ScanResult scanned = ScanReal(p, textLast, latitude);
+        p = nextField(scanned.ptr);
+        if (scanned.converted && p < textLast) {
+            scanned = ScanReal(p, textLast, longitude);
+            if (scanned.converted) {
+                p = nextField(scanned.ptr);
+                std::int32_t z = 0;
+                if (p == textLast || !ScanInteger(p, textLast, z).converted) z = 0;
+                record = {latitude, longitude, z};
+                return LineKind::Record;
+            }
+        }
     }
     return std::all_of(first, lineLast, IsBlankByte) ? LineKind::Blank : LineKind::Skipped;
 }

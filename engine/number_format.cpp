@@ -11,25 +11,37 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+int CountDigits(std::uint32_t v) {
+    return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) + (v >= 1000000) +
+           (v >= 10000000) + (v >= 100000000) + (v >= 1000000000);
+}
+
+int CountDigits(std::uint64_t v) {
+    int n = 1;
+    for (; v >= 10000; v /= 10000) n += 4;
+    return n + (v >= 10) + (v >= 100) + (v >= 1000);
+}
+
+// Writes the digits backwards from their end, which is known once they are
+// counted; no temporary and no copy.
 template <typename Unsigned>
 char* WriteUnsigned(Unsigned value, char* out) {
-    char digits[24];
-    char* p = digits + sizeof digits;
+    char* end = out + CountDigits(value);
+    char* p = end;
     while (value >= 100) {
         unsigned pair = static_cast<unsigned>(value % 100);
         value /= 100;
         p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+        p[0] = kDigitPairs[2 * pair];
+        p[1] = kDigitPairs[2 * pair + 1];
     }
     if (value >= 10) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * value, 2);
+        p[-2] = kDigitPairs[2 * value];
+        p[-1] = kDigitPairs[2 * value + 1];
     } else {
-        *--p = static_cast<char>('0' + value);
+        p[-1] = static_cast<char>('0' + value);
     }
-    std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
-    std::memcpy(out, p, n);
-    return out + n;
+    return end;
 }
 
 // Exactly six digits, zero-padded; value < 1000000.

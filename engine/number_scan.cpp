@@ -141,6 +141,45 @@ bool FastDecimal(std::uint64_t mantissa, long exponent, float& value) {
     return true;
 }
 
+// The common shape of a coordinate, [-]digits[.digits] with at most 19
+// digits and no exponent, in one tight pass. Returns false (and nothing
+// stored) for anything else, which the general scanner then takes from the start.
+inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, float& value, const char*& end) {
+    std::uint64_t mantissa = 0;
+    const char* digitsFirst = p;
+    unsigned d;
+    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++p;
+    }
+    const char* integerLast = p;
+    long fractionDigits = 0;
+    if (p < last && *p == '.') {
+        const char* fractionFirst = ++p;
+        while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+            mantissa = mantissa * 10 + d;
+            ++p;
+        }
+        fractionDigits = p - fractionFirst;
+    }
+    const long digits = (integerLast - digitsFirst) + fractionDigits;
+    if (digits == 0 || digits > 19) return false;
+    if (p < last) {
+        const char c = Lower(*p);
+        if (c == 'e' || c == '.' || (c == 'x' && integerLast - digitsFirst == 1 && *digitsFirst == '0' && fractionDigits == 0 && p == integerLast))
+            return false;
+    }
+    float magnitude;
+    if (mantissa == 0) {
+        magnitude = 0.0f;
+    } else if (!FastDecimal(mantissa, -fractionDigits, magnitude)) {
+        return false;
+    }
+    value = negative ? -magnitude : magnitude;
+    end = p;
+    return true;
+}
+
 }  // namespace
 
 ScanResult ScanReal(const char* first, const char* last, float& value) {
@@ -150,6 +189,8 @@ ScanResult ScanReal(const char* first, const char* last, float& value) {
     bool negative = false;
     if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
     if (p == last) return {p, false};
+    const char* plainEnd;
+    if (ScanPlainDecimal(p, last, negative, value, plainEnd)) return {plainEnd, true};
     if (Lower(*p) == 'i' || Lower(*p) == 'n') return ScanInfinityOrNan(p, last, negative, value);
     if (*p == '0' && p + 1 < last && Lower(p[1]) == 'x') return ScanHex(p + 2, last, negative, value);
 

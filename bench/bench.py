@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""Runs wgs84rd and the alternatives side by side on the same generated
+inputs and writes a markdown report.
+
+Every tool runs as a direct child process (no shell in between); wall time
+is measured around it with a monotonic clock and its peak resident memory
+comes from wait4()'s rusage (ru_maxrss, the number GNU time's %M prints).
+The rounds are interleaved (run 1 of every tool, then run 2, ...), so that
+background load spreads over all tools alike. Before each run the previous
+output is removed and dirty pages are flushed (sync), both outside the
+timing; the inputs are in the page cache from a warm-up read.
+
+Standard library only; see bench/run.sh for the usual way to start it.
+"""
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.lower().startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def core_count():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def tool_version(argv):
+    try:
+        done = subprocess.run(argv, capture_output=True, text=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    text = (done.stdout + done.stderr).strip().splitlines()
+    return text[0].strip() if text else None
+
+
+class Tool:
+    def __init__(self, key, label, argv, what, stdin=None, stdout=None, slow=False, keep=False, env=None):
+        self.key = key
+        self.label = label
+        self.argv = argv          # with {in}, {txt}, {out} placeholders
+        self.what = what          # one line: what exactly this tool does
+        self.stdin = stdin        # "{in}" / "{txt}" or None
+        self.stdout = stdout      # "{out}" or None (then discarded)
+        self.slow = slow          # may get fewer runs on large inputs
+        self.keep = keep          # keep the output for the checks
+        self.env = env
+
+
+def expand(text, paths):
+    for name, value in paths.items():
+        text = text.replace("{" + name + "}", value)
+    return text
+
+
+def run_once(tool, paths):
+    argv = [expand(a, paths) for a in tool.argv]
+    out_path = paths["out"]
+    if os.path.exists(out_path):
+        os.remove(out_path)
+    os.sync()
+    stdin = open(expand(tool.stdin, paths), "rb") if tool.stdin else subprocess.DEVNULL
+    stdout = open(out_path, "wb") if tool.stdout else subprocess.DEVNULL
+    env = dict(os.environ)
+    if tool.env:
+        env.update(tool.env)
+    # GNU time reports the peak resident set of the tool alone. Without it,
+    # wait4's ru_maxrss would also count this Python process's own memory,
+    # which the kernel carries over the fork and exec.
+    memory_file = out_path + ".mem"
+    if GNU_TIME:
+        argv = [GNU_TIME, "-f", "%M", "-o", memory_file, "--"] + argv
+    try:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env)
+        # Read stderr before waiting so that a chatty tool cannot block; the
+        # tools here write little or nothing to it.
+        err = child.stderr.read()
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status) if hasattr(os, "waitstatus_to_exitcode") else status >> 8
+        child.stderr.close()
+    finally:
+        if tool.stdin:
+            stdin.close()
+        if tool.stdout:
+            stdout.close()
+    peak = usage.ru_maxrss * 1024
+    if GNU_TIME:
+        try:
+            with open(memory_file) as f:
+                peak = int(f.read().strip().splitlines()[-1]) * 1024
+            os.remove(memory_file)
+        except (OSError, ValueError, IndexError):
+            pass
+    return elapsed, peak, child.returncode, err.decode("utf-8", "replace").strip()
+
+
+def count_lines(path):
+    count = 0
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 24)
+            if not block:
+                break
+            count += block.count(b"\n")
+    return count
+
+
+def differing_lines(a_path, b_path):
+    """Lines that differ between two outputs, ignoring CR before LF and a
+    space before the line end; also the two line counts."""
+    differ = last_digit = 0
+    a_count = b_count = 0
+    first = None
+    with open(a_path, "rb") as a, open(b_path, "rb") as b:
+        while True:
+            la = a.readline()
+            lb = b.readline()
+            if not la and not lb:
+                break
+            if la:
+                a_count += 1
+            if lb:
+                b_count += 1
+            if la.rstrip(b"\r\n ") != lb.rstrip(b"\r\n "):
+                differ += 1
+                if last_digit_only(la, lb):
+                    last_digit += 1
+                if first is None:
+                    first = (a_count if la else b_count, la.rstrip(b"\r\n"), lb.rstrip(b"\r\n"))
+    return differ, last_digit, a_count, b_count, first
+
+
+def last_digit_only(la, lb):
+    """Both lines have the same fields and their numbers differ by at most
+    one in the sixth decimal (a half rounded the other way)."""
+    fa = la.split(b",")
+    fb = lb.split(b",")
+    if len(fa) != len(fb):
+        return False
+    try:
+        return all(abs(float(x) - float(y)) <= 1.5e-6 for x, y in zip(fa, fb))
+    except ValueError:
+        return False
+
+
+def ensure_input(work, lines, seed, python):
+    path = os.path.join(work, "input-%d.csv" % lines)
+    stamp = path + ".stamp"
+    want = "lines=%d seed=%d generator-size=%d\n" % (lines, seed, os.path.getsize(os.path.join(HERE, "generate.py")))
+    if not (os.path.exists(path) and os.path.exists(stamp) and open(stamp).read() == want):
+        print("bench: generating %s (%d lines, seed %d)" % (path, lines, seed), flush=True)
+        subprocess.run([python, os.path.join(HERE, "generate.py"), str(lines), str(seed), path], check=True)
+        with open(stamp, "w") as f:
+            f.write(want)
+    # The whitespace-separated copy that cs2cs reads, made outside the timing.
+    txt = os.path.join(work, "input-%d.txt" % lines)
+    if not (os.path.exists(txt) and os.path.getmtime(txt) >= os.path.getmtime(path)):
+        with open(path, "rb") as src, open(txt + ".part", "wb") as dst:
+            while True:
+                block = src.read(1 << 24)
+                if not block:
+                    break
+                dst.write(block.replace(b",", b" "))
+        os.replace(txt + ".part", txt)
+    return path, txt
+
+
+def warm(path):
+    with open(path, "rb") as f:
+        while f.read(1 << 24):
+            pass
+
+
+def fmt_seconds(s):
+    return "%.3f" % s if s < 10 else "%.2f" % s
+
+
+def fmt_rate(value):
+    if value >= 1e9:
+        return "%.2f G" % (value / 1e9)
+    if value >= 1e6:
+        return "%.2f M" % (value / 1e6)
+    if value >= 1e3:
+        return "%.1f k" % (value / 1e3)
+    return "%.0f" % value
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ours", required=True, help="build/native/wgs84rd")
+    parser.add_argument("--plain", required=True, help="the plain loop program")
+    parser.add_argument("--work", required=True, help="folder for inputs and outputs (not in git)")
+    parser.add_argument("--report", required=True, help="markdown file to write")
+    parser.add_argument("--sizes", default="1000000:5,10000000:3",
+                        help="LINES:RUNS[,LINES:RUNS...] (default %(default)s)")
+    parser.add_argument("--slow-budget", type=float, default=75.0,
+                        help="seconds a slow tool may take in all on one size before it gets no more runs "
+                             "(it always gets one; default %(default)s)")
+    parser.add_argument("--seed", type=int, default=20240601)
+    parser.add_argument("--node-modules", default=None)
+    parser.add_argument("--note", default="", help="a line to put in the report (e.g. about load)")
+    args = parser.parse_args()
+
+    work = os.path.abspath(args.work)
+    outdir = os.path.join(work, "out")
+    os.makedirs(outdir, exist_ok=True)
+    cores = core_count()
+    python_for_pyproj = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+    def have_module(python, module):
+        return subprocess.run([python, "-c", "import " + module], capture_output=True).returncode == 0
+
+    node_modules = args.node_modules or os.path.join(work, "node_modules")
+    tools = [
+        Tool("ours1", "wgs84rd --threads 1", [args.ours, "--threads", "1", "{in}", "{out}"],
+             "our command line, one thread", keep=True),
+        Tool("oursN", "wgs84rd (all %d cores)" % cores, [args.ours, "{in}", "{out}"],
+             "our command line, default thread count (one per core)", keep=True),
+        Tool("plain", "plain loop", [args.plain, "{in}", "{out}"],
+             "bench/plain_loop.cpp, -O2: fgets, strtok, sscanf %f/%d, pow(), fprintf \"%lf, %lf, %d \\n\"",
+             slow=True, keep=True),
+    ]
+    versions = {}
+    if shutil.which("cs2cs"):
+        versions["cs2cs"] = tool_version(["cs2cs"])
+        tools.append(Tool("cs2cs", "PROJ cs2cs", ["cs2cs", "-f", "%.6f", "EPSG:4326", "EPSG:28992"],
+                          "PROJ's rigorous EPSG:4326 -> EPSG:28992 on a whitespace-separated copy of the input "
+                          "(commas made spaces before timing; reads lat lon, takes the id as z, writes "
+                          "\"x<TAB>y z\" with %.6f; junk lines give its error output)",
+                          stdin="{txt}", stdout="{out}", slow=True))
+    if shutil.which("node") and os.path.exists(os.path.join(node_modules, "proj4", "package.json")):
+        try:
+            import json
+            with open(os.path.join(node_modules, "proj4", "package.json")) as f:
+                versions["proj4js"] = "proj4 " + json.load(f)["version"] + ", node " + (tool_version(["node", "--version"]) or "?")
+        except (OSError, ValueError, KeyError):
+            pass
+        tools.append(Tool("proj4js", "proj4js (node)", ["node", os.path.join(HERE, "proj4js_convert.js"), "{in}", "{out}"],
+                          "bench/proj4js_convert.js: readline streams lines, split at commas, parseFloat, "
+                          "proj4 EPSG:4326 -> RD New (sterea + 7-parameter shift), toFixed(6), buffered writes",
+                          slow=True, env={"NODE_PATH": node_modules}))
+    if have_module(python_for_pyproj, "pyproj") and have_module(python_for_pyproj, "pandas"):
+        versions["pyproj"] = tool_version([python_for_pyproj, "-c",
+                                           "import pyproj,pandas;print('pyproj',pyproj.__version__,'(PROJ',pyproj.proj_version_str+'), pandas',pandas.__version__)"])
+        tools.append(Tool("pyproj", "pyproj + pandas", [python_for_pyproj, os.path.join(HERE, "pyproj_convert.py"), "{in}", "{out}"],
+                          "bench/pyproj_convert.py: pandas read_csv, to_numeric, pyproj Transformer EPSG:4326 -> "
+                          "EPSG:28992 on whole arrays, to_csv with %.6f",
+                          slow=True))
+    tools.append(Tool("cp", "cp (floor)", ["cp", "{in}", "{out}"], "cp of the input file to the output folder"))
+    tools.append(Tool("wc", "wc -l (floor)", ["wc", "-l", "{in}"], "counting line feeds in the input", stdout="{out}"))
+
+    sizes = []
+    for part in args.sizes.split(","):
+        lines, _, runs = part.partition(":")
+        sizes.append((int(lines), int(runs or 3)))
+
+    started = time.time()
+    results = []  # per size: dict
+    for lines, runs in sizes:
+        path, txt = ensure_input(work, lines, args.seed, sys.executable)
+        size = os.path.getsize(path)
+        line_count = count_lines(path)
+        warm(path)
+        warm(txt)
+        print("bench: %d lines, %.1f MB, %d runs per tool" % (lines, size / 1e6, runs), flush=True)
+        times = {t.key: [] for t in tools}
+        peaks = {t.key: [] for t in tools}
+        errors = {}
+        for round_index in range(runs):
+            for tool in tools:
+                if tool.key in errors:
+                    continue
+                if tool.slow and round_index > 0 and sum(times[tool.key]) >= args.slow_budget:
+                    continue
+                paths = {"in": path, "txt": txt, "out": os.path.join(outdir, "%s-%d.out" % (tool.key, lines))}
+                elapsed, peak, code, err = run_once(tool, paths)
+                if code != 0:
+                    errors[tool.key] = "exit %d: %s" % (code, err[:300])
+                    print("bench:   %-26s FAILED (%s)" % (tool.label, errors[tool.key]), flush=True)
+                    continue
+                times[tool.key].append(elapsed)
+                peaks[tool.key].append(peak)
+                print("bench:   %-26s run %d  %8.3f s  %7.1f MB" % (tool.label, round_index + 1, elapsed, peak / 1e6), flush=True)
+                if not tool.keep and os.path.exists(paths["out"]):
+                    os.remove(paths["out"])
+
+        # Checks on the last run's outputs.
+        checks = []
+        o1 = os.path.join(outdir, "ours1-%d.out" % lines)
+        on = os.path.join(outdir, "oursN-%d.out" % lines)
+        op = os.path.join(outdir, "plain-%d.out" % lines)
+        if os.path.exists(o1) and os.path.exists(on):
+            same = subprocess.run(["cmp", "-s", o1, on]).returncode == 0
+            checks.append(("1 thread and %d threads byte-identical (cmp)" % cores, "yes" if same else "**NO**"))
+        if os.path.exists(o1) and os.path.exists(op):
+            differ, last_digit, a_count, b_count, first = differing_lines(o1, op)
+            text = "%d of %d lines differ, %d of them only by one in the sixth decimal" % (
+                differ, max(a_count, b_count), last_digit)
+            if a_count != b_count:
+                text += " (ours %d lines, plain loop %d)" % (a_count, b_count)
+            if first is not None:
+                text += "; first at output line %d: ours `%s`, plain loop `%s`" % (
+                    first[0], first[1].decode("latin-1"), first[2].decode("latin-1"))
+            checks.append(("plain loop vs ours (CR and trailing space ignored; informative)", text))
+        for key in ("ours1", "oursN", "plain"):
+            p = os.path.join(outdir, "%s-%d.out" % (key, lines))
+            if os.path.exists(p):
+                os.remove(p)
+
+        results.append({"lines": lines, "line_count": line_count, "size": size, "runs": runs,
+                         "times": times, "peaks": peaks, "errors": errors, "checks": checks,
+                         "path": path, "txt": txt})
+
+    total = time.time() - started
+    report = render(args, tools, results, cores, versions, total)
+    with open(args.report, "w") as f:
+        f.write(report)
+    print()
+    print(report)
+    print("bench: wrote %s (%.0f s in all)" % (args.report, total))
+
+
+def render(args, tools, results, cores, versions, total):
+    out = []
+    w = out.append
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    w("# Benchmark results")
+    w("")
+    w("Written by `make bench` (bench/run.sh); do not edit by hand.")
+    w("")
+    w("- Date: %s" % now)
+    w("- Machine: %d cores (%s), %s, Linux %s" % (cores, "CPU: " + cpu_model(), platform.machine(), platform.release()))
+    for name in ("cs2cs", "proj4js", "pyproj"):
+        if versions.get(name):
+            w("- %s: %s" % (name, versions[name]))
+    w("- Whole benchmark: %.0f s" % total)
+    if args.note:
+        w("- Note: %s" % args.note)
+    w("")
+    w("Times are wall clock; *min* and *median* over the runs; lines/s and MB/s from the median "
+      "and the input's lines and bytes; peak memory is the largest resident set of the runs "
+      "(`/usr/bin/time -f %M` around each run; its own start-up is inside the wall time, about a millisecond). *× ours* is the tool's median over the median of wgs84rd on all cores "
+      "(above 1 = slower than ours).")
+    by_key = {t.key: t for t in tools}
+    for res in results:
+        w("")
+        w("## %s lines (%.1f MB, %d runs; slow tools fewer when over %.0f s)" % (
+            "{:,}".format(res["lines"]), res["size"] / 1e6, res["runs"], args.slow_budget))
+        w("")
+        w("| tool | runs | min s | median s | lines/s | MB/s | peak MB | × ours |")
+        w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+        times = res["times"]
+        ref = statistics.median(times["oursN"]) if times.get("oursN") else None
+        for tool in tools:
+            t = times[tool.key]
+            if not t:
+                if tool.key in res["errors"]:
+                    w("| %s | failed: %s | | | | | | |" % (tool.label, res["errors"][tool.key].replace("|", "/")))
+                continue
+            med = statistics.median(t)
+            ratio = "%.2f" % (med / ref) if ref else ""
+            w("| %s | %d | %s | %s | %s | %s | %.1f | %s |" % (
+                tool.label, len(t), fmt_seconds(min(t)), fmt_seconds(med), fmt_rate(res["line_count"] / med),
+                "%.0f" % (res["size"] / 1e6 / med), max(res["peaks"][tool.key]) / 1e6, ratio))
+        if res["checks"]:
+            w("")
+            for name, value in res["checks"]:
+                w("- %s: %s" % (name, value))
+
+    # Targets, on the largest input.
+    res = results[-1]
+    med = {k: statistics.median(v) for k, v in res["times"].items() if v}
+    w("")
+    w("## Targets (on the %s-line input)" % "{:,}".format(res["lines"]))
+    w("")
+    w("| target | wanted | reached | met |")
+    w("| --- | --- | --- | --- |")
+
+    def row(name, wanted, value, ok):
+        w("| %s | %s | %s | %s |" % (name, wanted, value, "yes" if ok else "**no**"))
+
+    if "ours1" in med and "plain" in med:
+        r = med["plain"] / med["ours1"]
+        row("one thread vs plain loop", "≥ 30× faster", "%.1f×" % r, r >= 30)
+    if "ours1" in med and "cs2cs" in med:
+        r = med["cs2cs"] / med["ours1"]
+        row("one thread vs cs2cs", "≥ 60× faster", "%.1f×" % r, r >= 60)
+    if "oursN" in med and "cp" in med:
+        r = med["oursN"] / med["cp"]
+        limit = 1.5 if cores >= 8 else 3.0
+        row("all %d cores vs cp of the input" % cores, "within %.1f× of cp%s" % (
+            limit, " (8+ cores)" if cores >= 8 else " (2-core rule; 1.5× on 8+ cores)"), "%.2f× cp" % r, r <= limit)
+    for key in ("ours1", "oursN"):
+        if res["peaks"].get(key):
+            peak = max(res["peaks"][key])
+            extra = peak - res["size"]
+            row("peak memory, %s" % by_key[key].label, "≤ input size (%.0f MB) + a fixed amount" % (res["size"] / 1e6),
+                "%.1f MB = %.2f× input" % (peak / 1e6, peak / res["size"]), extra <= 64e6)
+    w("")
+    w("\"A fixed amount\" is read as 64 MB here.")
+
+    w("")
+    w("## What each tool does, and the exact commands")
+    w("")
+    w("Input: `bench/generate.py LINES %d FILE` — `lat,lon,id` lines inside the Netherlands "
+      "(lat 50.75..53.55, lon 3.3..7.2), mostly 7 decimals (3 to 10, some 1), runs of LF and CR LF line ends, "
+      "a header line and about one line in 20 000 junk or blank, which the converters skip. "
+      "`{in}` is that file, `{txt}` the same with commas made spaces (for cs2cs, made before the timing), "
+      "`{out}` the output file." % args.seed)
+    w("")
+    for tool in tools:
+        cmd = " ".join(_quote(a) for a in tool.argv)
+        if tool.env:
+            cmd = " ".join("%s=%s" % (k, _short(v)) for k, v in tool.env.items()) + " " + cmd
+        if tool.stdin:
+            cmd += " < " + tool.stdin
+        if tool.stdout:
+            cmd += " > " + tool.stdout
+        w("- **%s** — %s  \n  `%s`" % (tool.label, tool.what, _short(cmd)))
+    w("")
+    return "\n".join(out) + "\n"
+
+
+def _short(text):
+    root = os.path.dirname(HERE) + os.sep
+    return text.replace(root, "")
+
+
+def _quote(arg):
+    if arg and all(c.isalnum() or c in "-_./{}:=%" for c in arg):
+        return arg
+    return "'" + arg.replace("'", "'\\''") + "'"
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,36 @@
+#!/bin/sh
+# The benchmark: `make bench` (builds build/native first) or, after a native
+# build, `sh bench/run.sh [options of bench/bench.py]`.
+#
+# Installs its own extra tools (bench/install-deps.sh: PROJ cs2cs, pyproj and
+# pandas, GNU time, proj4js from npm), generates the seeded inputs in
+# build/bench/ (kept between runs, not in git), runs every tool side by side
+# and writes bench/results.md.
+#
+# Environment: BENCH_SIZES (default 1000000:5,10000000:3 as LINES:RUNS),
+# BENCH_WORK (default build/bench), BENCH_NOTE (a line for the report),
+# BENCH_REPORT (default bench/results.md).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+native=${NATIVE:-$root/build/native}
+work=${BENCH_WORK:-$root/build/bench}
+
+sh "$here/install-deps.sh"
+
+if [ ! -x "$native/wgs84rd" ] || [ ! -x "$native/bench/plain_loop" ]; then
+    echo "bench: $native/wgs84rd or $native/bench/plain_loop missing; run 'make native' (or 'make bench')" >&2
+    exit 1
+fi
+
+python=$(command -v python3)
+mkdir -p "$work"
+exec "$python" "$here/bench.py" \
+    --ours "$native/wgs84rd" \
+    --plain "$native/bench/plain_loop" \
+    --work "$work" \
+    --node-modules "$work/node_modules" \
+    --report "${BENCH_REPORT:-$here/results.md}" \
+    --sizes "${BENCH_SIZES:-1000000:5,10000000:3}" \
+    --note "${BENCH_NOTE:-}" \
+    "$@"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "number_format.h"
@@ -12,7 +13,7 @@ static_assert(kMaxLineLength == 2 * kMaxFixed6Length + 4 + kMaxIntegerLength + 3
 
 namespace {
 
-constexpr std::int64_t kRecordsPerBatch = 32768;  // per worker; about 1.3 MB of text
+constexpr std::int64_t kRecordsPerBatch = 16384;  // per worker; about 650 KB of text
 
 struct Batch {
     char* text = nullptr;
@@ -35,36 +36,56 @@ char* FormatRecordLine(const CoordinateRecord& record, char* out) {
 
 WriteOutcome WriteCoordinateFile(const CoordinateTable& table, std::FILE* stream, WorkerPool* pool) {
     const int workers = pool == nullptr ? 1 : pool->size();
-    std::vector<Batch> batches(static_cast<std::size_t>(workers));
+    // Two sets of batches: the workers format into one while the other is written.
+    std::vector<Batch> sets[2];
     bool haveMemory = true;
-    for (Batch& batch : batches) {
-        batch.text = static_cast<char*>(std::malloc(static_cast<std::size_t>(kRecordsPerBatch) * kMaxLineLength));
-        haveMemory = haveMemory && batch.text != nullptr;
+    for (std::vector<Batch>& set : sets) {
+        set.resize(static_cast<std::size_t>(workers));
+        for (Batch& batch : set) {
+            batch.text = static_cast<char*>(
+                std::malloc(static_cast<std::size_t>(kRecordsPerBatch) * kMaxLineLength + kFormatSlack));
+            haveMemory = haveMemory && batch.text != nullptr;
+        }
     }
     WriteOutcome outcome{haveMemory, haveMemory ? 0 : ENOMEM};
+    BackgroundJob writer;
+    WriteOutcome written{true, 0};
+    int current = 0;
 
-    for (std::int64_t next = 0; outcome.written && next < table.count;) {
-        const std::int64_t start = next;
+    for (std::int64_t start = 0; outcome.written && start < table.count; start += workers * kRecordsPerBatch) {
+        std::vector<Batch>& set = sets[current];
         auto format = [&](int worker) {
-            Batch& batch = batches[static_cast<std::size_t>(worker)];
-            std::int64_t first = start + worker * kRecordsPerBatch;
-            std::int64_t last = first + kRecordsPerBatch;
-            if (last > table.count) last = table.count;
+            Batch& batch = set[static_cast<std::size_t>(worker)];
+            const std::int64_t first = start + worker * kRecordsPerBatch;
+            const std::int64_t last = std::min(first + kRecordsPerBatch, table.count);
             char* out = batch.text;
             for (std::int64_t i = first; i < last; ++i) out = FormatRecordLine(table.records[i], out);
-            batch.length = static_cast<std::size_t>(out - batch.text);
+            batch.length = first < last ? static_cast<std::size_t>(out - batch.text) : 0;
         };
-        if (pool == nullptr || table.count - start <= kRecordsPerBatch) format(0);
-        else pool->Run(format);
-        for (int worker = 0; worker < workers && outcome.written; ++worker) {
-            const Batch& batch = batches[static_cast<std::size_t>(worker)];
-            if (start + worker * kRecordsPerBatch >= table.count) break;
-            errno = 0;
-            if (std::fwrite(batch.text, 1, batch.length, stream) != batch.length)
-                outcome = {false, errno};
+        if (pool == nullptr || table.count - start <= kRecordsPerBatch) {
+            for (int worker = 0; worker < workers; ++worker) set[static_cast<std::size_t>(worker)].length = 0;
+            format(0);
+        } else {
+            pool->Run(format);
         }
-        next = start + workers * kRecordsPerBatch;
+        writer.Wait();
+        outcome = written;
+        if (!outcome.written) break;
+        writer.Start([&set, &written, stream] {
+            for (const Batch& batch : set) {
+                if (batch.length == 0) continue;
+                errno = 0;
+                if (std::fwrite(batch.text, 1, batch.length, stream) != batch.length) {
+                    written = {false, errno};
+                    return;
+                }
+            }
+        });
+        current = 1 - current;
     }
-    for (Batch& batch : batches) std::free(batch.text);
+    writer.Wait();
+    if (outcome.written) outcome = written;
+    for (std::vector<Batch>& set : sets)
+        for (Batch& batch : set) std::free(batch.text);
     return outcome;
 }

@@ -12,7 +12,8 @@ class WorkerPool;
 // Longest line FormatRecordLine writes.
 constexpr int kMaxLineLength = 2 * 47 + 2 + 2 + 11 + 3;
 
-// Writes one record's line; returns the end.
+// Writes one record's line; returns the end. Like the number formatters it
+// may store up to kFormatSlack bytes past that end.
 char* FormatRecordLine(const CoordinateRecord& record, char* out);
 
 struct WriteOutcome {

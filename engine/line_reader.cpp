@@ -166,6 +166,32 @@ ChunkResult ParseLines(const char* first, const char* last, CoordinateRecord* ou
     return result;
 }
 
+namespace {
+
+// Fills buffer[from, capacity) from the stream as far as it goes.
+struct BlockRead {
+    std::size_t got = 0;
+    bool atEnd = false;
+    bool failed = false;
+    int systemError = 0;
+};
+
+BlockRead ReadBlock(std::FILE* stream, char* into, std::size_t wanted) {
+    BlockRead read;
+    errno = 0;
+    read.got = std::fread(into, 1, wanted, stream);
+    if (read.got < wanted) {
+        read.atEnd = true;
+        if (std::ferror(stream)) {
+            read.failed = true;
+            read.systemError = errno;
+        }
+    }
+    return read;
+}
+
+}  // namespace
+
 ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, WorkerPool* pool,
                                const ReadProgress& progress) {
     recordsRead = 0;
@@ -173,37 +199,37 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
     ReadOutcome outcome;
 
     const int workers = pool == nullptr ? 1 : pool->size();
-    Storage<char> buffer;
+    // Two buffers: the workers parse one while the next block is read into the other.
+    Storage<char> buffers[2];
     std::vector<Piece> pieces(static_cast<std::size_t>(workers));
     std::vector<Storage<CoordinateRecord>> scratch(static_cast<std::size_t>(workers));
-    if (!buffer.Reserve(kBytesPerWorker * static_cast<std::size_t>(workers))) {
+    const std::size_t blockSize = kBytesPerWorker * static_cast<std::size_t>(workers);
+    if (!buffers[0].Reserve(blockSize) || !buffers[1].Reserve(blockSize)) {
         outcome.status = ReadStatus::OutOfMemory;
         return outcome;
     }
 
-    std::size_t filled = 0;
-    bool atStart = true, atEnd = false;
-    while (!atEnd) {
-        const std::size_t wanted = buffer.capacity - filled;
-        errno = 0;
-        const std::size_t got = std::fread(buffer.data + filled, 1, wanted, stream);
-        filled += got;
-        outcome.bytes += got;
-        if (got < wanted) {
-            if (std::ferror(stream)) {
-                outcome.status = ReadStatus::ReadFailed;
-                outcome.systemError = errno;
-                break;
-            }
-            atEnd = true;
+    int current = 0;
+    std::size_t filled = 0;  // bytes in buffers[current]
+    BlockRead read = ReadBlock(stream, buffers[current].data, buffers[current].capacity);
+    BackgroundJob reader;
+    bool atStart = true;
+    for (;;) {
+        if (read.failed) {
+            outcome.status = ReadStatus::ReadFailed;
+            outcome.systemError = read.systemError;
+            break;
         }
-
+        filled += read.got;
+        outcome.bytes += read.got;
+        Storage<char>& buffer = buffers[current];
         const char* first = buffer.data;
         const char* last = buffer.data + filled;
         if (atStart) {
             if (HasByteOrderMark(first, last)) first += 3;
             atStart = false;
         }
+        const bool atEnd = read.atEnd;
         const char* complete = atEnd ? last : CompleteLinesEnd(first, last);
         if (complete == nullptr) {
             // One line fills the whole buffer: make room for more of it.
@@ -212,11 +238,25 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
                 outcome.status = ReadStatus::OutOfMemory;
                 break;
             }
-            if (offset != 0) {
-                std::memmove(buffer.data, buffer.data + offset, filled - offset);
-                filled -= offset;
-            }
+            std::memmove(buffer.data, buffer.data + offset, filled - offset);
+            filled -= offset;
+            read = ReadBlock(stream, buffer.data + filled, buffer.capacity - filled);
             continue;
+        }
+
+        // Carry the unfinished last line over to the other buffer and start
+        // reading the next block behind it.
+        Storage<char>& next = buffers[1 - current];
+        const std::size_t rest = static_cast<std::size_t>(last - complete);
+        if (!atEnd) {
+            if (!next.Reserve(rest + blockSize)) {
+                outcome.status = ReadStatus::OutOfMemory;
+                break;
+            }
+            std::memcpy(next.data, complete, rest);
+            reader.Start([&read, &next, rest, stream] {
+                read = ReadBlock(stream, next.data + rest, next.capacity - rest);
+            });
         }
 
         // One piece per worker, each ending at a line end.
@@ -236,18 +276,16 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
                     static_cast<std::size_t>(MaxRecordsIn(piece.last - piece.first))))
                 memoryShort = true;
         }
-        if (memoryShort) {
-            outcome.status = ReadStatus::OutOfMemory;
-            break;
+        if (!memoryShort) {
+            auto parsePiece = [&](int w) {
+                Piece& piece = pieces[static_cast<std::size_t>(w)];
+                piece.result = ParseLines(piece.first, piece.last, scratch[static_cast<std::size_t>(w)].data);
+            };
+            if (pool == nullptr) parsePiece(0);
+            else pool->Run(parsePiece);
         }
-        auto parsePiece = [&](int w) {
-            Piece& piece = pieces[static_cast<std::size_t>(w)];
-            piece.result = ParseLines(piece.first, piece.last, scratch[static_cast<std::size_t>(w)].data);
-        };
-        if (pool == nullptr) parsePiece(0);
-        else pool->Run(parsePiece);
 
-        for (int w = 0; w < workers; ++w) {
+        for (int w = 0; w < workers && !memoryShort; ++w) {
             const ChunkResult& result = pieces[static_cast<std::size_t>(w)].result;
             const std::int64_t needed = table.count + result.records;
             if (needed > table.capacity) {
@@ -267,16 +305,17 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
             outcome.skipped += result.skipped;
             outcome.lines += result.lines;
         }
+        reader.Wait();
         if (memoryShort) {
             outcome.status = ReadStatus::OutOfMemory;
             break;
         }
-
-        const std::size_t rest = static_cast<std::size_t>(last - complete);
-        std::memmove(buffer.data, complete, rest);
-        filled = rest;
         if (progress) progress(outcome.bytes - rest);
+        if (atEnd) break;
+        current = 1 - current;
+        filled = rest;
     }
+    reader.Wait();
 
     if (outcome.status != ReadStatus::Read) {
         table.count = 0;

@@ -11,9 +11,39 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// The eight decimal digits of v < 10^8 as eight bytes in one 64-bit word,
+// first digit in the lowest byte: two digit groups per multiply, all four
+// lanes at once (after Lemire, "Converting integers to fixed-digit
+// representations quickly"). Exhaustively checked for every v below 10^8.
+inline std::uint64_t EightDigits(std::uint32_t v) {
+    const std::uint64_t merged = std::uint64_t{v / 10000} | (std::uint64_t{v % 10000} << 32);
+    const std::uint64_t hundreds = ((merged * 10486u) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F);
+    const std::uint64_t pairs = ((merged - 100 * hundreds) << 16) + hundreds;
+    std::uint64_t tens = ((pairs * 103u) >> 10) & ((std::uint64_t{0xF} << 48) | (std::uint64_t{0xF} << 32) | (0xFu << 16) | 0xFu);
+    tens += (pairs - 10 * tens) << 8;
+    return tens + 0x3030303030303030u;
+}
+
+constexpr std::uint32_t kPowersOfTen32[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+
 int CountDigits(std::uint32_t v) {
-    return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) + (v >= 1000000) +
-           (v >= 10000000) + (v >= 100000000) + (v >= 1000000000);
+#if defined(__GNUC__)
+    if (v < 10) return 1;
+    // log10 from the bit length (1233/4096 ~ log10(2)), off by at most one.
+    const int guess = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
+    return guess + 1 - (v < kPowersOfTen32[guess]);
+#else
+    int n = 1;
+    while (n < 10 && v >= kPowersOfTen32[n]) ++n;
+    return n;
+#endif
 }
 
 int CountDigits(std::uint64_t v) {
@@ -122,6 +152,18 @@ char* FormatFixed6(float value, char* out) {
             fractionPart = 0;
         }
     }
+    if (kLittleEndian) {
+        // Eight-byte stores: the integer digits with their leading zeros
+        // shifted out, then "." and the six decimals. Each store runs past
+        // the bytes it means; the next one covers them (see kFormatSlack).
+        const int digits = CountDigits(integerPart);
+        const std::uint64_t integerText = EightDigits(integerPart) >> (8 * (8 - digits));
+        std::memcpy(out, &integerText, 8);
+        out += digits;
+        const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
+        std::memcpy(out, &fractionText, 8);
+        return out + 7;
+    }
     out = WriteUnsigned(integerPart, out);
     *out++ = '.';
     return WriteSixDigits(fractionPart, out);
@@ -132,6 +174,12 @@ char* FormatInteger(std::int32_t value, char* out) {
     if (value < 0) {
         *out++ = '-';
         magnitude = 0u - magnitude;
+    }
+    if (kLittleEndian && magnitude < 100000000u) {
+        const int digits = CountDigits(magnitude);
+        const std::uint64_t text = EightDigits(magnitude) >> (8 * (8 - digits));
+        std::memcpy(out, &text, 8);
+        return out + digits;
     }
     return WriteUnsigned(magnitude, out);
 }

@@ -8,6 +8,10 @@
 constexpr int kMaxFixed6Length = 47;
 constexpr int kMaxIntegerLength = 11;
 
+// The formatters store in 8-byte words and may write up to this many bytes
+// past the end they return; a caller's buffer needs that room after the text.
+constexpr int kFormatSlack = 8;
+
 // The exact value of `value`, rounded to six decimals with halves away from
 // zero; "inf", "-inf" or "nan" for the special values. Returns the end.
 char* FormatFixed6(float value, char* out);

@@ -141,27 +141,81 @@ bool FastDecimal(std::uint64_t mantissa, long exponent, float& value) {
     return true;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// How many of the eight bytes of `word` (first character in the lowest byte)
+// are decimal digits before the first that is not. A byte >= 0xFA may carry
+// into the next byte's test, but only after a non-digit, which already ended the run.
+inline int LeadingDigits(std::uint64_t word) {
+    const std::uint64_t notDigit = ((word & (kEachByte * 0xF0)) ^ (kEachByte * 0x30)) |
+                                   (((word + kEachByte * 0x06) & (kEachByte * 0xF0)) ^ (kEachByte * 0x30));
+    if (notDigit == 0) return 8;
+#if defined(__GNUC__)
+    return __builtin_ctzll(notDigit) / 8;
+#else
+    int zeros = 0;
+    for (std::uint64_t bits = notDigit; (bits & 0xFF) == 0; bits >>= 8) ++zeros;
+    return zeros;
+#endif
+}
+
+// The value of eight digit characters in one word, first digit lowest
+// (fast_float's parse_eight_digits_unrolled, after Lemire).
+inline std::uint32_t EightDigitsValue(std::uint64_t word) {
+    word -= kEachByte * '0';
+    word = (word * 10) + (word >> 8);
+    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
+    constexpr std::uint64_t kMul1 = 0x000F424000000064u;  // 100 + (1000000 << 32)
+    constexpr std::uint64_t kMul2 = 0x0000271000000001u;  // 1 + (10000 << 32)
+    return static_cast<std::uint32_t>((((word & kMask) * kMul1) + (((word >> 16) & kMask) * kMul2)) >> 32);
+}
+
+constexpr std::uint64_t kPowersOfTenInteger[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Adds the digits at p to mantissa and returns the end of the digit run.
+// Eight at a time where eight bytes can be read, one at a time near the end.
+inline const char* TakeDigits(const char* p, const char* last, std::uint64_t& mantissa, long& count) {
+    if (kLittleEndian) {
+        while (last - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const int n = LeadingDigits(word);
+            if (n == 0) return p;
+            // Shift the n digits to the top and fill the bottom with '0'.
+            const int pad = 8 - n;
+            const std::uint64_t padded = pad == 0 ? word : (word << (8 * pad)) | ((kEachByte * '0') >> (8 * n));
+            mantissa = mantissa * kPowersOfTenInteger[n] + EightDigitsValue(padded);
+            count += n;
+            p += n;
+            if (n < 8 || count > 19) return p;
+        }
+    }
+    unsigned d;
+    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++count;
+        ++p;
+    }
+    return p;
+}
+
 // The common shape of a coordinate, [-]digits[.digits] with at most 19
 // digits and no exponent, in one tight pass. Returns false (and nothing
 // stored) for anything else, which the general scanner then takes from the start.
 inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, float& value, const char*& end) {
     std::uint64_t mantissa = 0;
     const char* digitsFirst = p;
-    unsigned d;
-    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
-        mantissa = mantissa * 10 + d;
-        ++p;
-    }
+    long integerDigits = 0;
+    p = TakeDigits(p, last, mantissa, integerDigits);
     const char* integerLast = p;
     long fractionDigits = 0;
-    if (p < last && *p == '.') {
-        const char* fractionFirst = ++p;
-        while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
-            mantissa = mantissa * 10 + d;
-            ++p;
-        }
-        fractionDigits = p - fractionFirst;
-    }
+    if (p < last && *p == '.' && integerDigits <= 19) p = TakeDigits(p + 1, last, mantissa, fractionDigits);
     const long digits = (integerLast - digitsFirst) + fractionDigits;
     if (digits == 0 || digits > 19) return false;
     if (p < last) {

@@ -1,6 +1,7 @@
 #include "parallel.h"
 
 #include <system_error>
+#include <utility>
 
 int HardwareThreads() {
     unsigned n = std::thread::hardware_concurrency();
@@ -73,4 +74,17 @@ void ParallelForRanges(WorkerPool* pool, std::int64_t count,
         std::int64_t last = count * (worker + 1) / workers;
         if (first < last) body(first, last);
     });
+}
+
+void BackgroundJob::Start(std::function<void()> job) {
+    Wait();
+    try {
+        thread_ = std::thread(job);  // a copy: the job must survive a failed start
+    } catch (const std::system_error&) {
+        job();
+    }
+}
+
+void BackgroundJob::Wait() {
+    if (thread_.joinable()) thread_.join();
 }

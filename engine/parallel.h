@@ -41,3 +41,20 @@ int HardwareThreads();
 // body(first, last) on each; runs it inline when pool is null.
 void ParallelForRanges(WorkerPool* pool, std::int64_t count,
                        const std::function<void(std::int64_t first, std::int64_t last)>& body);
+
+// One job on a thread of its own, so that reading or writing a file goes on
+// while the workers compute. Runs the job at once, inline, when no thread
+// can be had.
+class BackgroundJob {
+public:
+    BackgroundJob() = default;
+    ~BackgroundJob() { Wait(); }
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
+
+    void Start(std::function<void()> job);
+    void Wait();
+
+private:
+    std::thread thread_;
+};

@@ -1,5 +1,7 @@
 #include "rd_transform.h"
 
+#include <utility>
+
 #include "parallel.h"
 
 namespace {
@@ -37,11 +39,19 @@ constexpr double kReductionFactor = 0.36;  // 3600 arc-seconds per degree / 10 0
 constexpr double kFalseEasting = 155000.0;
 constexpr double kFalseNorthing = 463000.0;
 
+// Unrolled at compile time so that every coefficient and power index is a
+// constant; the sum is still formed term by term in table order.
+template <std::size_t N, std::size_t... I>
+inline double SumTerms(const Term (&terms)[N], const double* powersP, const double* powersL,
+                       std::index_sequence<I...>) {
+    double sum = 0.0;
+    ((sum += (terms[I].coefficient * powersP[terms[I].p]) * powersL[terms[I].l]), ...);
+    return sum;
+}
+
 template <std::size_t N>
 inline double SumTerms(const Term (&terms)[N], const double* powersP, const double* powersL) {
-    double sum = 0.0;
-    for (const Term& term : terms) sum += (term.coefficient * powersP[term.p]) * powersL[term.l];
-    return sum;
+    return SumTerms(terms, powersP, powersL, std::make_index_sequence<N>{});
 }
 
 }  // namespace

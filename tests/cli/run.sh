@@ -2,7 +2,7 @@
 # The command line on real files: arguments and stdin in; stdout, stderr,
 # exit status and files out.  Usage: run.sh PATH-TO-wgs84rd
 set -u
-tool=$1
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

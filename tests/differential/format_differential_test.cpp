@@ -1,0 +1,184 @@
+// The number formatter and the writer against the reference formatter's
+// exact decimal expansion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "coordinate_table.h"
+#include "coordinate_writer.h"
+#include "harness.h"
+#include "input_generator.h"
+#include "number_format.h"
+#include "reference.h"
+
+namespace {
+
+float FromBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+std::string EngineFixed6(float value) {
+    char buffer[kMaxFixed6Length + 16];
+    char* end = FormatFixed6(value, buffer);
+    return std::string(buffer, end);
+}
+
+std::string EngineInteger(std::int32_t value) {
+    char buffer[kMaxIntegerLength + 16];
+    char* end = FormatInteger(value, buffer);
+    return std::string(buffer, end);
+}
+
+void ExpectSameFixed6(float value) {
+    EXPECT_EQ(EngineFixed6(value), ref::FormatFixed6(value)) << "exact value " << ExactDecimal(value);
+}
+
+struct FixedAnswer {
+    float value;
+    const char* text;
+};
+
+const FixedAnswer kFixedAnswers[] = {
+    {155000.0f, "155000.000000"},
+    {65536.0078125f, "65536.007813"},   // a true half at the seventh decimal goes up
+    {-65536.0078125f, "-65536.007813"},  // and away from zero below zero
+    {65536.0234375f, "65536.023438"},
+    {0.5f, "0.500000"},
+    {0.0f, "0.000000"},
+    {-0.0f, "-0.000000"},
+    {-1e-30f, "-0.000000"},
+    {std::numeric_limits<float>::denorm_min(), "0.000000"},
+    {1e-7f, "0.000000"},                     // 0.000000100000001...
+    {4.99999987e-7f, "0.000000"},            // just below half a millionth
+    {5.00000045e-7f, "0.000001"},            // just above
+    {0.99999946f, "0.999999"},               // 0.9999994635...
+    {0.99999952f, "1.000000"},               // 0.9999995231...: carries into the integer
+    {999999.9375f, "999999.937500"},
+    {9999999.0f, "9999999.000000"},
+    {16777216.0f, "16777216.000000"},
+    {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440.000000"},
+    {-std::numeric_limits<float>::max(), "-340282346638528859811704183484516925440.000000"},
+    {std::numeric_limits<float>::infinity(), "inf"},
+    {-std::numeric_limits<float>::infinity(), "-inf"},
+    {std::numeric_limits<float>::quiet_NaN(), "nan"},
+    {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+    {FromBits(0xFFC00001u), "nan"},
+};
+
+TEST(FormatterAgainstReference, WorkedAnswers) {
+    for (const FixedAnswer& answer : kFixedAnswers) {
+        EXPECT_EQ(ref::FormatFixed6(answer.value), answer.text);
+        EXPECT_EQ(EngineFixed6(answer.value), answer.text);
+    }
+    EXPECT_EQ(ref::FormatLine(155000.0f, 463000.0f, 7), "155000.000000, 463000.000000, 7 \r\n");
+}
+
+TEST(FormatterAgainstReference, RandomBitPatterns) {
+    InputGenerator gen(8675309);
+    for (int i = 0; i < 300000; ++i) ExpectSameFixed6(gen.AnyFloat());
+}
+
+// Floats in [2^16, 2^17) are multiples of 2^-7 = 0.0078125: the odd ones end
+// in a 5 at the seventh decimal, exact halves. Smaller binades bring longer
+// tails that round at the same place.
+TEST(FormatterAgainstReference, HalvesAndNearHalves) {
+    InputGenerator gen(5);
+    for (int i = 0; i < 100000; ++i) {
+        float half = static_cast<float>(65536.0 + static_cast<double>(2 * gen.Below(1u << 22) + 1) / 128.0);
+        ExpectSameFixed6(half);
+        ExpectSameFixed6(-half);
+        ExpectSameFixed6(gen.FloatNearMagnitude(-24, 24));
+        ExpectSameFixed6(-gen.FloatNearMagnitude(-24, 24));
+        // Neighbours of x.xxxxxx5 for short decimals near the RD range.
+        double decimal = static_cast<double>(gen.Below(700000000000ull)) / 1e6 + 5e-7;
+        float near = static_cast<float>(decimal);
+        ExpectSameFixed6(near);
+        ExpectSameFixed6(std::nextafter(near, 0.0f));
+        ExpectSameFixed6(std::nextafter(near, 1e30f));
+    }
+}
+
+TEST(FormatterAgainstReference, Integers) {
+    InputGenerator gen(11);
+    for (std::int32_t v : {0, 1, -1, 7, -7, 10, -10, 2147483647, -2147483647, std::numeric_limits<std::int32_t>::min()}) {
+        EXPECT_EQ(EngineInteger(v), ref::FormatInteger(v));
+    }
+    EXPECT_EQ(ref::FormatInteger(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+    for (int i = 0; i < 100000; ++i) {
+        std::uint32_t bits = static_cast<std::uint32_t>(gen.Below(1ull << 32));
+        std::int32_t v;
+        std::memcpy(&v, &bits, 4);
+        v >>= gen.Below(31);  // every length of number
+        EXPECT_EQ(EngineInteger(v), ref::FormatInteger(v));
+    }
+}
+
+std::vector<CoordinateRecord> AdversarialRecords(std::size_t count, std::uint64_t seed) {
+    InputGenerator gen(seed);
+    std::vector<CoordinateRecord> records;
+    for (std::size_t i = 0; i < count; ++i) {
+        CoordinateRecord r;
+        switch (gen.Below(4)) {
+        case 0:
+            r.x = gen.AnyFloat();
+            r.y = gen.AnyFloat();
+            break;
+        case 1:
+            r.x = static_cast<float>(65536.0 + static_cast<double>(2 * gen.Below(1u << 22) + 1) / 128.0);
+            r.y = -r.x;
+            break;
+        case 2:
+            r.x = gen.FloatNearMagnitude(-30, 20);
+            r.y = -gen.FloatNearMagnitude(-30, 20);
+            break;
+        default:
+            r.x = static_cast<float>(gen.Below(300000000)) / 1000.0f;
+            r.y = static_cast<float>(300000000 + gen.Below(320000000)) / 1000.0f;
+            break;
+        }
+        std::uint32_t zbits = static_cast<std::uint32_t>(gen.Below(1ull << 32));
+        std::memcpy(&r.z, &zbits, 4);
+        r.z >>= gen.Below(31);
+        records.push_back(r);
+    }
+    return records;
+}
+
+TEST(FormatterAgainstReference, RecordLines) {
+    for (const CoordinateRecord& r : AdversarialRecords(50000, 99)) {
+        char buffer[kMaxLineLength + 16];
+        char* end = FormatRecordLine(r, buffer);
+        ASSERT_LE(end - buffer, kMaxLineLength);
+        EXPECT_EQ(std::string(buffer, end), ref::FormatLine(r.x, r.y, r.z));
+    }
+}
+
+// Enough records for several output blocks and an uneven split between threads.
+TEST(FormatterAgainstReference, WholeTables) {
+    std::vector<CoordinateRecord> records = AdversarialRecords(400001, 123);
+    std::string expected;
+    for (const CoordinateRecord& r : records) expected += ref::FormatLine(r.x, r.y, r.z);
+    CoordinateTable table;
+    ASSERT_NE(AllocateRecords(table, static_cast<std::int64_t>(records.size())), nullptr);
+    std::copy(records.begin(), records.end(), table.records);
+    for (std::int64_t count : {std::int64_t{0}, std::int64_t{1}, std::int64_t{7}, table.capacity}) {
+        table.count = count;
+        std::size_t bytes = 0;
+        for (std::int64_t i = 0; i < count; ++i) bytes += ref::FormatLine(records[i].x, records[i].y, records[i].z).size();
+        for (int threads : {1, 2, 7}) {
+            SCOPED_TRACE(std::to_string(count) + " records, " + std::to_string(threads) + " thread(s)");
+            std::string actual = WriteTable(table, threads);
+            EXPECT_EQ(actual.size(), bytes);
+            EXPECT_TRUE(actual == expected.substr(0, bytes));
+        }
+    }
+    ReleaseRecords(table);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The field scanners against the reference recognizer and its exact
+// big-integer conversion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "harness.h"
+#include "input_generator.h"
+#include "number_scan.h"
+#include "reference.h"
+
+namespace {
+
+std::uint32_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+const float kUntouched = -1234.5f;
+
+void ExpectSameReal(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    ref::RealScan expected = ref::ScanReal(first, last);
+    float value = kUntouched;
+    ScanResult actual = ScanReal(first, last, value);
+    ASSERT_EQ(actual.converted, expected.converted) << "real from \"" << Printable(text) << "\"";
+    if (!expected.converted) {
+        EXPECT_EQ(Bits(value), Bits(kUntouched)) << "value changed although \"" << Printable(text) << "\" did not convert";
+        return;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(actual.ptr - first), expected.end) << "end of the real in \"" << Printable(text) << "\"";
+    if (std::isnan(expected.value)) {
+        EXPECT_TRUE(std::isnan(value)) << "\"" << Printable(text) << "\" gave " << value;
+    } else {
+        EXPECT_EQ(Bits(value), Bits(expected.value))
+            << "\"" << Printable(text) << "\": expected " << ExactDecimal(expected.value) << ", got " << ExactDecimal(value);
+    }
+}
+
+void ExpectSameInteger(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    ref::IntegerScan expected = ref::ScanInteger(first, last);
+    std::int32_t value = -98765;
+    ScanResult actual = ScanInteger(first, last, value);
+    ASSERT_EQ(actual.converted, expected.converted) << "integer from \"" << Printable(text) << "\"";
+    if (!expected.converted) {
+        EXPECT_EQ(value, -98765) << "value changed although \"" << Printable(text) << "\" did not convert";
+        return;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(actual.ptr - first), expected.end) << "end of the integer in \"" << Printable(text) << "\"";
+    EXPECT_EQ(value, expected.value) << "\"" << Printable(text) << "\"";
+}
+
+// Answers worked out by hand, binding the reference as much as the engine.
+struct RealAnswer {
+    const char* text;
+    bool converted;
+    std::size_t end;
+    float value;
+};
+
+const RealAnswer kRealAnswers[] = {
+    {"52.0", true, 4, 52.0f},
+    {"52.0N", true, 4, 52.0f},
+    {"52.0 5.0", true, 4, 52.0f},
+    {" \t\v\f\r\n52", true, 8, 52.0f},
+    {"5.0E", false, 0, 0},
+    {"5.0Ex", false, 0, 0},
+    {"5.0E+", false, 0, 0},
+    {"5.0E1", true, 5, 50.0f},
+    {"0x10", true, 4, 16.0f},
+    {"0x1.8p3", true, 7, 12.0f},
+    {"0x", false, 0, 0},
+    {"0x1p", false, 0, 0},
+    {"0xg", false, 0, 0},
+    {"inf", true, 3, std::numeric_limits<float>::infinity()},
+    {"infx", true, 3, std::numeric_limits<float>::infinity()},
+    {"-Infinity", true, 9, -std::numeric_limits<float>::infinity()},
+    {"infin", false, 0, 0},
+    {"nan(abc_1)", true, 10, std::numeric_limits<float>::quiet_NaN()},
+    {"nan(abc", false, 0, 0},
+    {"nanx", true, 3, std::numeric_limits<float>::quiet_NaN()},
+    {"+", false, 0, 0},
+    {".", false, 0, 0},
+    {"-.5", true, 3, -0.5f},
+    {"5.", true, 2, 5.0f},
+    {"-0", true, 2, -0.0f},
+    // 1 + 2^-24 is halfway between 1 and the next float: ties to even, 1.
+    {"1.000000059604644775390625", true, 26, 1.0f},
+    {"1.000000059604644775390626", true, 26, 1.00000011920928955078125f},
+    // 1 + 3 * 2^-24 is halfway between two floats whose even one is above.
+    {"1.000000178813934326171875", true, 26, 1.0000002384185791015625f},
+    // Halfway between the largest float and 2^128 rounds to infinity.
+    {"340282356779733661637539395458142568448", true, 39, std::numeric_limits<float>::infinity()},
+    {"340282356779733661637539395458142568447", true, 39, std::numeric_limits<float>::max()},
+    // Half the least subnormal is a tie to even: zero; just above, the subnormal.
+    {"0x1p-150", true, 8, 0.0f},
+    {"0x1.000002p-150", true, 15, std::numeric_limits<float>::denorm_min()},
+    {"1e-99999999999999999999", true, 23, 0.0f},
+    {"-1e99999999999999999999", true, 23, -std::numeric_limits<float>::infinity()},
+};
+
+TEST(ScannersAgainstReference, WorkedAnswers) {
+    for (const RealAnswer& answer : kRealAnswers) {
+        SCOPED_TRACE(answer.text);
+        const std::string text = answer.text;
+        ref::RealScan scan = ref::ScanReal(text.data(), text.data() + text.size());
+        EXPECT_EQ(scan.converted, answer.converted);
+        if (answer.converted) {
+            EXPECT_EQ(scan.end, answer.end);
+            if (std::isnan(answer.value)) {
+                EXPECT_TRUE(std::isnan(scan.value));
+            } else {
+                EXPECT_EQ(Bits(scan.value), Bits(answer.value));
+            }
+        }
+        ExpectSameReal(text);
+    }
+}
+
+TEST(ScannersAgainstReference, RandomShortStrings) {
+    InputGenerator gen(31337);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = gen.ShortMix(14);
+        ExpectSameReal(text);
+        ExpectSameInteger(text);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(ScannersAgainstReference, GeneratedFields) {
+    InputGenerator gen(271828);
+    for (int i = 0; i < 40000; ++i) {
+        ExpectSameReal(gen.RealField());
+        ExpectSameInteger(gen.IntegerField());
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Every float and the points halfway to its neighbours, written exactly and
+// just off, over the whole range of exponents.
+TEST(ScannersAgainstReference, MidpointsOfFloats) {
+    InputGenerator gen(161803);
+    for (int i = 0; i < 4000; ++i) {
+        float f = i % 2 == 0 ? gen.FloatNearMagnitude(-149, 127) : gen.FloatNearMagnitude(-10, 24);
+        if (!std::isfinite(f) || f == 0.0f) continue;
+        const std::string exact = ExactDecimal(f);
+        const std::string mid = ExactMidpointAbove(f);
+        const bool fractional = mid.find('.') != std::string::npos;
+        ExpectSameReal(exact);
+        ExpectSameReal(mid);
+        ExpectSameReal("-" + mid);
+        ExpectSameReal(mid + (fractional ? "0000000000000000000000001" : ".0000000000000000000000001"));
+        if (fractional && mid.back() == '5') ExpectSameReal(mid.substr(0, mid.size() - 1) + "4999999999999999999999");
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(ScannersAgainstReference, HexadecimalAcrossTheRange) {
+    InputGenerator gen(1618);
+    const char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = gen.OneIn(2) ? "0x" : "-0X";
+        std::size_t digits = 1 + gen.Below(30);
+        for (std::size_t d = 0; d < digits; ++d) text.push_back(hex[gen.Below(16)]);
+        text += "p" + std::to_string(static_cast<int>(gen.Below(330)) - 220);
+        ExpectSameReal(text);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(ScannersAgainstReference, IntegersAroundTheEndsOfTheRange) {
+    for (long long v : {2147483646LL, 2147483647LL, 2147483648LL, 2147483649LL, 4294967295LL, 4294967296LL,
+                        -2147483647LL, -2147483648LL, -2147483649LL, -4294967296LL, 9223372036854775807LL}) {
+        ExpectSameInteger(std::to_string(v));
+        ExpectSameInteger(std::to_string(v) + "0000000000");
+    }
+    struct IntegerAnswer {
+        const char* text;
+        bool converted;
+        std::size_t end;
+        std::int32_t value;
+    };
+    const IntegerAnswer answers[] = {
+        {"0x10", true, 1, 0},         {"7.9", true, 1, 7},       {"-7", true, 2, -7},
+        {" 7", true, 2, 7},           {"+", false, 0, 0},        {"abc", false, 0, 0},
+        {"2147483648", true, 10, 2147483647}, {"-2147483649", true, 11, std::numeric_limits<std::int32_t>::min()},
+        {"-0", true, 2, 0},           {"+-1", false, 0, 0},
+    };
+    for (const IntegerAnswer& answer : answers) {
+        SCOPED_TRACE(answer.text);
+        const std::string text = answer.text;
+        ref::IntegerScan scan = ref::ScanInteger(text.data(), text.data() + text.size());
+        EXPECT_EQ(scan.converted, answer.converted);
+        if (answer.converted) {
+            EXPECT_EQ(scan.end, answer.end);
+            EXPECT_EQ(scan.value, answer.value);
+        }
+        ExpectSameInteger(text);
+    }
+}
+
+}  // namespace

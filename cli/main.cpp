@@ -60,7 +60,10 @@ const char* DisplayName(const char* path, bool isStandardStream, const char* str
 
 class StderrNotifier final : public Notifier {
 public:
+    explicit StderrNotifier(ProgressMeter& meter) : meter_(meter) {}
+
     void Show(const Notice& notice) override {
+        meter_.Finish();
         if (notice.kind == NoticeKind::Done) {
             // Only what goes beyond "File Convert" is worth a line: the skipped lines.
             const char* extra = std::strstr(notice.text, "\n\n");
@@ -72,6 +75,9 @@ public:
         if (notice.systemError != 0) std::fprintf(stderr, ": %s", std::strerror(notice.systemError));
         std::fputc('\n', stderr);
     }
+
+private:
+    ProgressMeter& meter_;
 };
 
 bool ParseThreadCount(const char* text, int& threads) {
@@ -135,9 +141,8 @@ int main(int argc, char** argv) {
     if (sized != nullptr && !inputIsStdin) std::fclose(sized);
     request.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
-    StderrNotifier notifier;
+    StderrNotifier notifier(meter);
     const ConversionOutcome outcome = ConvertFiles(request, notifier);
-    meter.Finish();
     switch (outcome.status) {
         case ConversionStatus::Converted: return kExitConverted;
         case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;

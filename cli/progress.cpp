@@ -66,6 +66,7 @@ void ProgressMeter::Update(std::uint64_t bytesRead) {
 
 void ProgressMeter::Finish() {
     if (!shown_) return;
+    shown_ = false;
     std::fprintf(stderr, "\r%70s\r", "");
     std::fflush(stderr);
 }

@@ -6,7 +6,7 @@
 
 class ProgressMeter {
 public:
-    // total: the input's size in bytes, or 0 when unknown (a pipe).
+    // Sizes the input from the stream (nothing when it is a pipe); off when not enabled.
     ProgressMeter(std::FILE* input, bool enabled);
     void Update(std::uint64_t bytesRead);
     void Finish();

@@ -101,29 +101,17 @@ struct Piece {
     const char* first;
     const char* last;
     ChunkResult result;
+    std::int64_t tableOffset;
 };
 
 constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
 
 }  // namespace
 
-int SplitFields(const char* first, const char* last, FieldRange* fields, int maxFields) {
-    int count = 0;
-    const char* p = first;
-    while (count < maxFields) {
-        while (p < last && *p == ',') ++p;
-        if (p == last) break;
-        const char* fieldFirst = p;
-        while (p < last && *p != ',') ++p;  // fields are short: a loop beats memchr's call
-        fields[count++] = {fieldFirst, p};
-    }
-    return count;
-}
-
 LineKind ParseLine(const char* first, const char* textLast, const char* lineLast, CoordinateRecord& record) {
     // The scanners walk the fields in place: a number never holds a comma,
-    // so scanning up to the end of the text stops where the field would.
-    // The rest of a field after its number is skipped up to the next comma.
+    // so scanning on to the end of the text stops where the field would.
+    // What a field holds after its number is skipped up to the next comma.
     auto nextField = [textLast](const char* p) {
         while (p < textLast && *p != ',') ++p;
         while (p < textLast && *p == ',') ++p;
@@ -266,7 +254,7 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
             const char* pieceLast = w + 1 == workers ? complete
                                     : target <= pieceFirst ? pieceFirst
                                                            : std::min(NextLineStart(target - 1, complete), complete);
-            pieces[static_cast<std::size_t>(w)] = {pieceFirst, pieceLast, {}};
+            pieces[static_cast<std::size_t>(w)] = {pieceFirst, pieceLast, {}, 0};
             pieceFirst = pieceLast;
         }
         bool memoryShort = false;
@@ -277,33 +265,51 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
                 memoryShort = true;
         }
         if (!memoryShort) {
+            // Each worker reads its piece and transforms the records while
+            // they are still in its cache; a record's result depends on that
+            // record alone, so the order of the work does not matter.
             auto parsePiece = [&](int w) {
                 Piece& piece = pieces[static_cast<std::size_t>(w)];
-                piece.result = ParseLines(piece.first, piece.last, scratch[static_cast<std::size_t>(w)].data);
+                CoordinateRecord* records = scratch[static_cast<std::size_t>(w)].data;
+                piece.result = ParseLines(piece.first, piece.last, records);
+                TransformToRd(records, piece.result.records);
             };
             if (pool == nullptr) parsePiece(0);
             else pool->Run(parsePiece);
         }
 
+        // Grow the table once for the whole block, then let every worker
+        // copy its records to their place.
+        std::int64_t blockRecords = 0;
         for (int w = 0; w < workers && !memoryShort; ++w) {
-            const ChunkResult& result = pieces[static_cast<std::size_t>(w)].result;
-            const std::int64_t needed = table.count + result.records;
-            if (needed > table.capacity) {
-                const std::int64_t grown = std::max<std::int64_t>(needed, table.capacity + table.capacity / 2 + 65536);
-                if (AllocateRecords(table, grown) == nullptr && AllocateRecords(table, needed) == nullptr) {
-                    memoryShort = true;
-                    break;
-                }
-            }
-            if (result.records > 0)
-                std::memcpy(table.records + table.count, scratch[static_cast<std::size_t>(w)].data,
-                            static_cast<std::size_t>(result.records) * sizeof(CoordinateRecord));
+            Piece& piece = pieces[static_cast<std::size_t>(w)];
+            piece.tableOffset = table.count + blockRecords;
+            blockRecords += piece.result.records;
+        }
+        const std::int64_t needed = table.count + blockRecords;
+        if (!memoryShort && needed > table.capacity) {
+            const std::int64_t grown = std::max<std::int64_t>(needed, table.capacity + table.capacity / 2 + 65536);
+            if (AllocateRecords(table, grown) == nullptr && AllocateRecords(table, needed) == nullptr)
+                memoryShort = true;
+        }
+        if (!memoryShort) {
+            auto copyPiece = [&](int w) {
+                const Piece& piece = pieces[static_cast<std::size_t>(w)];
+                if (piece.result.records > 0)
+                    std::memcpy(table.records + piece.tableOffset, scratch[static_cast<std::size_t>(w)].data,
+                                static_cast<std::size_t>(piece.result.records) * sizeof(CoordinateRecord));
+            };
+            if (pool == nullptr) copyPiece(0);
+            else pool->Run(copyPiece);
             table.count = needed;
             recordsRead = needed;
-            if (result.skipped > 0 && outcome.skipped == 0)
-                outcome.firstSkippedLine = outcome.lines + result.firstSkipped + 1;
-            outcome.skipped += result.skipped;
-            outcome.lines += result.lines;
+            for (int w = 0; w < workers; ++w) {
+                const ChunkResult& result = pieces[static_cast<std::size_t>(w)].result;
+                if (result.skipped > 0 && outcome.skipped == 0)
+                    outcome.firstSkippedLine = outcome.lines + result.firstSkipped + 1;
+                outcome.skipped += result.skipped;
+                outcome.lines += result.lines;
+            }
         }
         reader.Wait();
         if (memoryShort) {
@@ -320,8 +326,6 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
     if (outcome.status != ReadStatus::Read) {
         table.count = 0;
         recordsRead = 0;
-        return outcome;
     }
-    TransformToRd(table, pool);
     return outcome;
 }

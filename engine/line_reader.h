@@ -18,19 +18,12 @@
 
 class WorkerPool;
 
-struct FieldRange {
-    const char* first;
-    const char* last;
-};
-
-// Splits the text [first, last) at commas and stores the first `maxFields`
-// fields, each whole. Returns how many were stored.
-int SplitFields(const char* first, const char* last, FieldRange* fields, int maxFields);
-
 enum class LineKind { Record, Blank, Skipped };
 
-// Reads one line's text (its line end excluded; a zero byte may end it early
-// at textLast, the rest of the line running on to lineLast).
+// Reads one line: splits its text [first, textLast) at commas and converts
+// the first three fields in the same pass. The text ends at the line end or
+// at a zero byte; the whole line, up to lineLast, decides whether a line
+// without a record is blank.
 LineKind ParseLine(const char* first, const char* textLast, const char* lineLast, CoordinateRecord& record);
 
 struct ChunkResult {
@@ -64,6 +57,7 @@ struct ReadOutcome {
 using ReadProgress = std::function<void(std::uint64_t bytesRead)>;
 
 // Reads the whole stream into the table (recordsRead counts the records
-// stored), then transforms it to RD. On failure the table is left empty.
+// stored) and transforms every record to RD on the way. On failure the
+// table is left empty.
 ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, WorkerPool* pool,
                                const ReadProgress& progress = nullptr);

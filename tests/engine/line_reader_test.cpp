@@ -57,6 +57,7 @@ const std::vector<LineCase>& LineCases() {
         {"letter ends a number, incomplete exponent does not convert", "52.0N,5.0E,7\n", {}, 1, 0},
         {"first field not a number", "abc,5.0,7\n", {}, 1, 0},
         {"empty fields do not count", "52.0,,5.0,7\n,52.0,5.0,7,\n", {{52, 5, 7}, {52, 5, 7}}, 0, -1},
+        {"comma runs around spaced fields", ",,52.0,, 5.0 ,7,,\n", {{52, 5, 7}}, 0, -1},
         {"two commas then the integer", "52.0,,7\n", {{52, 7, 0}}, 0, -1},
         {"white-space field does not convert", "52.0, ,7\n", {}, 1, 0},
         {"quoted values", "\"52.0\",\"5.0\",\"7\"\n", {}, 1, 0},
@@ -83,17 +84,6 @@ TEST(ParseLines, EachLineOnItsOwn) {
         EXPECT_EQ(parsed.result.skipped, c.skipped);
         EXPECT_EQ(parsed.result.firstSkipped, c.firstSkipped);
     }
-}
-
-TEST(SplitFields, RunsOfCommasAreOneSeparator) {
-    const std::string text = ",,52.0,, 5.0 ,7,,";
-    FieldRange fields[3];
-    ASSERT_EQ(SplitFields(text.data(), text.data() + text.size(), fields, 3), 3);
-    EXPECT_EQ(std::string(fields[0].first, fields[0].last), "52.0");
-    EXPECT_EQ(std::string(fields[1].first, fields[1].last), " 5.0 ");
-    EXPECT_EQ(std::string(fields[2].first, fields[2].last), "7");
-    EXPECT_EQ(SplitFields(text.data(), text.data() + 2, fields, 3), 0);
-    EXPECT_EQ(SplitFields(text.data(), text.data() + text.size(), fields, 1), 1);
 }
 
 // The whole reading stage on a stream, where blocks and threads come in.

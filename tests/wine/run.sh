@@ -1,0 +1,50 @@
+#!/bin/sh
+# End-to-end tests of the dialog program under Wine: each scenario runs the
+# real build/win32/wgs84rd.exe in an Xvfb display and Wine prefix of its own
+# and drives it with X input events (see scenarios.py).
+# Usage: sh tests/wine/run.sh [SCENARIO...]
+# Screenshots go to build/wine-artifacts/; with UPDATE_SCREENSHOT=1 the
+# dialog's picture is also copied to docs/dialog.png.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+exe=$repo/build/win32/wgs84rd.exe
+probe=$repo/build/win32/tests/wine/probe.exe
+cli=$repo/build/native/wgs84rd
+for file in "$exe" "$probe" "$cli"; do
+    [ -f "$file" ] || { echo "wine: $file is missing (make native win32)"; echo "0 passed, 1 failed"; exit 1; }
+done
+artifacts=$repo/build/wine-artifacts
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+
+# A short folder: its paths are typed into the file dialogs.
+work=$(mktemp -d /tmp/wgs84rd-wine.XXXXXX)
+cleanup() { WINEPREFIX="$work/template" wineserver -k 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+started=$(date +%s)
+if ! sh "$here/make-prefix.sh" "$work/template" >"$artifacts/prefix.log" 2>&1; then
+    cat "$artifacts/prefix.log"
+    echo "wine: the Wine prefix could not be made"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+echo "wine: prefix ready in $(( $(date +%s) - started )) s"
+
+# Debian's python3 has python3-pil; a python3 of its own may come first in PATH.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+# Two scenarios per core keep the machine busy without starving Wine.
+jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))
+status=0
+"$python" "$here/scenarios.py" --work "$work" --template "$work/template" --exe "$exe" --probe "$probe" \
+    --cli "$cli" --artifacts "$artifacts" --jobs "$jobs" "$@" || status=$?
+echo "wine: $(( $(date +%s) - started )) s in all; screenshots in build/wine-artifacts/"
+if [ "${UPDATE_SCREENSHOT:-}" = 1 ] && [ -f "$artifacts/dialog.png" ]; then
+    mkdir -p "$repo/docs"
+    cp "$artifacts/dialog.png" "$repo/docs/dialog.png"
+    echo "wine: docs/dialog.png updated"
+fi
+exit $status

@@ -3,8 +3,9 @@
 # one: same engine, IEEE double arithmetic on both.
 # Usage: run.sh NATIVE-wgs84rd WINDOWS-wgs84rd-cli.exe
 set -eu
-native=$1
-windows=$2
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+native=$(absolute "$1")
+windows=$(absolute "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -214,7 +214,7 @@ def main():
     parser.add_argument("--report", required=True, help="markdown file to write")
     parser.add_argument("--sizes", default="1000000:5,10000000:3",
                         help="LINES:RUNS[,LINES:RUNS...] (default %(default)s)")
-    parser.add_argument("--slow-budget", type=float, default=75.0,
+    parser.add_argument("--slow-budget", type=float, default=60.0,
                         help="seconds a slow tool may take in all on one size before it gets no more runs "
                              "(it always gets one; default %(default)s)")
     parser.add_argument("--seed", type=int, default=20240601)

@@ -74,46 +74,6 @@ float OutOfRange(long magnitude, bool negative) {
     return negative ? -v : v;
 }
 
-ScanResult ScanHex(const char* p, const char* last, bool negative, float& value) {
-    const char* digitsFirst = p;  // just after "0x"
-    long digits = 0, fractionDigits = 0, leadingZeros = 0;
-    bool seenPoint = false, seenNonZero = false;
-    for (; p < last; ++p) {
-        if (IsHexDigit(*p)) {
-            ++digits;
-            if (seenPoint) ++fractionDigits;
-            if (*p != '0') seenNonZero = true;
-            if (!seenNonZero) ++leadingZeros;
-        } else if (*p == '.' && !seenPoint) {
-            seenPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return {p, false};
-    long exponent = 0;
-    if (p < last && Lower(*p) == 'p') {
-        const char* stop = nullptr;
-        const char* end = ScanExponent(p, last, exponent, stop);
-        if (end == nullptr) return {stop, false};
-        p = end;
-    }
-    if (!seenNonZero) {
-        value = negative ? -0.0f : 0.0f;
-        return {p, true};
-    }
-    float magnitude = 0.0f;
-    auto [ptr, ec] = std::from_chars(digitsFirst, p, magnitude, std::chars_format::hex);
-    if (ec == std::errc::result_out_of_range) {
-        long integerDigits = (digits - fractionDigits) - leadingZeros;
-        magnitude = OutOfRange(integerDigits * 4 + exponent, false);
-    } else if (ec != std::errc() || ptr != p) {
-        return {p, false};
-    }
-    value = negative ? -magnitude : magnitude;
-    return {p, true};
-}
-
 const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -234,39 +194,27 @@ inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, flo
     return true;
 }
 
-}  // namespace
-
-ScanResult ScanReal(const char* first, const char* last, float& value) {
-    const char* p = first;
-    while (p < last && IsInputSpace(*p)) ++p;
-    const char* numberFirst = p;
-    bool negative = false;
-    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
-    if (p == last) return {p, false};
-    const char* plainEnd;
-    if (ScanPlainDecimal(p, last, negative, value, plainEnd)) return {plainEnd, true};
-    if (Lower(*p) == 'i' || Lower(*p) == 'n') return ScanInfinityOrNan(p, last, negative, value);
-    if (*p == '0' && p + 1 < last && Lower(p[1]) == 'x') return ScanHex(p + 2, last, negative, value);
-
-    // Decimal. Collect up to 19 significant digits exactly; count the rest.
+// The digits of a decimal mantissa as one integer, the point left out.
+std::uint64_t DecimalMantissa(const char* p, const char* last) {
     std::uint64_t mantissa = 0;
-    int significant = 0;
-    long digits = 0, dropped = 0, fractionDigits = 0, leadingZeros = 0;
+    for (; p < last && (IsDigit(*p) || *p == '.'); ++p)
+        if (*p != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return mantissa;
+}
+
+// Every other decimal or hexadecimal number, digits first found, then
+// converted by std::from_chars (always right, slower). p is just after the
+// sign and, for hexadecimal, after the "0x".
+ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, bool hex, float& value) {
+    const char* digitsFirst = p;
+    long digits = 0, fractionDigits = 0, leadingZeros = 0;
     bool seenPoint = false, seenNonZero = false;
     for (; p < last; ++p) {
-        unsigned d = static_cast<unsigned char>(*p - '0');
-        if (d < 10) {
+        if (hex ? IsHexDigit(*p) : IsDigit(*p)) {
             ++digits;
             if (seenPoint) ++fractionDigits;
-            if (d != 0) seenNonZero = true;
-            if (!seenNonZero) {
-                ++leadingZeros;
-            } else if (significant < 19) {
-                mantissa = mantissa * 10 + d;
-                ++significant;
-            } else {
-                ++dropped;
-            }
+            if (*p != '0') seenNonZero = true;
+            if (!seenNonZero) ++leadingZeros;
         } else if (*p == '.' && !seenPoint) {
             seenPoint = true;
         } else {
@@ -275,31 +223,43 @@ ScanResult ScanReal(const char* first, const char* last, float& value) {
     }
     if (digits == 0) return {p, false};
     long exponent = 0;
-    if (p < last && Lower(*p) == 'e') {
+    if (p < last && Lower(*p) == (hex ? 'p' : 'e')) {
         const char* stop = nullptr;
         const char* end = ScanExponent(p, last, exponent, stop);
         if (end == nullptr) return {stop, false};
         p = end;
     }
-    if (!seenNonZero) {
-        value = negative ? -0.0f : 0.0f;
-        return {p, true};
-    }
     float magnitude = 0.0f;
-    if (dropped == 0 && FastDecimal(mantissa, exponent - fractionDigits, magnitude)) {
-        value = negative ? -magnitude : magnitude;
-        return {p, true};
+    // With an exponent, few enough digits still make the exact fast path.
+    const bool done = !seenNonZero || (!hex && digits - leadingZeros <= 19 &&
+                                       FastDecimal(DecimalMantissa(digitsFirst, p), exponent - fractionDigits, magnitude));
+    if (!done) {
+        auto [ptr, ec] = std::from_chars(digitsFirst, p, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
+        if (ec == std::errc::result_out_of_range) {
+            // The leading digit's place decides: beyond the largest float or below the smallest.
+            const long integerDigits = (digits - fractionDigits) - leadingZeros;  // may be negative
+            magnitude = OutOfRange(integerDigits * (hex ? 4 : 1) + exponent, false);
+        } else if (ec != std::errc() || ptr != p) {
+            return {p, false};
+        }
     }
-    const char* from = numberFirst + (*numberFirst == '+' ? 1 : 0);
-    auto [ptr, ec] = std::from_chars(from, p, magnitude, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        long integerDigits = (digits - fractionDigits) - leadingZeros;  // may be negative
-        magnitude = OutOfRange(integerDigits + exponent, negative);
-    } else if (ec != std::errc() || ptr != p) {
-        return {p, false};
-    }
-    value = magnitude;
+    value = negative ? -magnitude : magnitude;
     return {p, true};
+}
+
+}  // namespace
+
+ScanResult ScanReal(const char* first, const char* last, float& value) {
+    const char* p = first;
+    while (p < last && IsInputSpace(*p)) ++p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == last) return {p, false};
+    const char* plainEnd;
+    if (ScanPlainDecimal(p, last, negative, value, plainEnd)) return {plainEnd, true};
+    if (Lower(*p) == 'i' || Lower(*p) == 'n') return ScanInfinityOrNan(p, last, negative, value);
+    if (*p == '0' && p + 1 < last && Lower(p[1]) == 'x') return ScanGeneralNumber(p + 2, last, negative, true, value);
+    return ScanGeneralNumber(p, last, negative, false, value);
 }
 
 ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value) {

@@ -13,7 +13,9 @@ function(wgs84rd_target_defaults target)
     endif()
     if(WIN32)
         # Only a fully static link leaves no DLL to copy beside the program.
-        target_link_options(${target} PRIVATE -static)
+        # Large-address-aware: 4 GiB of address space instead of 2 on 64-bit
+        # Windows, room for the tables of large files.
+        target_link_options(${target} PRIVATE -static -Wl,--large-address-aware)
     endif()
     if(WGS84RD_SANITIZE)
         target_compile_options(${target} PRIVATE

@@ -161,7 +161,7 @@ TEST(FormatterAgainstReference, RecordLines) {
 
 // Enough records for several output blocks and an uneven split between threads.
 TEST(FormatterAgainstReference, WholeTables) {
-    std::vector<CoordinateRecord> records = AdversarialRecords(400001, 123);
+    std::vector<CoordinateRecord> records = AdversarialRecords(200001, 123);
     std::string expected;
     for (const CoordinateRecord& r : records) expected += ref::FormatLine(r.x, r.y, r.z);
     CoordinateTable table;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "coordinate_writer.h"
@@ -44,6 +47,17 @@ std::string InputLine(const std::string& input, std::int64_t number, bool byteOr
     return "";
 }
 
+// One pool per thread count for the whole run: starting threads for every
+// small input would cost more than reading it.
+WorkerPool& PoolOf(int threads) {
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<WorkerPool>> pools;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<WorkerPool>& pool = pools[threads];
+    if (!pool) pool = std::make_unique<WorkerPool>(threads);
+    return *pool;
+}
+
 }  // namespace
 
 std::string Printable(const std::string& bytes, std::size_t limit) {
@@ -63,7 +77,7 @@ std::string Printable(const std::string& bytes, std::size_t limit) {
 }
 
 std::string WriteTable(const CoordinateTable& table, int threads) {
-    WorkerPool pool(threads);
+    WorkerPool& pool = PoolOf(threads);
     std::FILE* out = std::tmpfile();
     if (out == nullptr) {
         ADD_FAILURE() << "no temporary file";
@@ -85,7 +99,7 @@ Conversion EngineConversion(const std::string& input, int threads) {
     }
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
-    WorkerPool pool(threads);
+    WorkerPool& pool = PoolOf(threads);
     CoordinateTable table;
     ReadOutcome outcome = ReadCoordinateFile(in, table, &pool);
     std::fclose(in);

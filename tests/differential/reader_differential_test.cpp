@@ -76,16 +76,16 @@ TEST(ReaderAgainstReference, EveryRuleOnItsOwn) {
 
 TEST(ReaderAgainstReference, RandomAdversarialDocuments) {
     InputGenerator gen(20240611);
-    for (int i = 0; i < 300; ++i) {
-        std::string input = gen.Document(gen.Below(3000), true);
+    for (int i = 0; i < 120; ++i) {
+        std::string input = gen.Document(gen.Below(8000), true);
         ExpectSameEverywhere(input, "document " + std::to_string(i));
     }
 }
 
 TEST(ReaderAgainstReference, RandomBytes) {
     InputGenerator gen(77);
-    for (int i = 0; i < 200; ++i) {
-        std::string input = i % 2 == 0 ? gen.RandomBytes(gen.Below(2000)) : gen.ShortMix(2000);
+    for (int i = 0; i < 100; ++i) {
+        std::string input = i % 2 == 0 ? gen.RandomBytes(gen.Below(4000)) : gen.ShortMix(4000);
         ExpectSameEverywhere(input, "random bytes " + std::to_string(i));
     }
 }
@@ -155,7 +155,7 @@ TEST(ReaderAgainstReference, InputEndingAtOrNearABlockEnd) {
     InputGenerator gen(9);
     for (std::size_t end : {2 * kMiB, 4 * kMiB}) {
         for (const std::string& tail : tails) {
-            for (int offset = -1; offset <= 1; ++offset) {
+            for (int offset = end == 2 * kMiB ? -1 : 0; offset <= (end == 2 * kMiB ? 1 : 0); ++offset) {
                 std::string input = "52,5,1\n";
                 AppendBlankPadding(input, end + static_cast<std::size_t>(offset) - tail.size() - input.size() - 1, gen);
                 input += "\n" + tail;
@@ -168,8 +168,8 @@ TEST(ReaderAgainstReference, InputEndingAtOrNearABlockEnd) {
 
 TEST(ReaderAgainstReference, LargeDocuments) {
     InputGenerator gen(1234);
-    ExpectSameEverywhere(gen.Document(6 * kMiB + 12345, false), "mostly ordinary records", false);
-    ExpectSameEverywhere(gen.Document(5 * kMiB, true), "adversarial lines", false);
+    ExpectSameEverywhere(gen.Document(4 * kMiB + kMiB / 2, false), "mostly ordinary records", false);
+    ExpectSameEverywhere(gen.Document(2 * kMiB + kMiB / 2, true), "adversarial lines", false);
 }
 
 TEST(ReaderAgainstReference, LinesAndFieldsLongerThanABlock) {

@@ -126,7 +126,7 @@ TEST(ScannersAgainstReference, WorkedAnswers) {
 
 TEST(ScannersAgainstReference, RandomShortStrings) {
     InputGenerator gen(31337);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 600000; ++i) {
         std::string text = gen.ShortMix(14);
         ExpectSameReal(text);
         ExpectSameInteger(text);

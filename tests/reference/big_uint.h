@@ -1,12 +1,15 @@
-// Non-negative integers of any size, for exact comparisons and exact
-// decimal expansions in the reference reader and formatter. Slow and plain
-// on purpose: schoolbook arithmetic on 32-bit limbs.
+// Non-negative integers for exact comparisons and exact decimal expansions
+// in the reference reader and formatter. Plain schoolbook arithmetic on
+// 32-bit limbs. The limbs are held in place rather than on the heap: the
+// largest number the reference forms is under 1700 bits (a float's
+// significand times 10^447 and shifted), and the tests run these millions
+// of times under the address sanitizer. Going past the capacity throws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <string>
-#include <vector>
 
 namespace ref {
 
@@ -15,8 +18,10 @@ public:
     BigUint() = default;
     explicit BigUint(std::uint64_t value);
 
-    bool IsZero() const { return limbs_.empty(); }
+    bool IsZero() const { return size_ == 0; }
     std::size_t BitLength() const;
+    // Roughly log2 of the number (which must not be zero), for first guesses only.
+    double Log2() const;
 
     // *this = *this * factor + addend
     void MulAdd(std::uint32_t factor, std::uint32_t addend);
@@ -31,8 +36,11 @@ public:
     friend int Compare(const BigUint& a, const BigUint& b);
 
 private:
+    static constexpr std::size_t kCapacity = 96;
     void Trim();
-    std::vector<std::uint32_t> limbs_;  // least significant first, no leading zero limbs
+    void Resize(std::size_t size);
+    std::array<std::uint32_t, kCapacity> limbs_{};  // least significant first
+    std::size_t size_ = 0;                          // no leading zero limbs
 };
 
 // base^exponent, for small bases.

@@ -106,15 +106,11 @@ float NearestFloat(const BigUint& digits, std::int64_t e10, std::int64_t e2) {
     std::uint32_t low = 0;                   // value(low) <= number
     std::uint32_t high = kInfinityBits + 1;  // value(high) > number, or past the end
     {
-        const std::string text = digits.ToDecimal();
-        const std::size_t lead = text.size() < 17 ? text.size() : 17;
-        const double scaled = std::stod(text.substr(0, lead)) *
-                              std::pow(10.0, static_cast<double>(e10) + static_cast<double>(text.size() - lead)) *
-                              std::pow(2.0, static_cast<double>(e2));
-        float guessFloat = static_cast<float>(scaled);
-        std::uint32_t guess = std::isfinite(guessFloat) ? BitsOf(guessFloat) : kInfinityBits;
-        std::uint32_t guessLow = guess >= 2 ? guess - 2 : 0;
-        std::uint32_t guessHigh = guess + 3;
+        const double log2 = digits.Log2() + static_cast<double>(e10) * std::log2(10.0) + static_cast<double>(e2);
+        const float guessFloat = static_cast<float>(std::exp2(log2));
+        const std::uint32_t guess = std::isfinite(guessFloat) ? BitsOf(guessFloat) : kInfinityBits;
+        const std::uint32_t guessLow = guess >= 2 ? guess - 2 : 0;
+        const std::uint32_t guessHigh = guess + 3;
         if (CompareWithFloat(digits, e10, e2, guessLow) >= 0) low = guessLow;
         if (guessHigh <= kInfinityBits && CompareWithFloat(digits, e10, e2, guessHigh) < 0) high = guessHigh;
     }

@@ -276,6 +276,7 @@ def main():
         sizes.append((int(lines), int(runs or 3)))
 
     started = time.time()
+    load_before = os.getloadavg() if hasattr(os, "getloadavg") else None
     results = []  # per size: dict
     for lines, runs in sizes:
         path, txt = ensure_input(work, lines, args.seed, sys.executable)
@@ -333,6 +334,8 @@ def main():
                          "path": path, "txt": txt})
 
     total = time.time() - started
+    load_after = os.getloadavg() if hasattr(os, "getloadavg") else None
+    args.load = (load_before, load_after)
     report = render(args, tools, results, cores, versions, total)
     with open(args.report, "w") as f:
         f.write(report)
@@ -355,6 +358,10 @@ def render(args, tools, results, cores, versions, total):
         if versions.get(name):
             w("- %s: %s" % (name, versions[name]))
     w("- Whole benchmark: %.0f s" % total)
+    before, after = getattr(args, "load", (None, None))
+    if before and after:
+        w("- Load average (1 min) before the runs %.2f, after %.2f: anything much above 0 is other work "
+          "sharing the machine, and makes the all-cores numbers noisier" % (before[0], after[0]))
     if args.note:
         w("- Note: %s" % args.note)
     w("")

@@ -360,8 +360,8 @@ def render(args, tools, results, cores, versions, total):
     w("- Whole benchmark: %.0f s" % total)
     before, after = getattr(args, "load", (None, None))
     if before and after:
-        w("- Load average (1 min) before the runs %.2f, after %.2f: anything much above 0 is other work "
-          "sharing the machine, and makes the all-cores numbers noisier" % (before[0], after[0]))
+        w("- Load average (1 min): %.2f before the runs (other work sharing the machine; much above 0 makes "
+          "the all-cores numbers noisier), %.2f at the end (including the benchmark's own)" % (before[0], after[0]))
     if args.note:
         w("- Note: %s" % args.note)
     w("")

@@ -270,8 +270,9 @@ class Session:
         self.click_at((left + right) // 2, (top + bottom) // 2)
 
     def click_at(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
-        self.xdotool("click", "1")
+        # No --sync: it waits for a motion event, and there is none when the
+        # pointer is already there. The server keeps the two events in order.
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
 
     def activate(self, window):
         self.xdotool("windowfocus", "--sync", self.xid(window))
@@ -326,6 +327,13 @@ class Session:
         if replace:
             self.answer_prompt("&Yes")
         self.wait_gone(dialog, "the file dialog")
+
+    def other_dialog(self, known):
+        """A dialog window that is none of `known`."""
+        for window in self.windows():
+            if window.cls == DIALOG_CLASS and window.handle not in known:
+                return window.handle
+        return None
 
     def prompt(self, known):
         """A box of the file dialog (the overwrite question), found by its

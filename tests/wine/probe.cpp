@@ -14,6 +14,7 @@
 //   xid HWND            the X window Wine draws HWND in
 //   icon HWND           nonzero when the window has a class icon
 //   class HWND          the window's class name
+//   items HWND ID       the items of combo box ID, then "."
 //   closebox HWND       a screen point on the window's close box: x y
 //   quit
 // Texts are escaped: \\, \n, \r, \t and \xHH for other bytes outside 32-126.
@@ -152,6 +153,26 @@ void Run(const std::string& line) {
         Answer(Hex(GetPropA(window, "__wine_x11_whole_window")));
     } else if (name == "icon") {
         Answer(Hex(reinterpret_cast<void*>(GetClassLongPtrA(window, GCLP_HICON))));
+    } else if (name == "items") {
+        HWND control = Control(window, id);
+        DWORD_PTR count = 0;
+        if (control != nullptr && Ask(control, CB_GETCOUNT, 0, 0, count)) {
+            // The file dialogs' combo boxes are Unicode windows, and across
+            // processes Wine hands their items back unconverted: ask in
+            // Unicode, with room to spare, and convert here.
+            for (DWORD_PTR i = 0; i < count; ++i) {
+                std::vector<wchar_t> item(2048);
+                DWORD_PTR copied = 0;
+                if (!SendMessageTimeoutW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()),
+                                         SMTO_ABORTIFHUNG, 1000, &copied))
+                    break;
+                item.back() = L'\0';
+                char text[4096] = "";
+                WideCharToMultiByte(CP_ACP, 0, item.data(), -1, text, sizeof text, nullptr, nullptr);
+                Answer(Escape(text));
+            }
+        }
+        Answer(".");
     } else if (name == "closebox") {
         // Walk in from the top right corner until the window itself says
         // the point is its close box, wherever the frame metrics put it.

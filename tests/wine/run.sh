@@ -8,7 +8,8 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-exe=$repo/build/win32/wgs84rd.exe
+# WGS84RD_DIALOG_EXE tries the scenarios on another build of the program.
+exe=${WGS84RD_DIALOG_EXE:-$repo/build/win32/wgs84rd.exe}
 probe=$repo/build/win32/tests/wine/probe.exe
 cli=$repo/build/native/wgs84rd
 for file in "$exe" "$probe" "$cli"; do

@@ -19,6 +19,7 @@ from driver import (CONVERT, INPUT_FILE, INPUT_PATH, OPTIONS, OUTPUT_FILE, OUTPU
                     Session, windows_path)
 
 OPEN_TITLE = "Select file to open"
+FILE_TYPE_COMBO = 1136
 SAVE_TITLE = "Select file to save"
 
 SCENARIOS = []
@@ -76,6 +77,17 @@ def expect_start_state(session):
         expect(session.text(session.main, control), b"", "text of control %d at start" % control)
     for control in OPTIONS:
         expect(session.checked(session.main, control), False, "check mark of %d at start" % control)
+
+
+def expect_filters(session, dialog):
+    """Both file dialogs offer our text files first, and selected."""
+    for handle, number, cls, style, text in session.kids(dialog):
+        if number == FILE_TYPE_COMBO and cls == "ComboBox":
+            expect(text, "Text (*.csv, *.txt *.xyz)", "selected file type")
+            expect(session.ask("items %s 0" % handle, multiline=True),
+                   ["Text (*.csv, *.txt *.xyz)", "All Files (*.*)"], "file types")
+            return
+    raise Failure("no file type box in the file dialog")
 
 
 def expect_converted(session, input_path, output_path, boxes):
@@ -149,7 +161,17 @@ def input_dialog_and_preview(s):
     """The open dialog fills the path box and the preview, reopens on the
     path chosen last, and changes nothing when cancelled."""
     first = write(s, "first.csv", SAMPLE)
-    s.choose_file(INPUT_FILE, OPEN_TITLE, first)
+    dialog = s.file_dialog(INPUT_FILE, OPEN_TITLE)
+    expect(s.file_name(dialog), b"", "open dialog's file name the first time")
+    expect_filters(s, dialog)
+    # Only an existing file will do: the dialog says so and stays open.
+    s.enter_file_name(dialog, os.path.join(s.files, "missing.csv"))
+    complaint = s.wait(lambda: s.other_dialog({s.main, dialog}), "the open dialog's complaint")
+    s.key(complaint, "Return")
+    s.wait_gone(complaint, "the complaint")
+    expect(s.text(s.main, INPUT_PATH), b"", "input path box after a missing file")
+    s.enter_file_name(dialog, first)
+    s.wait_gone(dialog, "the open dialog")
     expect(s.text(s.main, INPUT_PATH), windows_path(first).encode(), "input path box")
     expect(s.text(s.main, PREVIEW), SAMPLE, "preview")
 
@@ -181,7 +203,11 @@ def input_dialog_and_preview(s):
     # The save dialog: cancelled it changes nothing, and it reopens on the
     # path chosen last.
     out = os.path.join(s.files, "out.txt")
-    s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
+    dialog = s.file_dialog(OUTPUT_FILE, SAVE_TITLE)
+    expect(s.file_name(dialog), b"", "save dialog's file name the first time")
+    expect_filters(s, dialog)
+    s.enter_file_name(dialog, out)
+    s.wait_gone(dialog, "the save dialog")
     expect(s.text(s.main, OUTPUT_PATH), windows_path(out).encode(), "output path box")
     expect(os.path.exists(out), False, "output file made by choosing it")
     dialog = s.file_dialog(OUTPUT_FILE, SAVE_TITLE)
@@ -234,9 +260,12 @@ def convert_failures(s):
     data, records, sentence = oracle(s, source)
     expect(status(s), "Records: %d" % records, "status bar after reading without an output")
 
-    out = os.path.join(s.files, "out.txt")
+    # A name without an extension is taken as typed, whichever filter.
+    out = os.path.join(s.files, "out")
     s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
+    expect(s.text(s.main, OUTPUT_PATH), windows_path(out).encode(), "output path box, name without extension")
     expect_converted(s, source, out, s.convert(1))
+    expect(sorted(os.listdir(s.files)), ["in.csv", "out"], "files after Convert")
 
     # The input goes away after it was chosen: nothing else changes.
     other = write(s, "other.csv", b"52.0,5.0,1\n")

@@ -342,6 +342,9 @@ def main():
     print()
     print(report)
     print("bench: wrote %s (%.0f s in all)" % (args.report, total))
+    if any(value == "**NO**" for res in results for _, value in res["checks"]):
+        print("bench: our outputs with one thread and with all cores differ", file=sys.stderr)
+        sys.exit(1)
 
 
 def render(args, tools, results, cores, versions, total):

@@ -245,7 +245,8 @@ def main():
     if shutil.which("cs2cs"):
         versions["cs2cs"] = tool_version(["cs2cs"])
         tools.append(Tool("cs2cs", "PROJ cs2cs", ["cs2cs", "-f", "%.6f", "EPSG:4326", "EPSG:28992"],
-                          "PROJ's rigorous EPSG:4326 -> EPSG:28992 on a whitespace-separated copy of the input "
+                          "PROJ's rigorous EPSG:4326 -> EPSG:28992 (it picks Amersfoort to WGS 84 (4): Helmert 7-parameter "
+                          "shift, then the oblique stereographic RD New) on a whitespace-separated copy of the input "
                           "(commas made spaces before timing; reads lat lon, takes the id as z, writes "
                           "\"x<TAB>y z\" with %.6f; junk lines give its error output)",
                           stdin="{txt}", stdout="{out}", slow=True))

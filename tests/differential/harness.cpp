@@ -128,9 +128,10 @@ Conversion ReferenceConversion(const std::string& input) {
     return conversion;
 }
 
-void ExpectSameConversion(const std::string& input, int threads, const std::string& label) {
+namespace {
+
+void ExpectSame(const std::string& input, const Conversion& expected, int threads, const std::string& label) {
     SCOPED_TRACE(label + ", " + std::to_string(threads) + " thread(s), " + std::to_string(input.size()) + " bytes");
-    const Conversion expected = ReferenceConversion(input);
     const Conversion actual = EngineConversion(input, threads);
     EXPECT_EQ(actual.lines, expected.lines);
     EXPECT_EQ(actual.skipped, expected.skipped);
@@ -154,6 +155,13 @@ void ExpectSameConversion(const std::string& input, int threads, const std::stri
                   << Printable(source) << "\n  expected:   "
                   << Printable(expected.output.substr(lineStart, 120)) << "\n  actual:     "
                   << Printable(actual.output.substr(lineStart, 120));
+}
+
+}  // namespace
+
+void ExpectSameConversion(const std::string& input, std::initializer_list<int> threadCounts, const std::string& label) {
+    const Conversion expected = ReferenceConversion(input);
+    for (int threads : threadCounts) ExpectSame(input, expected, threads, label);
 }
 
 void ExpectSameChunk(const std::string& input, const std::string& label) {

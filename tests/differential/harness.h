@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "coordinate_table.h"
@@ -23,9 +24,9 @@ Conversion EngineConversion(const std::string& input, int threads);
 // on its own) and the reference formatter.
 Conversion ReferenceConversion(const std::string& input);
 
-// Both conversions must agree; on a difference, tells where and shows the
-// input line concerned.
-void ExpectSameConversion(const std::string& input, int threads, const std::string& label);
+// Both conversions must agree, with each of the thread counts; on a
+// difference, tells where and shows the input line concerned.
+void ExpectSameConversion(const std::string& input, std::initializer_list<int> threadCounts, const std::string& label);
 
 // ParseLines on a chunk (no byte-order mark handling) against the reference
 // reader, records compared to the bit before any transform.

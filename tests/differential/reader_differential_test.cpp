@@ -13,11 +13,10 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr int kThreadCounts[] = {1, 2, 7};
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 void ExpectSameEverywhere(const std::string& input, const std::string& label, bool chunkToo = true) {
-    for (int threads : kThreadCounts) ExpectSameConversion(input, threads, label);
+    ExpectSameConversion(input, {1, 2, 7}, label);
     if (chunkToo && input.compare(0, 3, "\xEF\xBB\xBF") != 0) ExpectSameChunk(input, label);
 }
 
@@ -42,6 +41,9 @@ const std::vector<NamedInput>& RuleInputs() {
         {"byte-order mark later is text", "52,5,1\n\xEF\xBB\xBF" "53,6,2\n"},
         {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" "52,5,1\n"},
         {"part of a byte-order mark", "\xEF\xBB" "52,5,1\n\xEF" "52,5,1\n"},
+        {"first byte of a byte-order mark alone", "\xEF"},
+        {"two bytes of a byte-order mark alone", "\xEF\xBB"},
+        {"byte-order mark then line ends", "\xEF\xBB\xBF\r\n\r"},
         {"zero byte ends the text", "52,5\0,7\n52,5,7\0" "8\n"s},
         {"zero byte before the second field", "52\0,5,7\n"s},
         {"zero byte lines are skipped, not blank", "\0\n\0abc\n \0 \n,\0,\n"s},
@@ -163,6 +165,31 @@ TEST(ReaderAgainstReference, InputEndingAtOrNearABlockEnd) {
                                      false);
             }
         }
+    }
+}
+
+// The only skipped line deep into the input, after many line ends of every
+// kind: its number must count every line of every earlier block and share.
+TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
+    // Mostly blank lines, which count but cost the reference little, and records among them.
+    const char* const ends[] = {"\n", "\r\n", "\r", "\r\n", "\n", "\r", "\r"};
+    const char* const blanks[] = {"", " ", ",", "\t,\t", ",,", "\v\f"};
+    std::string filler;
+    for (int i = 0; filler.size() < 9 * kMiB; ++i) {
+        if (i % 16 == 0) {
+            filler += std::to_string(50 + i % 5) + ".25" + std::to_string(i % 997) + ", " + std::to_string(3 + i % 6) +
+                      ".75" + std::to_string(i % 991) + ", " + std::to_string(i);
+        } else {
+            filler += blanks[i % 6];
+        }
+        filler += ends[i % 7];
+    }
+    for (std::size_t at : {2 * kMiB - 3, 5 * kMiB + 7, 8 * kMiB + kMiB / 2}) {
+        std::string input = filler;
+        std::size_t lineStart = input.find_first_of("\r\n", at);
+        lineStart = input.find_first_not_of("\r\n", lineStart);
+        input.insert(lineStart, "not a line with a position\r\n");
+        ExpectSameEverywhere(input, "skipped line near byte " + std::to_string(at), false);
     }
 }
 

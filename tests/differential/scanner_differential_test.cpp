@@ -162,6 +162,53 @@ TEST(ScannersAgainstReference, MidpointsOfFloats) {
     }
 }
 
+// A tie broken only by a digit far along the field, and ties held exactly
+// by trailing zeros of any length.
+TEST(ScannersAgainstReference, TiesDecidedFarAlongTheField) {
+    InputGenerator gen(314159);
+    for (int i = 0; i < 300; ++i) {
+        float f = i % 3 == 0 ? gen.FloatNearMagnitude(-149, 127) : gen.FloatNearMagnitude(-8, 22);
+        if (!std::isfinite(f) || f == 0.0f) continue;
+        std::string mid = ExactMidpointAbove(f);
+        if (mid.find('.') == std::string::npos) mid += ".";
+        for (std::size_t zeros : {std::size_t{0}, std::size_t{30}, std::size_t{300}, std::size_t{2000}, std::size_t{20000}}) {
+            ExpectSameReal(mid + std::string(zeros, '0'));
+            ExpectSameReal(mid + std::string(zeros, '0') + "1");
+            if (mid.back() == '5') ExpectSameReal(mid.substr(0, mid.size() - 1) + "4" + std::string(zeros, '9'));
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Exponents far outside the float range, brought back by long runs of zeros
+// in the mantissa, and exponents too long for any integer type.
+TEST(ScannersAgainstReference, ExponentsBalancedByLongMantissas) {
+    const std::string z500(500, '0');
+    const std::string z5000(5000, '0');
+    const std::string cases[] = {
+        "0." + z500 + "1e501",
+        "1" + z500 + "e-500",
+        "-0." + z5000 + "15e5000",
+        "1" + z5000 + "e-5038",
+        "1" + z5000 + "e-5046",
+        "0." + z500 + "34028235677973366e539",
+        "0x0." + z500 + "1p2004",
+        "0x1" + z500 + "p-2150",
+        "0x1" + z500 + "p-2149",
+        z5000 + "52.5",
+        "0x" + z5000 + "1.8",
+        "1e2147483648",
+        "1e-2147483649",
+        "1e+9223372036854775808",
+        "1e-99999999999999999999999999999999999999",
+        "0e99999999999999999999999999999999999999",
+        "0x1p2147483648",
+        "0x1p-2147483649",
+        "0x1p+18446744073709551616",
+    };
+    for (const std::string& text : cases) ExpectSameReal(text);
+}
+
 TEST(ScannersAgainstReference, HexadecimalAcrossTheRange) {
     InputGenerator gen(1618);
     const char hex[] = "0123456789abcdef";

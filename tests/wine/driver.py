@@ -122,7 +122,7 @@ class Session:
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
-        self.processes.append(xvfb)
+        self._track(xvfb)
         os.close(write_end)
         number = b""
         deadline = time.time() + TIMEOUT
@@ -140,8 +140,14 @@ class Session:
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(command, env=self.env, cwd=self.files, start_new_session=True, **kwargs)
-        self.processes.append(process)
+        self._track(process)
         return process
+
+    def _track(self, process):
+        # run.sh ends what is listed here should the run itself be stopped.
+        self.processes.append(process)
+        with open(os.path.join(self.context.work, "pids"), "a") as f:
+            f.write("%d\n" % process.pid)
 
     def start_program(self):
         self.app = self._spawn(["wine", self.context.exe] + self.args)

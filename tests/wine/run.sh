@@ -21,7 +21,19 @@ mkdir -p "$artifacts"
 
 # A short folder: its paths are typed into the file dialogs.
 work=$(mktemp -d /tmp/wgs84rd-wine.XXXXXX)
-cleanup() { WINEPREFIX="$work/template" wineserver -k 2>/dev/null || true; rm -rf "$work"; }
+# Each scenario's processes run in a session of their own and are listed in
+# $work/pids, so that a stopped run leaves no display or Wine behind.
+driver=
+cleanup() {
+    [ -n "$driver" ] && kill -KILL "$driver" 2>/dev/null
+    if [ -f "$work/pids" ]; then
+        while read -r pid; do kill -KILL "-$pid" 2>/dev/null || true; done <"$work/pids"
+    fi
+    for prefix in "$work"/template "$work"/*/prefix; do
+        [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -34,14 +46,18 @@ if ! sh "$here/make-prefix.sh" "$work/template" >"$artifacts/prefix.log" 2>&1; t
 fi
 echo "wine: prefix ready in $(( $(date +%s) - started )) s"
 
-# Debian's python3 has python3-pil; a python3 of its own may come first in PATH.
+# The Debian python3 that scripts/packages/wine.txt installs; the driver
+# needs nothing beyond its standard library.
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 # Two scenarios per core keep the machine busy without starving Wine.
 jobs=$(( $(nproc 2>/dev/null || echo 2) * 2 ))
-status=0
+# In the background, so that a signal to this script reaches the trap at once.
 "$python" "$here/scenarios.py" --work "$work" --template "$work/template" --exe "$exe" --probe "$probe" \
-    --cli "$cli" --artifacts "$artifacts" --jobs "$jobs" "$@" || status=$?
+    --cli "$cli" --artifacts "$artifacts" --jobs "$jobs" "$@" &
+driver=$!
+status=0
+wait "$driver" || status=$?
 echo "wine: $(( $(date +%s) - started )) s in all; screenshots in build/wine-artifacts/"
 if [ "${UPDATE_SCREENSHOT:-}" = 1 ] && [ -f "$artifacts/dialog.png" ]; then
     mkdir -p "$repo/docs"

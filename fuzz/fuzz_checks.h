@@ -55,10 +55,12 @@ inline std::string Counts(std::int64_t lines, std::int64_t skipped, std::int64_t
            std::to_string(first) + ", records " + std::to_string(records);
 }
 
-inline void CheckChunk(const std::string& input) {
-    ref::ReadResult expected = ref::ReadText(input.data(), input.size(), false);
-    std::vector<CoordinateRecord> records(static_cast<std::size_t>(MaxRecordsIn(static_cast<std::int64_t>(input.size()))));
-    ChunkResult actual = ParseLines(input.data(), input.data() + input.size(), records.data());
+// `data` is the fuzzer's own block of exactly `size` bytes, so that the
+// address sanitizer sees any read past the end.
+inline void CheckChunk(const char* data, std::size_t size) {
+    ref::ReadResult expected = ref::ReadText(data, size, false);
+    std::vector<CoordinateRecord> records(static_cast<std::size_t>(MaxRecordsIn(static_cast<std::int64_t>(size))));
+    ChunkResult actual = ParseLines(data, data + size, records.data());
     const std::int64_t expectedRecords = static_cast<std::int64_t>(expected.records.size());
     Check(actual.lines == expected.lines && actual.skipped == expected.skipped &&
               actual.firstSkipped == expected.firstSkippedLine - 1 && actual.records == expectedRecords,
@@ -142,18 +144,21 @@ inline void CheckScanners(const char* first, const char* last) {
     }
 }
 
+// Each 4-byte group of the input as a float and as an integer. The buffers
+// are cut to the expected text plus the slack the formatters may use.
 inline void CheckFormatters(const std::uint8_t* data, std::size_t size) {
-    char buffer[kMaxFixed6Length + 16];
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
         float value;
         std::int32_t integer;
         std::memcpy(&value, data + i, 4);
         std::memcpy(&integer, data + i, 4);
         std::string expected = ref::FormatFixed6(value);
-        std::string actual(buffer, FormatFixed6(value, buffer));
+        std::vector<char> buffer(expected.size() + kFormatSlack);
+        std::string actual(buffer.data(), FormatFixed6(value, buffer.data()));
         Check(actual == expected, "FormatFixed6", expected, actual);
         expected = ref::FormatInteger(integer);
-        actual.assign(buffer, FormatInteger(integer, buffer));
+        buffer.assign(expected.size() + kFormatSlack, 0);
+        actual.assign(buffer.data(), FormatInteger(integer, buffer.data()));
         Check(actual == expected, "FormatInteger", expected, actual);
     }
 }

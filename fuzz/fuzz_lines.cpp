@@ -2,22 +2,22 @@
 // chunk reader, and its bytes through the field scanners and the number
 // formatters; the reference must agree on every count, record and byte.
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 #include "fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    const char* text = reinterpret_cast<const char*>(data);
     // A chunk never starts with the byte-order mark: the stream reader takes it off first.
-    if (input.compare(0, 3, "\xEF\xBB\xBF") != 0) fuzz::CheckChunk(input);
+    if (size < 3 || std::memcmp(text, "\xEF\xBB\xBF", 3) != 0) fuzz::CheckChunk(text, size);
 
     // The whole input as one field, and each comma-separated piece.
-    fuzz::CheckScanners(input.data(), input.data() + input.size());
-    std::size_t start = 0;
-    while (start < input.size()) {
-        std::size_t comma = input.find(',', start);
-        if (comma == std::string::npos) comma = input.size();
-        fuzz::CheckScanners(input.data() + start, input.data() + comma);
+    fuzz::CheckScanners(text, text + size);
+    const char* start = text;
+    while (start < text + size) {
+        const char* comma = static_cast<const char*>(std::memchr(start, ',', static_cast<std::size_t>(text + size - start)));
+        if (comma == nullptr) comma = text + size;
+        fuzz::CheckScanners(start, comma);
         start = comma + 1;
     }
     fuzz::CheckFormatters(data, size);

@@ -31,7 +31,7 @@ void Report(std::uint32_t bits, const std::string& expected, const std::string& 
 }
 
 void Work() {
-    char buffer[kMaxFixed6Length + 16];
+    char buffer[kMaxFixed6Length + kFormatSlack];
     for (;;) {
         const std::uint32_t slice = nextSlice.fetch_add(1);
         const std::uint64_t first = static_cast<std::uint64_t>(slice) * kSlice;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,28 @@ float FromBits(std::uint32_t bits) {
     return value;
 }
 
-std::string EngineFixed6(float value) {
-    char buffer[kMaxFixed6Length + 16];
-    char* end = FormatFixed6(value, buffer);
-    return std::string(buffer, end);
+// The buffers are cut to the text expected plus the slack the formatters may
+// use past its end, so that the address sanitizer sees any store beyond.
+std::string EngineFixed6(float value, std::size_t expectedLength) {
+    std::unique_ptr<char[]> buffer(new char[expectedLength + kFormatSlack]);
+    char* end = FormatFixed6(value, buffer.get());
+    return std::string(buffer.get(), end);
 }
 
-std::string EngineInteger(std::int32_t value) {
-    char buffer[kMaxIntegerLength + 16];
-    char* end = FormatInteger(value, buffer);
-    return std::string(buffer, end);
+std::string EngineInteger(std::int32_t value, std::size_t expectedLength) {
+    std::unique_ptr<char[]> buffer(new char[expectedLength + kFormatSlack]);
+    char* end = FormatInteger(value, buffer.get());
+    return std::string(buffer.get(), end);
 }
 
 void ExpectSameFixed6(float value) {
-    EXPECT_EQ(EngineFixed6(value), ref::FormatFixed6(value)) << "exact value " << ExactDecimal(value);
+    const std::string expected = ref::FormatFixed6(value);
+    EXPECT_EQ(EngineFixed6(value, expected.size()), expected) << "exact value " << ExactDecimal(value);
+}
+
+void ExpectSameInteger(std::int32_t value) {
+    const std::string expected = ref::FormatInteger(value);
+    EXPECT_EQ(EngineInteger(value, expected.size()), expected);
 }
 
 struct FixedAnswer {
@@ -74,7 +83,7 @@ const FixedAnswer kFixedAnswers[] = {
 TEST(FormatterAgainstReference, WorkedAnswers) {
     for (const FixedAnswer& answer : kFixedAnswers) {
         EXPECT_EQ(ref::FormatFixed6(answer.value), answer.text);
-        EXPECT_EQ(EngineFixed6(answer.value), answer.text);
+        EXPECT_EQ(EngineFixed6(answer.value, std::strlen(answer.text)), answer.text);
     }
     EXPECT_EQ(ref::FormatLine(155000.0f, 463000.0f, 7), "155000.000000, 463000.000000, 7 \r\n");
 }
@@ -107,7 +116,7 @@ TEST(FormatterAgainstReference, HalvesAndNearHalves) {
 TEST(FormatterAgainstReference, Integers) {
     InputGenerator gen(11);
     for (std::int32_t v : {0, 1, -1, 7, -7, 10, -10, 2147483647, -2147483647, std::numeric_limits<std::int32_t>::min()}) {
-        EXPECT_EQ(EngineInteger(v), ref::FormatInteger(v));
+        ExpectSameInteger(v);
     }
     EXPECT_EQ(ref::FormatInteger(std::numeric_limits<std::int32_t>::min()), "-2147483648");
     for (int i = 0; i < 100000; ++i) {
@@ -115,7 +124,7 @@ TEST(FormatterAgainstReference, Integers) {
         std::int32_t v;
         std::memcpy(&v, &bits, 4);
         v >>= gen.Below(31);  // every length of number
-        EXPECT_EQ(EngineInteger(v), ref::FormatInteger(v));
+        ExpectSameInteger(v);
     }
 }
 
@@ -152,10 +161,11 @@ std::vector<CoordinateRecord> AdversarialRecords(std::size_t count, std::uint64_
 
 TEST(FormatterAgainstReference, RecordLines) {
     for (const CoordinateRecord& r : AdversarialRecords(50000, 99)) {
-        char buffer[kMaxLineLength + 16];
-        char* end = FormatRecordLine(r, buffer);
-        ASSERT_LE(end - buffer, kMaxLineLength);
-        EXPECT_EQ(std::string(buffer, end), ref::FormatLine(r.x, r.y, r.z));
+        const std::string expected = ref::FormatLine(r.x, r.y, r.z);
+        ASSERT_LE(expected.size(), static_cast<std::size_t>(kMaxLineLength));
+        std::unique_ptr<char[]> buffer(new char[expected.size() + kFormatSlack]);
+        char* end = FormatRecordLine(r, buffer.get());
+        EXPECT_EQ(std::string(buffer.get(), end), expected);
     }
 }
 

@@ -168,7 +168,10 @@ void ExpectSameChunk(const std::string& input, const std::string& label) {
     SCOPED_TRACE(label + ", chunk of " + std::to_string(input.size()) + " bytes");
     ref::ReadResult expected = ref::ReadText(input.data(), input.size(), false);
     std::vector<CoordinateRecord> records(static_cast<std::size_t>(MaxRecordsIn(static_cast<std::int64_t>(input.size()))));
-    ChunkResult actual = ParseLines(input.data(), input.data() + input.size(), records.data());
+    // A block of the chunk's exact size, so that the address sanitizer sees any read past its end.
+    std::unique_ptr<char[]> bytes(new char[input.size()]);
+    std::memcpy(bytes.get(), input.data(), input.size());
+    ChunkResult actual = ParseLines(bytes.get(), bytes.get() + input.size(), records.data());
     EXPECT_EQ(actual.lines, expected.lines);
     EXPECT_EQ(actual.skipped, expected.skipped);
     EXPECT_EQ(actual.firstSkipped, expected.firstSkippedLine - 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "harness.h"
@@ -22,9 +23,22 @@ std::uint32_t Bits(float value) {
 
 const float kUntouched = -1234.5f;
 
+// The field is handed over in a block of its own exact size, so that the
+// address sanitizer sees any read past its end.
+struct ExactCopy {
+    explicit ExactCopy(const std::string& text) : bytes(new char[text.size()]), size(text.size()) {
+        std::memcpy(bytes.get(), text.data(), text.size());
+    }
+    const char* first() const { return bytes.get(); }
+    const char* last() const { return bytes.get() + size; }
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+};
+
 void ExpectSameReal(const std::string& text) {
-    const char* first = text.data();
-    const char* last = first + text.size();
+    const ExactCopy copy(text);
+    const char* first = copy.first();
+    const char* last = copy.last();
     ref::RealScan expected = ref::ScanReal(first, last);
     float value = kUntouched;
     ScanResult actual = ScanReal(first, last, value);
@@ -43,8 +57,9 @@ void ExpectSameReal(const std::string& text) {
 }
 
 void ExpectSameInteger(const std::string& text) {
-    const char* first = text.data();
-    const char* last = first + text.size();
+    const ExactCopy copy(text);
+    const char* first = copy.first();
+    const char* last = copy.last();
     ref::IntegerScan expected = ref::ScanInteger(first, last);
     std::int32_t value = -98765;
     ScanResult actual = ScanInteger(first, last, value);

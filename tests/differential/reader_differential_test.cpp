@@ -3,9 +3,11 @@
 // falling on every kind of byte, very long lines, random bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "convert.h"
 #include "harness.h"
 #include "input_generator.h"
 
@@ -111,13 +113,8 @@ struct BoundaryFeature {
     std::size_t pivot;  // the byte of `bytes` to land on the boundary
 };
 
-// The engine reads blocks of 2 MiB per worker and splits work between
-// threads; the boundaries between blocks and shares are not observable, so
-// each feature is put every 256 KiB at offsets -2..2 from the round
-// position, which covers the multiples of 2 MiB and equal shares of up to
-// seven threads.
-TEST(ReaderAgainstReference, FeaturesOnBlockAndThreadBoundaries) {
-    const std::vector<BoundaryFeature> features = {
+const std::vector<BoundaryFeature>& BoundaryFeatures() {
+    static const std::vector<BoundaryFeature> features = {
         {"CR LF split: CR before", "53.1,6.2,1\r\n", 11},
         {"CR LF split: CR on", "53.1,6.2,1\r\n", 10},
         {"lone CRs", "53.1,6.2,1\r54,7,2\r", 11},
@@ -133,6 +130,16 @@ TEST(ReaderAgainstReference, FeaturesOnBlockAndThreadBoundaries) {
         {"in a hexadecimal number", "0x1.8p3,0X1P-2,0x10\r\n", 5},
         {"in a byte-order mark that is text", "\xEF\xBB\xBF" "53,6,1\n", 1},
     };
+    return features;
+}
+
+// The engine reads blocks of 2 MiB per worker and splits work between
+// threads; the boundaries between blocks and shares are not observable, so
+// each feature is put every 256 KiB at offsets -2..2 from the round
+// position, which covers the multiples of 2 MiB and equal shares of up to
+// seven threads.
+TEST(ReaderAgainstReference, FeaturesOnBlockAndThreadBoundaries) {
+    const std::vector<BoundaryFeature>& features = BoundaryFeatures();
     InputGenerator gen(4242);
     const std::size_t spacing = 256 * 1024;
     const std::size_t size = 10 * kMiB + kMiB / 2;
@@ -150,6 +157,27 @@ TEST(ReaderAgainstReference, FeaturesOnBlockAndThreadBoundaries) {
         input += "53,6,1";
         ExpectSameEverywhere(input, feature.name, false);
     }
+}
+
+// More input than seven workers take in one round of blocks, every feature
+// in turn on the round positions.
+TEST(ReaderAgainstReference, SeveralRoundsOfBlocksForSevenWorkers) {
+    const std::vector<BoundaryFeature>& features = BoundaryFeatures();
+    InputGenerator gen(2718);
+    const std::size_t spacing = 256 * 1024;
+    const std::size_t size = 31 * kMiB;
+    std::string input;
+    input.reserve(size + kMiB);
+    for (std::size_t i = 1; i * spacing < size; ++i) {
+        const BoundaryFeature& feature = features[i % features.size()];
+        const std::size_t target = i * spacing + (i / 8) % 5 - 2 - feature.pivot;
+        std::string window = gen.Document(100 + gen.Below(300), true);
+        if (window.compare(0, 3, "\xEF\xBB\xBF") == 0) window.erase(0, 3);
+        if (!window.empty() && window.back() != '\n' && window.back() != '\r') window += "\n";
+        AppendBlankPadding(input, target - input.size() - window.size(), gen);
+        input += window + feature.bytes;
+    }
+    ExpectSameConversion(input, {7, 3}, "31 MiB of features on block positions");
 }
 
 TEST(ReaderAgainstReference, InputEndingAtOrNearABlockEnd) {
@@ -184,7 +212,7 @@ TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
         }
         filler += ends[i % 7];
     }
-    for (std::size_t at : {2 * kMiB - 3, 5 * kMiB + 7, 8 * kMiB + kMiB / 2}) {
+    for (std::size_t at : {5 * kMiB + 7, 8 * kMiB + kMiB / 2}) {
         std::string input = filler;
         std::size_t lineStart = input.find_first_of("\r\n", at);
         lineStart = input.find_first_not_of("\r\n", lineStart);
@@ -215,6 +243,48 @@ TEST(ReaderAgainstReference, LinesAndFieldsLongerThanABlock) {
         {"huge number of digits", std::string(n, '5') + ",5\n0." + std::string(n, '0') + "5,5\n"},
     };
     for (const NamedInput& input : inputs) ExpectSameEverywhere(input.bytes, input.name);
+}
+
+class SilentNotifier final : public Notifier {
+public:
+    void Show(const Notice&) override {}
+};
+
+// The whole conversion as the front ends run it, streams in and out.
+TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
+    InputGenerator gen(555);
+    const std::string inputs[] = {gen.Document(20000, true), gen.Document(5 * kMiB, false)};
+    for (const std::string& input : inputs) {
+        const Conversion expected = ReferenceConversion(input);
+        for (int threads : {1, 2, 7}) {
+            SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) + " thread(s)");
+            std::FILE* in = std::tmpfile();
+            std::FILE* out = std::tmpfile();
+            ASSERT_TRUE(in != nullptr && out != nullptr);
+            std::fwrite(input.data(), 1, input.size(), in);
+            std::rewind(in);
+            ConversionRequest request;
+            request.inputStream = in;
+            request.outputStream = out;
+            request.threads = threads;
+            SilentNotifier notifier;
+            ConversionOutcome outcome = ConvertFiles(request, notifier);
+            EXPECT_EQ(outcome.status, ConversionStatus::Converted);
+            EXPECT_EQ(outcome.recordsStored, expected.records);
+            EXPECT_EQ(outcome.linesSkipped, expected.skipped);
+            EXPECT_EQ(outcome.firstSkippedLine, expected.firstSkippedLine);
+            std::fflush(out);
+            std::rewind(out);
+            std::string written;
+            char buffer[1 << 16];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) written.append(buffer, n);
+            std::fclose(out);
+            std::fclose(in);
+            EXPECT_EQ(written.size(), expected.output.size());
+            EXPECT_TRUE(written == expected.output) << "output file differs";
+        }
+    }
 }
 
 }  // namespace

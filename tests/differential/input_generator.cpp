@@ -125,6 +125,15 @@ std::string InputGenerator::MidpointReal() {
     float f = OneIn(3) ? FloatNearMagnitude(-149, 127) : FloatNearMagnitude(-3, 20);
     if (!std::isfinite(f) || f == 0.0f) f = 1.0f;
     std::string s = ExactMidpointAbove(f);
+    if (OneIn(3)) {
+        // Cut short: close to the tie, on either side, in few digits.
+        std::size_t keep = s.find_first_not_of("0.") + 6 + Below(12);
+        if (keep < s.size() && (s.find('.') == std::string::npos || keep > s.find('.'))) {
+            s.resize(keep);
+            if (OneIn(2) && s.back() >= '0' && s.back() <= '8') ++s.back();
+        }
+        return s;
+    }
     switch (Below(4)) {
     case 0:
         break;  // the exact tie

@@ -177,6 +177,47 @@ TEST(ScannersAgainstReference, MidpointsOfFloats) {
     }
 }
 
+// Short decimals just below and just above a midpoint: the midpoint cut to
+// 6..20 significant digits, then that cut with its last digit one higher.
+// These are the numbers a quick conversion is most likely to misjudge.
+TEST(ScannersAgainstReference, MidpointsCutShort) {
+    InputGenerator gen(141421);
+    for (int i = 0; i < 6000; ++i) {
+        float f = i % 4 == 0 ? gen.FloatNearMagnitude(-149, 127) : gen.FloatNearMagnitude(-8, 22);
+        if (!std::isfinite(f) || f == 0.0f) continue;
+        const std::string mid = ExactMidpointAbove(f);
+        const std::size_t lead = mid.find_first_not_of("0.");
+        for (std::size_t digits = 6; digits <= 20; ++digits) {
+            // Take characters until `digits` significant digits are in.
+            std::string cut;
+            std::size_t taken = 0;
+            for (std::size_t k = 0; k < mid.size() && taken < digits; ++k) {
+                cut.push_back(mid[k]);
+                if (k >= lead && mid[k] != '.') ++taken;
+            }
+            if (cut.size() == mid.size()) break;
+            const std::size_t point = mid.find('.');
+            if (point != std::string::npos && cut.size() < point) cut.append(point - cut.size(), '0');
+            ExpectSameReal(cut);
+            std::string up = cut;
+            std::size_t k = up.size();
+            while (k > 0 && (up[k - 1] == '9' || up[k - 1] == '.')) {
+                if (up[k - 1] == '9') up[k - 1] = '0';
+                --k;
+            }
+            if (k == 0) {
+                up.insert(0, 1, '1');
+            } else {
+                ++up[k - 1];
+            }
+            ExpectSameReal(up);
+            ExpectSameReal(cut + "e0");
+            ExpectSameReal("-" + up + "E-0");
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A tie broken only by a digit far along the field, and ties held exactly
 // by trailing zeros of any length.
 TEST(ScannersAgainstReference, TiesDecidedFarAlongTheField) {

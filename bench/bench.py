@@ -192,6 +192,14 @@ def warm(path):
             pass
 
 
+def parse_cpus(text):
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
 def fmt_seconds(s):
     return "%.3f" % s if s < 10 else "%.2f" % s
 
@@ -219,9 +227,15 @@ def main():
                              "(it always gets one; default %(default)s)")
     parser.add_argument("--seed", type=int, default=20240601)
     parser.add_argument("--node-modules", default=None)
+    parser.add_argument("--cpus", default=None,
+                        help="run everything on these cores only, e.g. 0,1 or 0-1, to simulate a smaller machine")
     parser.add_argument("--note", default="", help="a line to put in the report (e.g. about load)")
     args = parser.parse_args()
 
+    if args.cpus:
+        # A smaller machine, simulated: this process and every tool it starts
+        # run on the given cores only.
+        os.sched_setaffinity(0, parse_cpus(args.cpus))
     work = os.path.abspath(args.work)
     outdir = os.path.join(work, "out")
     os.makedirs(outdir, exist_ok=True)
@@ -236,7 +250,11 @@ def main():
         Tool("ours1", "wgs84rd --threads 1", [args.ours, "--threads", "1", "{in}", "{out}"],
              "our command line, one thread", keep=True),
         Tool("oursN", "wgs84rd (all %d cores)" % cores, [args.ours, "{in}", "{out}"],
-             "our command line, default thread count (one per core)", keep=True),
+             "our command line, default thread count (one per core)", keep=True)
+        if not args.cpus else
+        Tool("oursN", "wgs84rd --threads %d (all cores)" % cores, [args.ours, "--threads", str(cores), "{in}", "{out}"],
+             "our command line, one thread per core of the simulated machine (its default would count "
+             "the real machine's cores)", keep=True),
         Tool("plain", "plain loop", [args.plain, "{in}", "{out}"],
              "bench/plain_loop.cpp, -O2: fgets, strtok, sscanf %f/%d, pow(), fprintf \"%lf, %lf, %d \\n\"",
              slow=True, keep=True),
@@ -299,11 +317,11 @@ def main():
                 elapsed, peak, code, err = run_once(tool, paths)
                 if code != 0:
                     errors[tool.key] = "exit %d: %s" % (code, err[:300])
-                    print("bench:   %-26s FAILED (%s)" % (tool.label, errors[tool.key]), flush=True)
+                    print("bench:   %-34s FAILED (%s)" % (tool.label, errors[tool.key]), flush=True)
                     continue
                 times[tool.key].append(elapsed)
                 peaks[tool.key].append(peak)
-                print("bench:   %-26s run %d  %8.3f s  %7.1f MB" % (tool.label, round_index + 1, elapsed, peak / 1e6), flush=True)
+                print("bench:   %-34s run %d  %8.3f s  %7.1f MB" % (tool.label, round_index + 1, elapsed, peak / 1e6), flush=True)
                 if not tool.keep and os.path.exists(paths["out"]):
                     os.remove(paths["out"])
 
@@ -357,7 +375,12 @@ def render(args, tools, results, cores, versions, total):
     w("Written by `make bench` (bench/run.sh); do not edit by hand.")
     w("")
     w("- Date: %s" % now)
-    w("- Machine: %d cores (%s), %s, Linux %s" % (cores, "CPU: " + cpu_model(), platform.machine(), platform.release()))
+    if args.cpus:
+        w("- Machine: %d cores **simulated** (every tool pinned to cores %s of a %d-core machine; other work on "
+          "those cores is not kept off), CPU: %s, %s, Linux %s" % (
+              cores, args.cpus, os.cpu_count() or 0, cpu_model(), platform.machine(), platform.release()))
+    else:
+        w("- Machine: %d cores (%s), %s, Linux %s" % (cores, "CPU: " + cpu_model(), platform.machine(), platform.release()))
     for name in ("cs2cs", "proj4js", "pyproj"):
         if versions.get(name):
             w("- %s: %s" % (name, versions[name]))

@@ -1,8 +1,8 @@
 // A second, deliberately plain reader and formatter for the converter's
-// text formats, written from the rules of the formats alone. It is slow
-// and exact (big-integer arithmetic throughout) so that it can stand as
-// the oracle for the fast engine in the differential tests, the exhaustive
-// check and the fuzz target.
+// text formats, written from the formats themselves and not from the
+// engine's code. It is slow and exact (big-integer arithmetic throughout)
+// so that it can stand as the oracle for the fast engine in the
+// differential tests, the exhaustive check and the fuzz targets.
 #pragma once
 
 #include <cstddef>

@@ -221,6 +221,16 @@ TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
     }
 }
 
+// The shortest lines that give records, as many as the bytes allow: the
+// most records any block or share can hold.
+TEST(ReaderAgainstReference, DensestRecords) {
+    std::string input;
+    const char* const lines[] = {"0,0\n", "1,2\r", "3,4\n", "5,6\r", "7,8\n"};
+    for (int i = 0; input.size() < 2 * kMiB + kMiB / 2; ++i) input += lines[i % 5];
+    input += "9,9";
+    ExpectSameEverywhere(input, "records of three characters", false);
+}
+
 TEST(ReaderAgainstReference, LargeDocuments) {
     InputGenerator gen(1234);
     ExpectSameEverywhere(gen.Document(4 * kMiB + kMiB / 2, false), "mostly ordinary records", false);
@@ -256,7 +266,7 @@ TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
     const std::string inputs[] = {gen.Document(20000, true), gen.Document(5 * kMiB, false)};
     for (const std::string& input : inputs) {
         const Conversion expected = ReferenceConversion(input);
-        for (int threads : {1, 2, 7}) {
+        for (int threads : {1, 2, 7, 0}) {  // 0: one per hardware thread
             SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) + " thread(s)");
             std::FILE* in = std::tmpfile();
             std::FILE* out = std::tmpfile();

@@ -322,9 +322,15 @@ class Session:
         self.activate(dialog)
         self.xdotool("key", "ctrl+a", "BackSpace")
         self.wait(lambda: self.text(box) == b"", "the file name box to empty")
-        wanted = windows_path(path)
-        self.type_text(dialog, wanted)
-        self.wait(lambda: self.text(box) == wanted.encode(), "the typed path in the file name box")
+        wanted = windows_path(path).encode()
+        self.type_text(dialog, wanted.decode())
+        try:
+            self.wait(lambda: self.text(box) == wanted, "the typed path in the file name box", timeout=5)
+        except Failure:
+            # A key lost on a busy machine: type it once more, slower.
+            self.xdotool("key", "ctrl+a", "BackSpace")
+            self.xdotool("type", "--delay", "30", wanted.decode())
+            self.wait(lambda: self.text(box) == wanted, "the path typed again in the file name box")
         self.xdotool("key", "Return")
 
     def choose_file(self, button, title, path, replace=False):

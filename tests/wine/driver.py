@@ -422,14 +422,17 @@ class Session:
             time.sleep(POLL)
         return self.app.returncode
 
-    def screenshot(self, label, window=None):
-        """Saves the screen, or one window of it, as an artifact."""
+    def screenshot(self, label, *windows):
+        """Saves the screen, or the part that holds the given windows, as an
+        artifact."""
         self.shots += 1
         path = os.path.join(self.context.artifacts, "%s-%d-%s.png" % (self.name, self.shots, label))
         full = path + ".full.png"
         subprocess.run(["import", "-window", "root", full], env=self.env, check=True)
-        if window:
-            left, top, right, bottom = self.rect(window)
+        if windows:
+            rects = [self.rect(window) for window in windows]
+            left, top = min(r[0] for r in rects), min(r[1] for r in rects)
+            right, bottom = max(r[2] for r in rects), max(r[3] for r in rects)
             subprocess.run(["convert", full, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
                             "+repage", path], check=True)
             os.remove(full)

@@ -59,9 +59,10 @@ driver=$!
 status=0
 wait "$driver" || status=$?
 echo "wine: $(( $(date +%s) - started )) s in all; screenshots in build/wine-artifacts/"
-if [ "${UPDATE_SCREENSHOT:-}" = 1 ] && [ -f "$artifacts/dialog.png" ]; then
+if [ "${UPDATE_SCREENSHOT:-}" = 1 ]; then
     mkdir -p "$repo/docs"
-    cp "$artifacts/dialog.png" "$repo/docs/dialog.png"
-    echo "wine: docs/dialog.png updated"
+    for shot in dialog.png dialog-done.png; do
+        [ -f "$artifacts/$shot" ] && cp "$artifacts/$shot" "$repo/docs/$shot" && echo "wine: docs/$shot updated"
+    done
 fi
 exit $status

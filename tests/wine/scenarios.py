@@ -231,8 +231,14 @@ def convert_matches_command_line(s):
     expect(read(out), b"old content\n" * 100, "output before Convert")
 
     seen_status = []
-    boxes = s.convert(1, while_open=lambda caption, text: seen_status.append(status(s)))
-    records = expect_converted(s, source, out, boxes)
+
+    def while_open(caption, text):
+        seen_status.append(status(s))
+        box = s.find_window(caption)
+        shot = s.screenshot("done", s.main, box)
+        os.replace(shot, os.path.join(s.context.artifacts, "dialog-done.png"))
+
+    records = expect_converted(s, source, out, s.convert(1, while_open=while_open))
     expect(seen_status, ["Records: %d" % records], "status bar while the Done! box is open")
 
     # A clean file: the box says only "File Convert". The example shipped

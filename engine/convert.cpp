@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "coordinate_writer.h"
 #include "line_reader.h"
@@ -36,9 +34,18 @@ void ShowError(Notifier& notifier, NoticeKind kind, const char* text, const char
     notifier.Show({kind, NoticeIcon::Exclamation, kErrorCaption, text, path, systemError});
 }
 
-bool IsDirectory(const char* path) {
-    std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::path(path), error);
+// Some platforms open a folder as a stream and fail only at the first read.
+// A folder is no input file, so that counts as a failed open.
+bool OpensAFolder(std::FILE* stream) {
+    errno = 0;
+    const int first = std::fgetc(stream);
+    if (first == EOF) {
+        const bool folder = std::ferror(stream) && errno == EISDIR;
+        if (!folder) std::clearerr(stream);  // empty, or a read error that the reader meets again
+        return folder;
+    }
+    std::ungetc(first, stream);
+    return false;
 }
 
 // Flushes and, when we opened it, closes the output; false when the last
@@ -68,7 +75,7 @@ ConversionOutcome ConvertFiles(const ConversionRequest& request, Notifier& notif
         errno = 0;
         input = std::fopen(request.inputPath, "rb");
         int openError = errno;
-        if (input != nullptr && IsDirectory(request.inputPath)) {
+        if (input != nullptr && OpensAFolder(input)) {
             std::fclose(input);
             input = nullptr;
             openError = EISDIR;

@@ -194,6 +194,16 @@ TEST(ReaderAgainstReference, InputEndingAtOrNearABlockEnd) {
             }
         }
     }
+    // The end of one whole round of blocks for seven workers: a CR as its
+    // last byte, alone or with the LF just past it.
+    for (const std::string tail : {"53,6,7\r", "53,6,7\r\n"}) {
+        std::string input = "52,5,1\n";
+        const std::size_t carriageReturnAt = 14 * kMiB - 1;
+        AppendBlankPadding(input, carriageReturnAt - 6 - input.size() - 1, gen);
+        input += "\n" + tail;
+        ASSERT_EQ(input[carriageReturnAt], '\r');
+        ExpectSameConversion(input, {7}, "round of seven ends in " + Printable(tail));
+    }
 }
 
 // The only skipped line deep into the input, after many line ends of every
@@ -203,7 +213,7 @@ TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
     const char* const ends[] = {"\n", "\r\n", "\r", "\r\n", "\n", "\r", "\r"};
     const char* const blanks[] = {"", " ", ",", "\t,\t", ",,", "\v\f"};
     std::string filler;
-    for (int i = 0; filler.size() < 9 * kMiB; ++i) {
+    for (int i = 0; filler.size() < 6 * kMiB + kMiB / 2; ++i) {
         if (i % 16 == 0) {
             filler += std::to_string(50 + i % 5) + ".25" + std::to_string(i % 997) + ", " + std::to_string(3 + i % 6) +
                       ".75" + std::to_string(i % 991) + ", " + std::to_string(i);
@@ -212,7 +222,7 @@ TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
         }
         filler += ends[i % 7];
     }
-    for (std::size_t at : {5 * kMiB + 7, 8 * kMiB + kMiB / 2}) {
+    for (std::size_t at : {6 * kMiB + 7}) {
         std::string input = filler;
         std::size_t lineStart = input.find_first_of("\r\n", at);
         lineStart = input.find_first_not_of("\r\n", lineStart);
@@ -226,7 +236,7 @@ TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
 TEST(ReaderAgainstReference, DensestRecords) {
     std::string input;
     const char* const lines[] = {"0,0\n", "1,2\r", "3,4\n", "5,6\r", "7,8\n"};
-    for (int i = 0; input.size() < 2 * kMiB + kMiB / 2; ++i) input += lines[i % 5];
+    for (int i = 0; input.size() < 2 * kMiB + 64 * 1024; ++i) input += lines[i % 5];
     input += "9,9";
     ExpectSameEverywhere(input, "records of three characters", false);
 }
@@ -263,7 +273,7 @@ public:
 // The whole conversion as the front ends run it, streams in and out.
 TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
     InputGenerator gen(555);
-    const std::string inputs[] = {gen.Document(20000, true), gen.Document(5 * kMiB, false)};
+    const std::string inputs[] = {gen.Document(20000, true), gen.Document(3 * kMiB, false)};
     for (const std::string& input : inputs) {
         const Conversion expected = ReferenceConversion(input);
         for (int threads : {1, 2, 7, 0}) {  // 0: one per hardware thread

@@ -213,8 +213,9 @@ class Session:
 
     def focus(self, window):
         """The number of the focused control and its top-level window."""
-        answer = self.ask("focus " + window).split()
-        return (int(answer[0]), answer[1]) if len(answer) >= 2 else (None, None)
+        self.last_focus = self.ask("focus " + window)
+        answer = self.last_focus.split()
+        return (int(answer[0]), answer[1]) if answer[0] != "none" else (None, None)
 
     def rect(self, window, control=0):
         answer = self.ask("rect %s %d" % (window, control))
@@ -334,11 +335,15 @@ class Session:
         self.xdotool("key", "Return")
 
     def choose_file(self, button, title, path, replace=False):
+        """Picks a file through the dialog of the Input File or Output File
+        button; returns once the path box beside the button shows it."""
         dialog = self.file_dialog(button, title)
         self.enter_file_name(dialog, path)
         if replace:
             self.answer_prompt("&Yes")
         self.wait_gone(dialog, "the file dialog")
+        box = {INPUT_FILE: INPUT_PATH, OUTPUT_FILE: OUTPUT_PATH}[button]
+        self.wait(lambda: self.text(self.main, box) == windows_path(path).encode(), "the chosen path in its box")
 
     def other_dialog(self, known):
         """A dialog window that is none of `known`."""

@@ -6,7 +6,10 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="$1" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-mkdir -p "$(dirname "$WINEPREFIX")"
+# Wine links Desktop, Documents and the like to folders of HOME: an empty
+# one of the run's own keeps the user's files out of the file dialogs.
+export HOME="$(dirname "$WINEPREFIX")/home"
+mkdir -p "$HOME"
 wineboot -i >/dev/null 2>&1
 wine regedit /S "$(winepath -w "$here/prefix.reg")" >/dev/null 2>&1
 wineserver -w

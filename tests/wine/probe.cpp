@@ -140,7 +140,8 @@ void Run(const std::string& line) {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         DWORD thread = GetWindowThreadProcessId(window, nullptr);
-        if (!GetGUIThreadInfo(thread, &info) || info.hwndFocus == nullptr) Answer("none");
+        if (!GetGUIThreadInfo(thread, &info)) Answer("none");
+        else if (info.hwndFocus == nullptr) Answer("none " + Hex(info.hwndActive) + " " + Hex(GetForegroundWindow()));
         else Answer(std::to_string(GetDlgCtrlID(info.hwndFocus)) + " " + Hex(GetAncestor(info.hwndFocus, GA_ROOT)) + " " +
                     ClassOf(info.hwndFocus) + " " + Hex(info.hwndActive) + " " + Hex(GetForegroundWindow()));
     } else if (name == "rect") {

@@ -40,6 +40,19 @@ def expect(actual, wanted, what):
         raise Failure("%s: expected %r, got %r" % (what, wanted, actual))
 
 
+def expect_soon(session, get, wanted, what, timeout=5):
+    """For state that the program reaches a moment after the step that
+    causes it, such as the focus coming back when a dialog closes."""
+    last = []
+    def reached():
+        last[:] = [get()]
+        return last[0] == wanted
+    try:
+        session.wait(reached, what, timeout=timeout)
+    except Failure:
+        raise Failure("%s: expected %r, got %r [%s]" % (what, wanted, last[0] if last else None, session.last_focus))
+
+
 def write(session, name, data):
     path = os.path.join(session.files, name)
     with open(path, "wb") as f:
@@ -72,7 +85,7 @@ def status(session):
 
 def expect_start_state(session):
     expect(status(session), "Records: 0", "status bar at start")
-    expect(session.focus(session.main), (INPUT_FILE, session.main), "focus at start")
+    expect_soon(session, lambda: session.focus(session.main), (INPUT_FILE, session.main), "focus at start")
     for control in (INPUT_PATH, OUTPUT_PATH, PREVIEW):
         expect(session.text(session.main, control), b"", "text of control %d at start" % control)
     for control in OPTIONS:
@@ -123,7 +136,11 @@ def start_look_and_close_box(s):
     dialog = s.file_dialog(INPUT_FILE, OPEN_TITLE)
     s.click(dialog, 2)
     s.wait_gone(dialog, "the cancelled open dialog")
-    s.settle()
+    # With no window manager, X gives the focus to whatever is under the
+    # pointer when a window goes, here the bare screen where Cancel was, and
+    # now and then Wine follows it and deactivates the program. A window
+    # manager would hand the focus back; a click on the status bar does.
+    s.click(s.main, STATUS)
     expect_start_state(s)
     shot = s.screenshot("dialog", s.main)
     left, top, right, bottom = s.rect(s.main)
@@ -292,7 +309,7 @@ def keyboard(s):
         dialog = s.wait_window(title)
         s.key(dialog, "Escape")
         s.wait_gone(dialog, "the dialog opened by Enter " + what)
-        s.settle()
+        s.wait(lambda: s.focus(s.main)[1] == s.main, "the focus back in the dialog")
 
     enter_opens(OPEN_TITLE, "at start")
     s.click(s.main, PREVIEW)

@@ -213,8 +213,7 @@ class Session:
 
     def focus(self, window):
         """The number of the focused control and its top-level window."""
-        self.last_focus = self.ask("focus " + window)
-        answer = self.last_focus.split()
+        answer = self.ask("focus " + window).split()
         return (int(answer[0]), answer[1]) if answer[0] != "none" else (None, None)
 
     def rect(self, window, control=0):

@@ -19,8 +19,8 @@ from driver import (CONVERT, INPUT_FILE, INPUT_PATH, OPTIONS, OUTPUT_FILE, OUTPU
                     Session, windows_path)
 
 OPEN_TITLE = "Select file to open"
-FILE_TYPE_COMBO = 1136
 SAVE_TITLE = "Select file to save"
+FILE_TYPE_COMBO = 1136  # the file dialogs' "Files of type" box
 
 SCENARIOS = []
 
@@ -50,7 +50,7 @@ def expect_soon(session, get, wanted, what, timeout=5):
     try:
         session.wait(reached, what, timeout=timeout)
     except Failure:
-        raise Failure("%s: expected %r, got %r [%s]" % (what, wanted, last[0] if last else None, session.last_focus))
+        raise Failure("%s: expected %r, got %r" % (what, wanted, last[0] if last else None))
 
 
 def write(session, name, data):
@@ -143,7 +143,6 @@ def start_look_and_close_box(s):
     s.click(s.main, STATUS)
     expect_start_state(s)
     shot = s.screenshot("dialog", s.main)
-    left, top, right, bottom = s.rect(s.main)
     # The caption's icon: our marker's red in the top left corner.
     colours = subprocess.run(["convert", shot, "-crop", "24x24+0+0", "+repage", "-unique-colors", "txt:-"],
                              stdout=subprocess.PIPE, check=True).stdout.decode()
@@ -189,7 +188,7 @@ def input_dialog_and_preview(s):
     expect(s.text(s.main, INPUT_PATH), b"", "input path box after a missing file")
     s.enter_file_name(dialog, first)
     s.wait_gone(dialog, "the open dialog")
-    expect(s.text(s.main, INPUT_PATH), windows_path(first).encode(), "input path box")
+    expect_soon(s, lambda: s.text(s.main, INPUT_PATH), windows_path(first).encode(), "input path box")
     expect(s.text(s.main, PREVIEW), SAMPLE, "preview")
 
     # Text typed into the preview is the user's; choosing the file again
@@ -225,7 +224,7 @@ def input_dialog_and_preview(s):
     expect_filters(s, dialog)
     s.enter_file_name(dialog, out)
     s.wait_gone(dialog, "the save dialog")
-    expect(s.text(s.main, OUTPUT_PATH), windows_path(out).encode(), "output path box")
+    expect_soon(s, lambda: s.text(s.main, OUTPUT_PATH), windows_path(out).encode(), "output path box")
     expect(os.path.exists(out), False, "output file made by choosing it")
     dialog = s.file_dialog(OUTPUT_FILE, SAVE_TITLE)
     expect(s.file_name(dialog), b"out.txt", "save dialog's file name on reopening")
@@ -348,7 +347,8 @@ def keyboard(s):
 
 @scenario()
 def options_are_inert(s):
-    """The three check boxes toggle their marks and nothing else."""
+    """The three check boxes toggle their marks and nothing else; Close on
+    the system menu ends the program."""
     source = write(s, "in.csv", SAMPLE)
     out = os.path.join(s.files, "out.txt")
     s.choose_file(INPUT_FILE, OPEN_TITLE, source)
@@ -364,6 +364,12 @@ def options_are_inert(s):
     s.wait(lambda: not s.checked(s.main, OPTIONS[0]), "the first mark to clear")
     expect([s.checked(s.main, c) for c in OPTIONS], [False, True, True], "marks after one more toggle")
     expect_converted(s, source, out, s.convert(1))
+
+    # The third way out: Close on the system menu.
+    s.key(s.main, "alt+space")
+    s.wait(lambda: any(w.cls == "#32768" for w in s.windows()), "the system menu")
+    s.xdotool("key", "c")
+    expect(s.wait_exit(), 0, "exit code after Close on the system menu")
 
 
 @scenario()

@@ -25,7 +25,7 @@ work=$(mktemp -d /tmp/wgs84rd-wine.XXXXXX)
 # $work/pids, so that a stopped run leaves no display or Wine behind.
 driver=
 cleanup() {
-    [ -n "$driver" ] && kill -KILL "$driver" 2>/dev/null
+    [ -n "$driver" ] && kill -KILL "$driver" 2>/dev/null || true
     if [ -f "$work/pids" ]; then
         while read -r pid; do kill -KILL "-$pid" 2>/dev/null || true; done <"$work/pids"
     fi

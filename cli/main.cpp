@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "convert.h"
+#include "cpu_count.h"
 #include "parallel.h"
 #include "progress.h"
 
@@ -35,7 +36,7 @@ void PrintUsage(std::FILE* stream) {
                  "INPUT or OUTPUT may be - for standard input or standard output.\n"
                  "\n"
                  "Options:\n"
-                 "  --threads N   use N threads (default: one per core)\n"
+                 "  --threads N   use N threads (default: one per core this process may use)\n"
                  "  -h, --help    show this help and exit\n"
                  "  --version     show the version and exit\n"
                  "\n"
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
     request.outputPath = DisplayName(paths[1], outputIsStdout, "standard output");
     request.inputStream = inputIsStdin ? stdin : nullptr;
     request.outputStream = outputIsStdout ? stdout : nullptr;
-    request.threads = threads;
+    request.threads = threads != 0 ? threads : AvailableProcessors();
 
     // The meter looks at the input's size itself; it needs the stream only for that.
     std::FILE* sized = inputIsStdin ? stdin : std::fopen(paths[0], "rb");

@@ -76,15 +76,55 @@ void ParallelForRanges(WorkerPool* pool, std::int64_t count,
     });
 }
 
+BackgroundJob::~BackgroundJob() {
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
 void BackgroundJob::Start(std::function<void()> job) {
     Wait();
-    try {
-        thread_ = std::thread(job);  // a copy: the job must survive a failed start
-    } catch (const std::system_error&) {
-        job();
+    if (!thread_.joinable() && !threadFailed_) {
+        try {
+            thread_ = std::thread(&BackgroundJob::Loop, this);
+        } catch (const std::system_error&) {
+            threadFailed_ = true;
+        }
     }
+    if (threadFailed_) {
+        job();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = std::move(job);
+        busy_ = true;
+    }
+    changed_.notify_all();
 }
 
 void BackgroundJob::Wait() {
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void BackgroundJob::Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return busy_ || stopping_; });
+        if (busy_) {
+            std::function<void()> job = std::move(job_);
+            lock.unlock();
+            job();
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+        } else {
+            return;
+        }
+    }
 }

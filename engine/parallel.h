@@ -42,19 +42,29 @@ int HardwareThreads();
 void ParallelForRanges(WorkerPool* pool, std::int64_t count,
                        const std::function<void(std::int64_t first, std::int64_t last)>& body);
 
-// One job on a thread of its own, so that reading or writing a file goes on
-// while the workers compute. Runs the job at once, inline, when no thread
-// can be had.
+// One job at a time on a thread of its own, so that reading or writing a
+// file goes on while the workers compute. The thread stays for the next
+// job (starting one per block costs more than the block, under Wine above
+// all). Runs the job at once, inline, when no thread can be had.
 class BackgroundJob {
 public:
     BackgroundJob() = default;
-    ~BackgroundJob() { Wait(); }
+    ~BackgroundJob();
     BackgroundJob(const BackgroundJob&) = delete;
     BackgroundJob& operator=(const BackgroundJob&) = delete;
 
+    // Waits for the job before, then hands this one to the thread.
     void Start(std::function<void()> job);
     void Wait();
 
 private:
+    void Loop();
+
     std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool threadFailed_ = false;
 };

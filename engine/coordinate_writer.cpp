@@ -13,7 +13,8 @@ static_assert(kMaxLineLength == 2 * kMaxFixed6Length + 4 + kMaxIntegerLength + 3
 
 namespace {
 
-constexpr std::int64_t kRecordsPerBatch = 16384;  // per worker; about 650 KB of text
+constexpr std::int64_t kRecordsPerBatch = 8192;  // about 330 KB of text
+constexpr int kBatchesPerWorker = 2;
 
 struct Batch {
     char* text = nullptr;
@@ -36,11 +37,12 @@ char* FormatRecordLine(const CoordinateRecord& record, char* out) {
 
 WriteOutcome WriteCoordinateFile(const CoordinateTable& table, std::FILE* stream, WorkerPool* pool) {
     const int workers = pool == nullptr ? 1 : pool->size();
+    const int batchCount = workers == 1 ? 1 : workers * kBatchesPerWorker;
     // Two sets of batches: the workers format into one while the other is written.
     std::vector<Batch> sets[2];
     bool haveMemory = true;
     for (std::vector<Batch>& set : sets) {
-        set.resize(static_cast<std::size_t>(workers));
+        set.resize(static_cast<std::size_t>(batchCount));
         for (Batch& batch : set) {
             batch.text = static_cast<char*>(
                 std::malloc(static_cast<std::size_t>(kRecordsPerBatch) * kMaxLineLength + kFormatSlack));
@@ -52,21 +54,21 @@ WriteOutcome WriteCoordinateFile(const CoordinateTable& table, std::FILE* stream
     WriteOutcome written{true, 0};
     int current = 0;
 
-    for (std::int64_t start = 0; outcome.written && start < table.count; start += workers * kRecordsPerBatch) {
+    for (std::int64_t start = 0; outcome.written && start < table.count; start += batchCount * kRecordsPerBatch) {
         std::vector<Batch>& set = sets[current];
-        auto format = [&](int worker) {
-            Batch& batch = set[static_cast<std::size_t>(worker)];
-            const std::int64_t first = start + worker * kRecordsPerBatch;
+        auto format = [&](int index) {
+            Batch& batch = set[static_cast<std::size_t>(index)];
+            const std::int64_t first = start + index * kRecordsPerBatch;
             const std::int64_t last = std::min(first + kRecordsPerBatch, table.count);
             char* out = batch.text;
             for (std::int64_t i = first; i < last; ++i) out = FormatRecordLine(table.records[i], out);
             batch.length = first < last ? static_cast<std::size_t>(out - batch.text) : 0;
         };
         if (pool == nullptr || table.count - start <= kRecordsPerBatch) {
-            for (int worker = 0; worker < workers; ++worker) set[static_cast<std::size_t>(worker)].length = 0;
+            for (Batch& batch : set) batch.length = 0;
             format(0);
         } else {
-            pool->Run(format);
+            pool->ForEach(batchCount, format);
         }
         writer.Wait();
         outcome = written;

@@ -105,6 +105,7 @@ struct Piece {
 };
 
 constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
+constexpr int kPiecesPerWorker = 4;
 
 }  // namespace
 
@@ -187,10 +188,11 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
     ReadOutcome outcome;
 
     const int workers = pool == nullptr ? 1 : pool->size();
+    const int pieceCount = workers == 1 ? 1 : workers * kPiecesPerWorker;
     // Two buffers: the workers parse one while the next block is read into the other.
     Storage<char> buffers[2];
-    std::vector<Piece> pieces(static_cast<std::size_t>(workers));
-    std::vector<Storage<CoordinateRecord>> scratch(static_cast<std::size_t>(workers));
+    std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
+    std::vector<Storage<CoordinateRecord>> scratch(static_cast<std::size_t>(pieceCount));
     const std::size_t blockSize = kBytesPerWorker * static_cast<std::size_t>(workers);
     if (!buffers[0].Reserve(blockSize) || !buffers[1].Reserve(blockSize)) {
         outcome.status = ReadStatus::OutOfMemory;
@@ -247,18 +249,18 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
             });
         }
 
-        // One piece per worker, each ending at a line end.
+        // Several pieces per worker, each ending at a line end.
         const char* pieceFirst = first;
-        for (int w = 0; w < workers; ++w) {
-            const char* target = first + (complete - first) * (w + 1) / workers;
-            const char* pieceLast = w + 1 == workers ? complete
+        for (int w = 0; w < pieceCount; ++w) {
+            const char* target = first + (complete - first) * (w + 1) / pieceCount;
+            const char* pieceLast = w + 1 == pieceCount ? complete
                                     : target <= pieceFirst ? pieceFirst
                                                            : std::min(NextLineStart(target - 1, complete), complete);
             pieces[static_cast<std::size_t>(w)] = {pieceFirst, pieceLast, {}, 0};
             pieceFirst = pieceLast;
         }
         bool memoryShort = false;
-        for (int w = 0; w < workers; ++w) {
+        for (int w = 0; w < pieceCount; ++w) {
             const Piece& piece = pieces[static_cast<std::size_t>(w)];
             if (!scratch[static_cast<std::size_t>(w)].Reserve(
                     static_cast<std::size_t>(MaxRecordsIn(piece.last - piece.first))))
@@ -275,13 +277,13 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
                 TransformToRd(records, piece.result.records);
             };
             if (pool == nullptr) parsePiece(0);
-            else pool->Run(parsePiece);
+            else pool->ForEach(pieceCount, parsePiece);
         }
 
         // Grow the table once for the whole block, then let every worker
         // copy its records to their place.
         std::int64_t blockRecords = 0;
-        for (int w = 0; w < workers && !memoryShort; ++w) {
+        for (int w = 0; w < pieceCount && !memoryShort; ++w) {
             Piece& piece = pieces[static_cast<std::size_t>(w)];
             piece.tableOffset = table.count + blockRecords;
             blockRecords += piece.result.records;
@@ -300,10 +302,10 @@ ReadOutcome ReadCoordinateFile(std::FILE* stream, CoordinateTable& table, Worker
                                 static_cast<std::size_t>(piece.result.records) * sizeof(CoordinateRecord));
             };
             if (pool == nullptr) copyPiece(0);
-            else pool->Run(copyPiece);
+            else pool->ForEach(pieceCount, copyPiece);
             table.count = needed;
             recordsRead = needed;
-            for (int w = 0; w < workers; ++w) {
+            for (int w = 0; w < pieceCount; ++w) {
                 const ChunkResult& result = pieces[static_cast<std::size_t>(w)].result;
                 if (result.skipped > 0 && outcome.skipped == 0)
                     outcome.firstSkippedLine = outcome.lines + result.firstSkipped + 1;

@@ -42,6 +42,13 @@ void WorkerPool::Run(const std::function<void(int)>& job) {
     job_ = nullptr;
 }
 
+void WorkerPool::ForEach(int count, const std::function<void(int)>& task) {
+    std::atomic<int> next{0};
+    Run([&](int) {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) task(i);
+    });
+}
+
 void WorkerPool::WorkerLoop(int worker) {
     std::uint64_t seen = 0;
     for (;;) {

@@ -2,6 +2,7 @@
 // worker on its own share, with the calling thread as worker 0.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,11 @@ public:
 
     // Runs job(worker) once for every worker 0..size()-1 and returns when all are done.
     void Run(const std::function<void(int worker)>& job);
+
+    // Runs task(i) for every i in [0, count), each worker taking the next
+    // task as it becomes free, so that a worker slowed down by other work
+    // on its core holds up no one.
+    void ForEach(int count, const std::function<void(int task)>& task);
 
 private:
     void WorkerLoop(int worker);

@@ -21,13 +21,29 @@ constexpr bool kLittleEndian = false;
 // first digit in the lowest byte: two digit groups per multiply, all four
 // lanes at once (after Lemire, "Converting integers to fixed-digit
 // representations quickly"). Exhaustively checked for every v below 10^8.
-inline std::uint64_t EightDigits(std::uint32_t v) {
+inline std::uint64_t EightDigitValues(std::uint32_t v) {
     const std::uint64_t merged = std::uint64_t{v / 10000} | (std::uint64_t{v % 10000} << 32);
     const std::uint64_t hundreds = ((merged * 10486u) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F);
     const std::uint64_t pairs = ((merged - 100 * hundreds) << 16) + hundreds;
     std::uint64_t tens = ((pairs * 103u) >> 10) & ((std::uint64_t{0xF} << 48) | (std::uint64_t{0xF} << 32) | (0xFu << 16) | 0xFu);
-    tens += (pairs - 10 * tens) << 8;
-    return tens + 0x3030303030303030u;
+    return tens + ((pairs - 10 * tens) << 8);
+}
+
+inline std::uint64_t EightDigits(std::uint32_t v) { return EightDigitValues(v) + 0x3030303030303030u; }
+
+// The digits of v < 10^8 without leading zeros (one "0" for zero), as
+// text in the low bytes of a word, and how many there are. The leading
+// zeros are the zero bytes at the bottom of the digit values.
+inline std::uint64_t SignificantDigits(std::uint32_t v, int& count) {
+    const std::uint64_t values = EightDigitValues(v);
+#if defined(__GNUC__)
+    const int zeros = values == 0 ? 7 : __builtin_ctzll(values) / 8;
+#else
+    int zeros = 0;
+    while (zeros < 7 && ((values >> (8 * zeros)) & 0xFF) == 0) ++zeros;
+#endif
+    count = 8 - zeros;
+    return (values + 0x3030303030303030u) >> (8 * zeros);
 }
 
 constexpr std::uint32_t kPowersOfTen32[] = {1,      10,      100,      1000,      10000,
@@ -156,8 +172,8 @@ char* FormatFixed6(float value, char* out) {
         // Eight-byte stores: the integer digits with their leading zeros
         // shifted out, then "." and the six decimals. Each store runs past
         // the bytes it means; the next one covers them (see kFormatSlack).
-        const int digits = CountDigits(integerPart);
-        const std::uint64_t integerText = EightDigits(integerPart) >> (8 * (8 - digits));
+        int digits;
+        const std::uint64_t integerText = SignificantDigits(integerPart, digits);
         std::memcpy(out, &integerText, 8);
         out += digits;
         const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
@@ -176,8 +192,8 @@ char* FormatInteger(std::int32_t value, char* out) {
         magnitude = 0u - magnitude;
     }
     if (kLittleEndian && magnitude < 100000000u) {
-        const int digits = CountDigits(magnitude);
-        const std::uint64_t text = EightDigits(magnitude) >> (8 * (8 - digits));
+        int digits;
+        const std::uint64_t text = SignificantDigits(magnitude, digits);
         std::memcpy(out, &text, 8);
         return out + digits;
     }

@@ -21,21 +21,7 @@ mkdir -p "$artifacts"
 
 # A short folder: its paths are typed into the file dialogs.
 work=$(mktemp -d /tmp/wgs84rd-wine.XXXXXX)
-# Each scenario's processes run in a session of their own and are listed in
-# $work/pids, so that a stopped run leaves no display or Wine behind.
-driver=
-cleanup() {
-    [ -n "$driver" ] && kill -KILL "$driver" 2>/dev/null || true
-    if [ -f "$work/pids" ]; then
-        while read -r pid; do kill -KILL "-$pid" 2>/dev/null || true; done <"$work/pids"
-    fi
-    for prefix in "$work"/template "$work"/*/prefix; do
-        [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$here/session-cleanup.sh"
 
 started=$(date +%s)
 if ! sh "$here/make-prefix.sh" "$work/template" >"$artifacts/prefix.log" 2>&1; then

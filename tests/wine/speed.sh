@@ -32,20 +32,7 @@ fi
 
 # A short folder: its paths are typed into the file dialogs.
 work=$(mktemp -d /tmp/wgs84rd-speed.XXXXXX)
-# As in run.sh: the Session lists its processes in $work/pids.
-driver=
-cleanup() {
-    [ -n "$driver" ] && kill -TERM "$driver" 2>/dev/null && wait "$driver" 2>/dev/null || true
-    if [ -f "$work/pids" ]; then
-        while read -r pid; do kill -KILL "-$pid" 2>/dev/null || true; done <"$work/pids"
-    fi
-    for prefix in "$work"/template "$work"/*/prefix; do
-        [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$here/session-cleanup.sh"
 
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3

@@ -68,21 +68,6 @@ void WorkerPool::WorkerLoop(int worker) {
     }
 }
 
-void ParallelForRanges(WorkerPool* pool, std::int64_t count,
-                       const std::function<void(std::int64_t, std::int64_t)>& body) {
-    if (count <= 0) return;
-    const int workers = pool == nullptr ? 1 : pool->size();
-    if (workers == 1 || count < 4096) {
-        body(0, count);
-        return;
-    }
-    pool->Run([&](int worker) {
-        std::int64_t first = count * worker / workers;
-        std::int64_t last = count * (worker + 1) / workers;
-        if (first < last) body(first, last);
-    });
-}
-
 BackgroundJob::~BackgroundJob() {
     Wait();
     {

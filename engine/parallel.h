@@ -43,11 +43,6 @@ private:
 
 int HardwareThreads();
 
-// Splits [0, count) into one contiguous range per worker and runs
-// body(first, last) on each; runs it inline when pool is null.
-void ParallelForRanges(WorkerPool* pool, std::int64_t count,
-                       const std::function<void(std::int64_t first, std::int64_t last)>& body);
-
 // One job at a time on a thread of its own, so that reading or writing a
 // file goes on while the workers compute. The thread stays for the next
 // job (starting one per block costs more than the block, under Wine above

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "parallel.h"
-
 namespace {
 
 // With P = (latitude - 52.1551744) * 0.36 and L = (longitude - 5.38720621) * 0.36,
@@ -71,10 +69,4 @@ void TransformToRd(CoordinateRecord* records, std::int64_t count) {
         record.x = static_cast<float>(kFalseEasting + SumTerms(kTermsX, powersP, powersL));
         record.y = static_cast<float>(kFalseNorthing + SumTerms(kTermsY, powersP, powersL));
     }
-}
-
-void TransformToRd(CoordinateTable& table, WorkerPool* pool) {
-    ParallelForRanges(pool, table.count, [&](std::int64_t first, std::int64_t last) {
-        TransformToRd(table.records + first, last - first);
-    });
 }

@@ -7,11 +7,6 @@
 
 #include "coordinate_table.h"
 
-class WorkerPool;
-
 // Replaces latitude and longitude in x and y of each record by RD x and y.
 // z is left alone. Each record's result depends on that record alone.
 void TransformToRd(CoordinateRecord* records, std::int64_t count);
-
-// The whole table, split across the pool's workers (pool may be null).
-void TransformToRd(CoordinateTable& table, WorkerPool* pool);

@@ -157,7 +157,8 @@ ChunkResult ParseLines(const char* first, const char* last, CoordinateRecord* ou
 
 namespace {
 
-// Fills buffer[from, capacity) from the stream as far as it goes.
+// One block of the stream: up to `wanted` bytes. A short read is the end of
+// the input or, when the stream says so, a read error.
 struct BlockRead {
     std::size_t got = 0;
     bool atEnd = false;

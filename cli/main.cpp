@@ -136,10 +136,7 @@ int main(int argc, char** argv) {
     request.outputStream = outputIsStdout ? stdout : nullptr;
     request.threads = threads != 0 ? threads : AvailableProcessors();
 
-    // The meter looks at the input's size itself; it needs the stream only for that.
-    std::FILE* sized = inputIsStdin ? stdin : std::fopen(paths[0], "rb");
-    ProgressMeter meter(sized, IsTerminal(stderr));
-    if (sized != nullptr && !inputIsStdin) std::fclose(sized);
+    ProgressMeter meter(inputIsStdin ? nullptr : paths[0], IsTerminal(stderr));
     request.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
     StderrNotifier notifier(meter);

@@ -22,13 +22,16 @@ double Now() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-std::uint64_t RegularFileSize(std::FILE* stream) {
+// 0 when the input is no regular file (a pipe, a terminal) or cannot be looked at.
+std::uint64_t RegularFileSize(const char* path) {
 #ifdef _WIN32
     struct _stat64 status;
-    if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFREG) == 0) return 0;
+    const int result = path == nullptr ? _fstat64(_fileno(stdin), &status) : _stat64(path, &status);
+    if (result != 0 || (status.st_mode & _S_IFREG) == 0) return 0;
 #else
     struct stat status;
-    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    const int result = path == nullptr ? fstat(fileno(stdin), &status) : stat(path, &status);
+    if (result != 0 || !S_ISREG(status.st_mode)) return 0;
 #endif
     return static_cast<std::uint64_t>(status.st_size);
 }
@@ -37,9 +40,9 @@ std::uint64_t RegularFileSize(std::FILE* stream) {
 
 bool IsTerminal(std::FILE* stream) { return WGS84RD_ISATTY(WGS84RD_FILENO(stream)) != 0; }
 
-ProgressMeter::ProgressMeter(std::FILE* input, bool enabled) : enabled_(enabled) {
+ProgressMeter::ProgressMeter(const char* inputPath, bool enabled) : enabled_(enabled) {
     if (!enabled_) return;
-    total_ = input == nullptr ? 0 : RegularFileSize(input);
+    total_ = RegularFileSize(inputPath);
     start_ = lastShown_ = Now();
 }
 

@@ -6,8 +6,9 @@
 
 class ProgressMeter {
 public:
-    // Sizes the input from the stream (nothing when it is a pipe); off when not enabled.
-    ProgressMeter(std::FILE* input, bool enabled);
+    // Sizes the input by its path (nullptr: standard input) without opening
+    // it, so a pipe or FIFO loses no byte to the meter; off when not enabled.
+    ProgressMeter(const char* inputPath, bool enabled);
     void Update(std::uint64_t bytesRead);
     void Finish();
 

@@ -5,6 +5,7 @@
 
 #include "coordinate_writer.h"
 #include "line_reader.h"
+#include "number_format.h"
 #include "parallel.h"
 
 namespace {
@@ -17,17 +18,6 @@ char* AppendText(char* out, const char* text) {
     std::size_t n = std::strlen(text);
     std::memcpy(out, text, n);
     return out + n;
-}
-
-char* AppendCount(char* out, std::int64_t value) {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (n > 0) *out++ = digits[--n];
-    return out;
 }
 
 void ShowError(Notifier& notifier, NoticeKind kind, const char* text, const char* path, int systemError) {
@@ -126,9 +116,9 @@ ConversionOutcome ConvertFiles(const ConversionRequest& request, Notifier& notif
     char* end = AppendText(text, kDoneText);
     if (read.skipped > 0) {
         end = AppendText(end, "\n\n");
-        end = AppendCount(end, read.skipped);
+        end = FormatCount(read.skipped, end);
         end = AppendText(end, " line(s) skipped: no latitude and longitude (first: line ");
-        end = AppendCount(end, read.firstSkippedLine);
+        end = FormatCount(read.firstSkippedLine, end);
         end = AppendText(end, ")");
     }
     *end = '\0';

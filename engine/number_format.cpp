@@ -20,7 +20,8 @@ constexpr bool kLittleEndian = false;
 // The eight decimal digits of v < 10^8 as eight bytes in one 64-bit word,
 // first digit in the lowest byte: two digit groups per multiply, all four
 // lanes at once (after Lemire, "Converting integers to fixed-digit
-// representations quickly"). Exhaustively checked for every v below 10^8.
+// representations quickly"). Checked against printf for every v below 10^8
+// when it was written; the exhaustive float check covers it since.
 inline std::uint64_t EightDigitValues(std::uint32_t v) {
     const std::uint64_t merged = std::uint64_t{v / 10000} | (std::uint64_t{v % 10000} << 32);
     const std::uint64_t hundreds = ((merged * 10486u) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F);
@@ -183,6 +184,15 @@ char* FormatFixed6(float value, char* out) {
     out = WriteUnsigned(integerPart, out);
     *out++ = '.';
     return WriteSixDigits(fractionPart, out);
+}
+
+char* FormatCount(std::int64_t value, char* out) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    return WriteUnsigned(magnitude, out);
 }
 
 char* FormatInteger(std::int32_t value, char* out) {

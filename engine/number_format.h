@@ -18,3 +18,7 @@ char* FormatFixed6(float value, char* out);
 
 // "-" when negative, then the decimal digits without leading zeros.
 char* FormatInteger(std::int32_t value, char* out);
+
+// The same for counts (record and line numbers): exactly the digits, no
+// bytes stored past the returned end.
+char* FormatCount(std::int64_t value, char* out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -83,6 +84,17 @@ TEST(FormatInteger, SignAndDigits) {
     for (const auto& [value, text] : cases) {
         char buffer[16];
         EXPECT_EQ(std::string(buffer, FormatInteger(value, buffer)), text);
+    }
+}
+
+TEST(FormatCount, SixtyFourBitCounts) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"}, {9, "9"}, {10, "10"}, {4495505, "4495505"}, {4294967296, "4294967296"},
+        {INT64_MAX, "9223372036854775807"}, {INT64_MIN, "-9223372036854775808"},
+    };
+    for (const auto& [value, text] : cases) {
+        char buffer[24];
+        EXPECT_EQ(std::string(buffer, FormatCount(value, buffer)), text);
     }
 }
 

@@ -9,8 +9,6 @@
 #include "number_format.h"
 #include "parallel.h"
 
-static_assert(kMaxLineLength == 2 * kMaxFixed6Length + 4 + kMaxIntegerLength + 3, "line bound");
-
 namespace {
 
 constexpr std::int64_t kRecordsPerBatch = 8192;  // about 330 KB of text

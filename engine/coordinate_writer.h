@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "coordinate_table.h"
+#include "number_format.h"
 
 class WorkerPool;
 
-// Longest line FormatRecordLine writes.
-constexpr int kMaxLineLength = 2 * 47 + 2 + 2 + 11 + 3;
+// Longest line FormatRecordLine writes: two reals, two ", ", the integer, " \r\n".
+constexpr int kMaxLineLength = 2 * kMaxFixed6Length + 4 + kMaxIntegerLength + 3;
 
 // Writes one record's line; returns the end. Like the number formatters it
 // may store up to kFormatSlack bytes past that end.

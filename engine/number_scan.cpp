@@ -66,12 +66,11 @@ const char* ScanExponent(const char* p, const char* last, long& exponent, const 
     return p;
 }
 
-// The value of an out-of-range result: overflow gives an infinity, underflow
-// a zero, each with the number's sign. `magnitude` is the position of the
-// leading digit relative to the point (positive: large).
-float OutOfRange(long magnitude, bool negative) {
-    float v = magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    return negative ? -v : v;
+// The magnitude of an out-of-range result: overflow gives an infinity,
+// underflow a zero. `place` is the position of the leading digit relative
+// to the point (positive: large).
+float OutOfRange(long place) {
+    return place > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
 }
 
 const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -199,16 +198,16 @@ inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, flo
     const char* digitsFirst = p;
     // Degrees have one to three integer digits: byte by byte is quicker
     // than a word for those; the decimals go by words.
+    // More than 19 digits wrap the mantissa around; the count below sends
+    // such numbers to the general scanner all the same.
     unsigned d;
-    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10 && p - digitsFirst < 19) {
+    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
         mantissa = mantissa * 10 + d;
         ++p;
     }
-    long integerDigits = p - digitsFirst;
-    if (integerDigits == 19) p = TakeDigits(p, last, mantissa, integerDigits);
     const char* integerLast = p;
     long fractionDigits = 0;
-    if (p < last && *p == '.' && integerDigits <= 19) p = TakeDigits(p + 1, last, mantissa, fractionDigits);
+    if (p < last && *p == '.') p = TakeDigits(p + 1, last, mantissa, fractionDigits);
     const long digits = (integerLast - digitsFirst) + fractionDigits;
     if (digits == 0 || digits > 19) return false;
     if (p < last) {
@@ -271,7 +270,7 @@ ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, boo
         if (ec == std::errc::result_out_of_range) {
             // The leading digit's place decides: beyond the largest float or below the smallest.
             const long integerDigits = (digits - fractionDigits) - leadingZeros;  // may be negative
-            magnitude = OutOfRange(integerDigits * (hex ? 4 : 1) + exponent, false);
+            magnitude = OutOfRange(integerDigits * (hex ? 4 : 1) + exponent);
         } else if (ec != std::errc() || ptr != p) {
             return {p, false};
         }

@@ -54,19 +54,26 @@ inline double SumTerms(const Term (&terms)[N], const double* powersP, const doub
 
 }  // namespace
 
+void PolynomialToRd(double latitude, double longitude, double& x, double& y) {
+    const double p = (latitude - kReferenceLatitude) * kReductionFactor;
+    const double l = (longitude - kReferenceLongitude) * kReductionFactor;
+    // Powers by multiplication: the same stored results as a correctly
+    // rounded pow() over the RD area, and the same on every platform,
+    // which the platforms' pow() are not.
+    const double p2 = p * p;
+    const double l2 = l * l;
+    const double powersP[4] = {1.0, p, p2, p2 * p};
+    const double powersL[5] = {1.0, l, l2, l2 * l, l2 * l2};
+    x = kFalseEasting + SumTerms(kTermsX, powersP, powersL);
+    y = kFalseNorthing + SumTerms(kTermsY, powersP, powersL);
+}
+
 void TransformToRd(CoordinateRecord* records, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         CoordinateRecord& record = records[i];
-        const double p = (static_cast<double>(record.x) - kReferenceLatitude) * kReductionFactor;
-        const double l = (static_cast<double>(record.y) - kReferenceLongitude) * kReductionFactor;
-        // Powers by multiplication: the same stored results as a correctly
-        // rounded pow() over the RD area, and the same on every platform,
-        // which the platforms' pow() are not.
-        const double p2 = p * p;
-        const double l2 = l * l;
-        const double powersP[4] = {1.0, p, p2, p2 * p};
-        const double powersL[5] = {1.0, l, l2, l2 * l, l2 * l2};
-        record.x = static_cast<float>(kFalseEasting + SumTerms(kTermsX, powersP, powersL));
-        record.y = static_cast<float>(kFalseNorthing + SumTerms(kTermsY, powersP, powersL));
+        double x, y;
+        PolynomialToRd(static_cast<double>(record.x), static_cast<double>(record.y), x, y);
+        record.x = static_cast<float>(x);
+        record.y = static_cast<float>(y);
     }
 }

@@ -9,4 +9,8 @@
 
 // Replaces latitude and longitude in x and y of each record by RD x and y.
 // z is left alone. Each record's result depends on that record alone.
+// The polynomial in double precision throughout: latitude and longitude in
+// degrees to RD x and y in metres.
+void PolynomialToRd(double latitude, double longitude, double& x, double& y);
+
 void TransformToRd(CoordinateRecord* records, std::int64_t count);

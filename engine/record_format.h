@@ -1,0 +1,99 @@
+// An input format as the streaming converter sees it: where records end,
+// how a block splits into pieces for the workers, and how a piece of
+// complete records becomes output text. The plain line format and CSV
+// implement it; the converter does the reading, the threads and the order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text_buffer.h"
+
+// How often something happened, and the line where it first did.
+struct LineTally {
+    std::int64_t count = 0;
+    std::int64_t firstLine = 0;  // counting from 1; 0 when count is 0
+
+    void Note(std::int64_t line) {
+        if (count++ == 0) firstLine = line;
+    }
+    // Adds the tally of the text that follows `linesBefore` lines of this one.
+    void Append(const LineTally& later, std::int64_t linesBefore) {
+        if (later.count == 0) return;
+        if (count == 0) firstLine = linesBefore + later.firstLine;
+        count += later.count;
+    }
+};
+
+// What a piece (or a whole conversion) held. Line numbers in the tallies
+// count from 1 at the piece's first line; Append shifts them into place.
+struct PieceReport {
+    std::int64_t lines = 0;    // line ends passed (LF, CR LF or a lone CR), plus a last line without one
+    std::int64_t records = 0;  // records written
+    LineTally skipped;         // lines with text but without a latitude and longitude
+    LineTally outsideArea;     // records beyond latitude 50 to 56, longitude 2 to 8
+    LineTally saturated;       // integers beyond the 32-bit range, written as the nearest
+    LineTally outsideGrid;     // records converted without the correction grid
+
+    void Append(const PieceReport& later) {
+        skipped.Append(later.skipped, lines);
+        outsideArea.Append(later.outsideArea, lines);
+        saturated.Append(later.saturated, lines);
+        outsideGrid.Append(later.outsideGrid, lines);
+        lines += later.lines;
+        records += later.records;
+    }
+};
+
+// Why a format cannot read an input at all. The message is a whole
+// sentence for the user, without the program's name.
+struct FormatProblem {
+    enum class Kind {
+        None,
+        Usage,       // the options do not fit the input (columns not found): exit 2
+        Unreadable,  // the input is not text we read (UTF-16, a row too long): exit 3
+    };
+    Kind kind = Kind::None;
+    std::string message;
+};
+
+class RecordFormat {
+public:
+    virtual ~RecordFormat() = default;
+
+    static constexpr std::ptrdiff_t kNeedMoreInput = -1;
+    static constexpr std::ptrdiff_t kFailed = -2;
+
+    // Sees the start of the input before any record: [first, last) is all
+    // that has been read so far and `atEnd` says whether that is all there
+    // is. Writes what the output starts with into `out` (a byte-order mark,
+    // a header line), notes the lines it took in `report`, and returns how
+    // many bytes it took (a byte-order mark, a header line); kNeedMoreInput
+    // to be called again with more; kFailed with `problem` filled in.
+    // Called once, before any other member, from one thread.
+    virtual std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
+                                 PieceReport& report, FormatProblem& problem) = 0;
+
+    // Where the complete records of [first, last) end when more input may
+    // follow; `first` is a record start. nullptr when none is complete.
+    virtual const char* CompleteRecordsEnd(const char* first, const char* last) const = 0;
+
+    // Cuts [first, last), which holds complete records, into `count`
+    // pieces of about equal size: bounds[0] = first, bounds[count] = last,
+    // every bound in between a record start (pieces may be empty).
+    virtual void SplitPieces(const char* first, const char* last, int count, const char** bounds) const = 0;
+
+    // Converts the records of [first, last), appending the output to `out`
+    // and the counts to `report`. Only at the end of the input may the last
+    // record lack its line end. Called from several threads at once.
+    // false when no memory can be had for the output.
+    virtual bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const = 0;
+
+    // A line longer than the converter holds: [first, last) are its first
+    // bytes, and `restHasText` tells whether anything but white space and
+    // commas followed them. Converts it as one line. Formats that must keep
+    // every byte of a line fill in `problem` and return false instead.
+    virtual bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
+                                 PieceReport& report, FormatProblem& problem) const = 0;
+};

@@ -1,0 +1,35 @@
+// A growable byte buffer for output text, reused from block to block so
+// that the hot path allocates only while a buffer is still growing.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+
+struct TextBuffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { std::free(data); }
+
+    char* end() { return data + size; }
+    std::size_t room() const { return capacity - size; }
+
+    // Makes room for at least `bytes` more after `size`, keeping the text.
+    // false when memory cannot be had (the buffer is then unchanged).
+    bool Reserve(std::size_t bytes) {
+        if (capacity - size >= bytes) return true;
+        std::size_t grown = capacity + capacity / 2;
+        if (grown < size + bytes) grown = size + bytes;
+        void* moved = std::realloc(data, grown);
+        if (moved == nullptr) return false;
+        data = static_cast<char*>(moved);
+        capacity = grown;
+        return true;
+    }
+
+    void Clear() { size = 0; }
+};

@@ -1,0 +1,50 @@
+// Where the converter's bytes come from and go to. The engine is standard
+// C++ only; each platform implements these with its own file functions
+// (platform/), and the tests with memory.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Reads up to `size` bytes into `into`. Returns the number read, 0 at
+    // the end of the input, or -1 with `error` set (an errno value). Returns
+    // fewer bytes than asked whenever fewer are at hand, as a pipe or a
+    // terminal does, so that what has arrived can be converted at once.
+    virtual std::ptrdiff_t Read(char* into, std::size_t size, int& error) = 0;
+};
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+
+    // Writes all `size` bytes; false with `error` set when they could not be.
+    virtual bool Write(const char* data, std::size_t size, int& error) = 0;
+};
+
+// The output of one conversion. Until Commit, a named file that existed is
+// untouched: the bytes go to a temporary file beside it, which Commit
+// renames over it (outputs that are not regular files are written directly).
+class OutputFile : public ByteSink {
+public:
+    // Flushes and closes the output and puts it in place. The input must be
+    // closed by then (on Windows a file cannot be replaced while it is open).
+    virtual bool Commit(int& error) = 0;
+    // Removes the temporary file; the previous output stays as it was.
+    // The destructor abandons an output that was not committed.
+    virtual void Abandon() = 0;
+};
+
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+
+    // nullptr with `error` set when the input cannot be opened (a folder
+    // is no input file: EISDIR).
+    virtual std::unique_ptr<ByteSource> OpenInput(const char* path, int& error) = 0;
+    // nullptr with `error` set when the output cannot be created.
+    virtual std::unique_ptr<OutputFile> CreateOutput(const char* path, int& error) = 0;
+};

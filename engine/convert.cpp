@@ -1,134 +1,147 @@
 #include "convert.h"
 
 #include <cerrno>
-#include <cstring>
+#include <memory>
+#include <string>
 
-#include "coordinate_writer.h"
-#include "line_reader.h"
-#include "number_format.h"
+#include "conversion_messages.h"
+#include "line_format.h"
 #include "parallel.h"
+
+std::int64_t recordsRead = 0;
+char inputPath[kMaxPath] = {};
+char outputPath[kMaxPath] = {};
 
 namespace {
 
 constexpr char kErrorCaption[] = "Error!";
 constexpr char kDoneCaption[] = "Done!";
-constexpr char kDoneText[] = "File Convert";
 
-char* AppendText(char* out, const char* text) {
-    std::size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    return out + n;
+void ShowError(Notifier& notifier, NoticeKind kind, const char* text, const char* path, int systemError,
+               const FormatProblem* problem = nullptr) {
+    notifier.Show({kind, NoticeIcon::Exclamation, kErrorCaption, text, path, systemError, nullptr, problem});
 }
 
-void ShowError(Notifier& notifier, NoticeKind kind, const char* text, const char* path, int systemError) {
-    notifier.Show({kind, NoticeIcon::Exclamation, kErrorCaption, text, path, systemError});
-}
+// The output, created when the first bytes are ready to go, so that an
+// input that fails at its start leaves no trace.
+class DeferredOutput final : public ByteSink {
+public:
+    DeferredOutput(FileAccess& files, const char* path, OutputFile* given)
+        : files_(files), path_(path), file_(given) {}
 
-// Some platforms open a folder as a stream and fail only at the first read.
-// A folder is no input file, so that counts as a failed open.
-bool OpensAFolder(std::FILE* stream) {
-    errno = 0;
-    const int first = std::fgetc(stream);
-    if (first == EOF) {
-        const bool folder = std::ferror(stream) && errno == EISDIR;
-        if (!folder) std::clearerr(stream);  // empty, or a read error that the reader meets again
-        return folder;
+    bool Write(const char* data, std::size_t size, int& error) override {
+        return Open(error) && file_->Write(data, size, error);
     }
-    std::ungetc(first, stream);
-    return false;
-}
 
-// Flushes and, when we opened it, closes the output; false when the last
-// bytes could not be written.
-bool FinishOutput(std::FILE* stream, bool opened, int& systemError) {
-    errno = 0;
-    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
-    if (!ok) systemError = errno;
-    if (opened) {
-        errno = 0;
-        if (std::fclose(stream) != 0 && ok) {
-            ok = false;
-            systemError = errno;
+    bool Open(int& error) {
+        if (file_ != nullptr) return true;
+        if (createError_ != 0) {
+            error = createError_;
+            return false;
         }
+        error = 0;
+        owned_ = files_.CreateOutput(path_, error);
+        if (owned_ == nullptr) {
+            createError_ = error != 0 ? error : EIO;
+            error = createError_;
+            return false;
+        }
+        file_ = owned_.get();
+        return true;
     }
-    return ok;
-}
+
+    bool Commit(int& error) { return Open(error) && file_->Commit(error); }
+
+    void Abandon() {
+        if (file_ != nullptr) file_->Abandon();
+    }
+
+private:
+    FileAccess& files_;
+    const char* path_;
+    OutputFile* file_;
+    std::unique_ptr<OutputFile> owned_;
+    int createError_ = 0;
+};
 
 }  // namespace
 
-ConversionOutcome ConvertFiles(const ConversionRequest& request, Notifier& notifier) {
-    ConversionOutcome outcome{ConversionStatus::Converted, 0, 0, 0};
+ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier) {
+    ConversionOutcome outcome;
 
-    std::FILE* input = request.inputStream;
-    const bool openedInput = input == nullptr;
-    if (openedInput) {
-        errno = 0;
-        input = std::fopen(request.inputPath, "rb");
-        int openError = errno;
-        if (input != nullptr && OpensAFolder(input)) {
-            std::fclose(input);
-            input = nullptr;
-            openError = EISDIR;
-        }
-        if (input == nullptr) {
-            ShowError(notifier, NoticeKind::InputOpenFailed, "Error opening file", request.inputPath, openError);
+    std::unique_ptr<ByteSource> opened;
+    ByteSource* input = request.input;
+    if (input == nullptr) {
+        int error = 0;
+        opened = files.OpenInput(request.inputPath, error);
+        if (opened == nullptr) {
+            ShowError(notifier, NoticeKind::InputOpenFailed, "Error opening file", request.inputPath, error);
             outcome.status = ConversionStatus::InputOpenFailed;
-            outcome.recordsStored = recordsRead;
+            outcome.report.records = recordsRead;
             return outcome;
         }
+        input = opened.get();
     }
 
-    WorkerPool pool(request.threads);
-    const ReadOutcome read = ReadCoordinateFile(input, coordinateTable, &pool, request.progress);
-    if (openedInput) std::fclose(input);
-    outcome.recordsStored = coordinateTable.count;
-    if (read.status != ReadStatus::Read) {
-        const int error = read.status == ReadStatus::OutOfMemory ? ENOMEM : read.systemError;
-        ShowError(notifier, NoticeKind::InputReadFailed, "Error reading file", request.inputPath, error);
-        outcome.status = ConversionStatus::InputReadFailed;
-        return outcome;
+    LineFormat plain;
+    RecordFormat& format = request.format != nullptr ? *request.format : plain;
+    DeferredOutput output(files, request.outputPath, request.output);
+    StreamOutcome streamed;
+    {
+        WorkerPool pool(request.threads);
+        streamed = ConvertStream(*input, format, output, &pool, request.stream);
     }
-    outcome.linesSkipped = read.skipped;
-    outcome.firstSkippedLine = read.firstSkippedLine;
+    // Closed before the output is put in place: on Windows an open file
+    // cannot be replaced, and the output may be the input itself.
+    opened.reset();
+    outcome.report = streamed.report;
 
-    std::FILE* output = request.outputStream;
-    const bool openedOutput = output == nullptr;
-    if (openedOutput) {
-        errno = 0;
-        output = std::fopen(request.outputPath, "wb");
-        if (output == nullptr) {
-            ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath, errno);
-            outcome.status = ConversionStatus::OutputWriteFailed;
-            return outcome;
-        }
-    }
-    WriteOutcome written = WriteCoordinateFile(coordinateTable, output, &pool);
-    int finishError = 0;
-    const bool finished = FinishOutput(output, openedOutput, finishError);
-    if (!written.written || !finished) {
-        ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath,
-                  written.written ? finishError : written.systemError);
+    int commitError = 0;
+    switch (streamed.status) {
+    case StreamStatus::Converted:
+        if (output.Commit(commitError)) break;
+        output.Abandon();
+        recordsRead = streamed.report.records;
+        ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath, commitError);
         outcome.status = ConversionStatus::OutputWriteFailed;
         return outcome;
+    case StreamStatus::WriteFailed:
+        output.Abandon();
+        recordsRead = streamed.report.records;
+        ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath,
+                  streamed.systemError);
+        outcome.status = ConversionStatus::OutputWriteFailed;
+        return outcome;
+    case StreamStatus::ReadFailed:
+    case StreamStatus::OutOfMemory:
+        output.Abandon();
+        recordsRead = 0;
+        outcome.report = PieceReport{};
+        ShowError(notifier, NoticeKind::InputReadFailed, "Error reading file", request.inputPath,
+                  streamed.status == StreamStatus::OutOfMemory ? ENOMEM : streamed.systemError);
+        outcome.status = ConversionStatus::InputReadFailed;
+        return outcome;
+    case StreamStatus::FormatFailed:
+        output.Abandon();
+        recordsRead = 0;
+        outcome.report = PieceReport{};
+        outcome.problem = streamed.problem;
+        ShowError(notifier, NoticeKind::InputFormatFailed, streamed.problem.message.c_str(), request.inputPath, 0,
+                  &streamed.problem);
+        outcome.status = ConversionStatus::InputFormatFailed;
+        return outcome;
     }
 
-    char text[160];
-    char* end = AppendText(text, kDoneText);
-    if (read.skipped > 0) {
-        end = AppendText(end, "\n\n");
-        end = FormatCount(read.skipped, end);
-        end = AppendText(end, " line(s) skipped: no latitude and longitude (first: line ");
-        end = FormatCount(read.firstSkippedLine, end);
-        end = AppendText(end, ")");
-    }
-    *end = '\0';
-    notifier.Show({NoticeKind::Done, NoticeIcon::Information, kDoneCaption, text, request.outputPath, 0});
+    recordsRead = streamed.report.records;
+    const std::string text = DoneText(streamed.report, request.rowWord);
+    notifier.Show({NoticeKind::Done, NoticeIcon::Information, kDoneCaption, text.c_str(), request.outputPath, 0,
+                   &outcome.report, nullptr});
     return outcome;
 }
 
-void ConvertFiles(Notifier& notifier) {
+void ConvertFiles(FileAccess& files, Notifier& notifier) {
     ConversionRequest request;
     request.inputPath = inputPath;
     request.outputPath = outputPath;
-    ConvertFiles(request, notifier);
+    ConvertFiles(request, files, notifier);
 }

@@ -1,20 +1,23 @@
-// The Convert command: read the input into the table, transform it to RD,
-// write the output, and tell the user how it went.
+// The Convert command: one whole conversion from the input file to the
+// output file, and the notices that tell the user how it went.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-#include "coordinate_table.h"
-#include "line_reader.h"
+#include "conversion_messages.h"
+#include "conversion_state.h"
+#include "file_access.h"
+#include "record_format.h"
+#include "stream_converter.h"
 
 // What the user is told. The front ends turn these into message boxes
 // (the dialog program) or lines on stderr (the command line).
 enum class NoticeKind {
-    InputOpenFailed,   // "Error opening file"
-    InputReadFailed,   // "Error reading file": read error or no memory for the table
-    OutputWriteFailed, // "Error writing to file": open, write or close failed
-    Done,              // "File Convert", possibly with the skipped-lines sentence
+    InputOpenFailed,    // "Error opening file"
+    InputReadFailed,    // "Error reading file": read error or no memory
+    InputFormatFailed,  // the format cannot read this input (problem.message)
+    OutputWriteFailed,  // "Error writing to file": create, write, close or rename failed
+    Done,               // "File Convert", with a sentence for each thing worth a word
 };
 
 enum class NoticeIcon { Exclamation, Information };
@@ -26,6 +29,8 @@ struct Notice {
     const char* text;     // the box text, exactly as shown
     const char* path;     // the file concerned, or nullptr
     int systemError;      // errno of the failure, 0 when none applies
+    const PieceReport* report;     // the counts behind a Done notice
+    const FormatProblem* problem;  // with InputFormatFailed
 };
 
 // Implemented by each front end. Show returns when the user has seen the
@@ -41,24 +46,27 @@ protected:
 struct ConversionRequest {
     const char* inputPath = "";
     const char* outputPath = "";
-    std::FILE* inputStream = nullptr;   // read this instead of opening inputPath
-    std::FILE* outputStream = nullptr;  // write this instead of opening outputPath (not closed)
-    int threads = 0;                    // 0: one per hardware thread
-    ReadProgress progress;              // told the input bytes read so far, or empty
+    ByteSource* input = nullptr;    // read this instead of opening inputPath
+    OutputFile* output = nullptr;   // write this instead of creating outputPath
+    RecordFormat* format = nullptr; // nullptr: the dialog program's conversion
+    int threads = 0;                // 0: one per hardware thread
+    StreamOptions stream;           // block size, progress
+    RowWord rowWord = RowWord::Lines;  // how the Done text names what was skipped
 };
 
-enum class ConversionStatus { Converted, InputOpenFailed, InputReadFailed, OutputWriteFailed };
+enum class ConversionStatus { Converted, InputOpenFailed, InputReadFailed, InputFormatFailed, OutputWriteFailed };
 
 struct ConversionOutcome {
-    ConversionStatus status;
-    std::int64_t recordsStored;
-    std::int64_t linesSkipped;      // lines that held something but gave no record
-    std::int64_t firstSkippedLine;  // counting from 1; 0 when none
+    ConversionStatus status = ConversionStatus::Converted;
+    PieceReport report;
+    FormatProblem problem;  // with InputFormatFailed
 };
 
 // Runs one whole conversion synchronously; every outcome is also shown
-// through the notifier before this returns.
-ConversionOutcome ConvertFiles(const ConversionRequest& request, Notifier& notifier);
+// through the notifier before this returns. The output is created only
+// once the input has been opened and its start read, and put in place
+// only when everything succeeded; on any failure it is left as it was.
+ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier);
 
 // The dialog program's Convert button: converts inputPath into outputPath.
-void ConvertFiles(Notifier& notifier);
+void ConvertFiles(FileAccess& files, Notifier& notifier);

@@ -51,7 +51,7 @@ ScanResult ScanInfinityOrNan(const char* p, const char* last, bool negative, flo
 // Skips an exponent: a marker already seen at p, then [+-] digits.
 // Returns nullptr when no digit follows (the run is then incomplete);
 // otherwise the end, with the exponent's value (saturated) in `exponent`.
-const char* ScanExponent(const char* p, const char* last, long& exponent, const char*& stop) {
+const char* ScanExponent(const char* p, const char* last, std::int64_t& exponent, const char*& stop) {
     ++p;
     bool negative = false;
     if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
@@ -59,9 +59,12 @@ const char* ScanExponent(const char* p, const char* last, long& exponent, const 
         stop = p;
         return nullptr;
     }
-    long e = 0;
+    // The guard lies far beyond any digit count a line can hold, so that
+    // the leading digit's place (digits + exponent) keeps its sign.
+    constexpr std::int64_t kExponentGuard = std::int64_t{1} << 50;
+    std::int64_t e = 0;
     for (; p < last && IsDigit(*p); ++p)
-        if (e < 100000) e = e * 10 + (*p - '0');
+        if (e < kExponentGuard) e = e * 10 + (*p - '0');
     exponent = negative ? -e : e;
     return p;
 }
@@ -69,7 +72,7 @@ const char* ScanExponent(const char* p, const char* last, long& exponent, const 
 // The magnitude of an out-of-range result: overflow gives an infinity,
 // underflow a zero. `place` is the position of the leading digit relative
 // to the point (positive: large).
-float OutOfRange(long place) {
+float OutOfRange(std::int64_t place) {
     return place > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
 }
 
@@ -106,7 +109,7 @@ std::uint64_t LowBits(double d) {
 // within two ulps of the number. Float midpoints sit 2^28 ulps apart, so
 // unless the product lies within three ulps of one, the number and the
 // product round to the same float; near one, the exact division decides.
-bool FastDecimal(std::uint64_t mantissa, long exponent, float& value) {
+bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, float& value) {
     constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
     if (mantissa > kMaxExact || exponent < -22 || exponent > 22) return false;
     double d = static_cast<double>(mantissa);
@@ -239,7 +242,7 @@ std::uint64_t DecimalMantissa(const char* p, const char* last) {
 // sign and, for hexadecimal, after the "0x".
 ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, bool hex, float& value) {
     const char* digitsFirst = p;
-    long digits = 0, fractionDigits = 0, leadingZeros = 0;
+    std::int64_t digits = 0, fractionDigits = 0, leadingZeros = 0;
     bool seenPoint = false, seenNonZero = false;
     for (; p < last; ++p) {
         if (hex ? IsHexDigit(*p) : IsDigit(*p)) {
@@ -254,7 +257,7 @@ ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, boo
         }
     }
     if (digits == 0) return {p, false};
-    long exponent = 0;
+    std::int64_t exponent = 0;
     if (p < last && Lower(*p) == (hex ? 'p' : 'e')) {
         const char* stop = nullptr;
         const char* end = ScanExponent(p, last, exponent, stop);
@@ -269,7 +272,7 @@ ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, boo
         auto [ptr, ec] = std::from_chars(digitsFirst, p, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
         if (ec == std::errc::result_out_of_range) {
             // The leading digit's place decides: beyond the largest float or below the smallest.
-            const long integerDigits = (digits - fractionDigits) - leadingZeros;  // may be negative
+            const std::int64_t integerDigits = (digits - fractionDigits) - leadingZeros;  // may be negative
             magnitude = OutOfRange(integerDigits * (hex ? 4 : 1) + exponent);
         } else if (ec != std::errc() || ptr != p) {
             return {p, false};
@@ -294,7 +297,7 @@ ScanResult ScanReal(const char* first, const char* last, float& value) {
     return ScanGeneralNumber(p, last, negative, false, value);
 }
 
-ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value) {
+ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value, bool& saturated) {
     const char* p = first;
     while (p < last && IsInputSpace(*p)) ++p;
     bool negative = false;
@@ -305,11 +308,17 @@ ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value)
     for (; p < last && IsDigit(*p); ++p)
         if (magnitude <= kLimit) magnitude = magnitude * 10 + (*p - '0');
     if (negative) {
+        saturated = magnitude > kLimit;
         value = magnitude >= kLimit ? std::numeric_limits<std::int32_t>::min()
                                     : static_cast<std::int32_t>(-magnitude);
     } else {
-        value = magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max()
-                                    : static_cast<std::int32_t>(magnitude);
+        saturated = magnitude >= kLimit;
+        value = saturated ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
     }
     return {p, true};
+}
+
+ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value) {
+    bool saturated;
+    return ScanInteger(first, last, value, saturated);
 }

@@ -22,6 +22,8 @@ ScanResult ScanReal(const char* first, const char* last, float& value);
 // A decimal integer: [+-] digits, base 10 only. Values beyond the 32-bit
 // range give the nearest end of the range.
 ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value);
+// The same, telling whether the value was beyond the range and saturated.
+ScanResult ScanInteger(const char* first, const char* last, std::int32_t& value, bool& saturated);
 
 inline bool IsInputSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');

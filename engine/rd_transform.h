@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "coordinate_table.h"
+#include "coordinate_record.h"
 
 // Replaces latitude and longitude in x and y of each record by RD x and y.
 // z is left alone. Each record's result depends on that record alone.

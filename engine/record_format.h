@@ -58,9 +58,20 @@ struct FormatProblem {
     std::string message;
 };
 
+// Lines longer than this are read as their first kMaxHeldLine bytes (see
+// RecordFormat::ConvertLongLine), so that no line makes the converter hold
+// more than this of it.
+constexpr std::size_t kMaxHeldLine = std::size_t{1} << 20;
+
 class RecordFormat {
 public:
     virtual ~RecordFormat() = default;
+
+    // The longest line text held whole: a line whose text (the bytes before
+    // its line end) is longer goes to ConvertLongLine, wherever it lies, so
+    // that the result never depends on where blocks end. The converter
+    // sets it before Start.
+    std::size_t maxHeldLine = kMaxHeldLine;
 
     static constexpr std::ptrdiff_t kNeedMoreInput = -1;
     static constexpr std::ptrdiff_t kFailed = -2;
@@ -90,9 +101,10 @@ public:
     // false when no memory can be had for the output.
     virtual bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const = 0;
 
-    // A line longer than the converter holds: [first, last) are its first
-    // bytes, and `restHasText` tells whether anything but white space and
-    // commas followed them. Converts it as one line. Formats that must keep
+    // A line longer than maxHeldLine: [first, last) are its first
+    // maxHeldLine bytes, and `restHasText` tells whether anything but white
+    // space and commas followed them up to the line end. ConvertPiece must
+    // send the long lines it meets here too. Converts it as one line. Formats that must keep
     // every byte of a line fill in `problem` and return false instead.
     virtual bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
                                  PieceReport& report, FormatProblem& problem) const = 0;

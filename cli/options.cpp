@@ -1,0 +1,182 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxThreads = 1024;
+
+bool ParseThreadCount(const char* text, int& threads) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > kMaxThreads) return false;
+    threads = static_cast<int>(value);
+    return true;
+}
+
+bool ParseYear(const char* text, double& year) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(value >= 1900.0 && value <= 2200.0)) return false;
+    year = value;
+    return true;
+}
+
+bool ParseSeparator(const char* text, char& separator) {
+    if (std::strcmp(text, "tab") == 0 || std::strcmp(text, "\\t") == 0) {
+        separator = '\t';
+        return true;
+    }
+    if (std::strlen(text) != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') return false;
+    separator = text[0];
+    return true;
+}
+
+// "--name VALUE" or "--name=VALUE"; nullptr when `arg` is not that option.
+const char* OptionValue(const char* arg, const char* name, int argc, char** argv, int& i, bool& missing) {
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) != 0) return nullptr;
+    if (arg[length] == '=') return arg + length + 1;
+    if (arg[length] != '\0') return nullptr;
+    if (i + 1 < argc) return argv[++i];
+    missing = true;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+    const char* paths[2] = {nullptr, nullptr};
+    int pathCount = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+            if (pathCount == 2) {
+                error = std::string("too many arguments: ") + arg;
+                return false;
+            }
+            paths[pathCount++] = arg;
+            continue;
+        }
+        bool missing = false;
+        const char* value = nullptr;
+        if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            line.help = true;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            line.version = true;
+        } else if (std::strcmp(arg, "--precise") == 0) {
+            line.precise = true;
+        } else if (std::strcmp(arg, "--reverse") == 0) {
+            line.reverse = true;
+        } else if (std::strcmp(arg, "--csv") == 0) {
+            line.csv = true;
+        } else if (std::strcmp(arg, "--no-header") == 0) {
+            line.noHeader = true;
+        } else if (std::strcmp(arg, "--decimal-comma") == 0) {
+            line.decimalComma = true;
+        } else if ((value = OptionValue(arg, "--threads", argc, argv, i, missing)) != nullptr) {
+            if (!ParseThreadCount(value, line.threads)) {
+                error = "--threads takes a number from 1 to 1024, not " + std::string(value);
+                return false;
+            }
+        } else if ((value = OptionValue(arg, "--method", argc, argv, i, missing)) != nullptr) {
+            if (std::strcmp(value, "rigorous") == 0) {
+                line.rigorous = true;
+            } else if (std::strcmp(value, "polynomial") == 0) {
+                line.rigorous = false;
+            } else {
+                error = "--method takes polynomial or rigorous, not " + std::string(value);
+                return false;
+            }
+        } else if ((value = OptionValue(arg, "--grid", argc, argv, i, missing)) != nullptr) {
+            line.grid = value;
+        } else if ((value = OptionValue(arg, "--epoch", argc, argv, i, missing)) != nullptr) {
+            if (!ParseYear(value, line.epoch)) {
+                error = "--epoch takes a year such as 2025.5, not " + std::string(value);
+                return false;
+            }
+            line.hasEpoch = true;
+        } else if ((value = OptionValue(arg, "--separator", argc, argv, i, missing)) != nullptr) {
+            if (!ParseSeparator(value, line.separator)) {
+                error = "--separator takes one character or tab, not " + std::string(value);
+                return false;
+            }
+        } else if ((value = OptionValue(arg, "--lat", argc, argv, i, missing)) != nullptr) {
+            line.latColumn = value;
+        } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
+            line.lonColumn = value;
+        } else if (!missing) {
+            error = std::string("unknown option ") + arg;
+            return false;
+        }
+        if (missing) {
+            error = std::string(arg) + " needs a value";
+            return false;
+        }
+    }
+    if (line.help || line.version) return true;
+    if (pathCount < 2) {
+        error = "INPUT and OUTPUT are both needed";
+        return false;
+    }
+    line.input = paths[0];
+    line.output = paths[1];
+
+    if (line.grid != nullptr || line.hasEpoch) line.rigorous = true;
+    if (!line.csv && (line.noHeader || line.separator != 0 || line.decimalComma || line.latColumn || line.lonColumn)) {
+        error = "--no-header, --separator, --decimal-comma, --lat and --lon go with --csv";
+        return false;
+    }
+    if (line.csv && line.reverse) {
+        error = "--reverse reads plain x,y lines; it does not go with --csv";
+        return false;
+    }
+    if ((line.latColumn == nullptr) != (line.lonColumn == nullptr)) {
+        error = "--lat and --lon go together";
+        return false;
+    }
+    if (line.rigorous && line.precise) line.precise = false;  // the rigorous method is always double
+    return true;
+}
+
+void PrintUsage(const char* program, bool toStdout) {
+    std::FILE* stream = toStdout ? stdout : stderr;
+    std::fprintf(stream,
+                 "Usage: %s [OPTIONS] INPUT OUTPUT\n"
+                 "Convert WGS84 latitude,longitude[,integer] lines (decimal degrees) into\n"
+                 "RD x, y, integer lines (metres), one output line per line with a position.\n"
+                 "INPUT or OUTPUT may be - for standard input or standard output.\n"
+                 "\n"
+                 "Options:\n"
+                 "  --precise          compute in double precision (default: the dialog program's 32-bit values)\n"
+                 "  --reverse          RD x,y[,integer] lines in, latitude, longitude, integer out\n"
+                 "  --method METHOD    polynomial (default) or rigorous (ETRS89, datum shift and projection)\n"
+                 "  --grid FILE        apply NSGI's correction grid (rdtrans2018.gsb); implies rigorous\n"
+                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous\n"
+                 "  --csv              spreadsheet CSV in, the same CSV with rd_x, rd_y columns out\n"
+                 "  --no-header        with --csv: the first line is data, not a header\n"
+                 "  --separator CHAR   with --csv: the separator (a character, or tab); default: found\n"
+                 "  --decimal-comma    with --csv: numbers use a decimal comma; default: found\n"
+                 "  --lat COL          with --csv: the latitude column, by header name or number from 1\n"
+                 "  --lon COL          with --csv: the longitude column, by header name or number from 1\n"
+                 "  --threads N        use N threads (default: one per core this process may use)\n"
+                 "  -h, --help         show this help and exit\n"
+                 "  --version          show the version and exit\n"
+                 "\n"
+                 "Exit status:\n"
+                 "  0  converted (skipped lines and warnings are reported on stderr)\n"
+                 "  1  the input (or the grid) cannot be opened\n"
+                 "  2  bad arguments, or CSV columns not found\n"
+                 "  3  the input cannot be read (read error, not text we read, or not enough memory)\n"
+                 "  4  the output cannot be written\n"
+                 "  128+N  interrupted by signal N (the output is left as it was)\n",
+                 program);
+}

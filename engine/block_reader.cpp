@@ -1,0 +1,131 @@
+#include "block_reader.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes, std::size_t holdRoom)
+    : source_(source), blockBytes_(blockBytes == 0 ? 1 : blockBytes), holdRoom_(holdRoom) {
+    for (char*& buffer : buffers_) buffer = static_cast<char*>(std::malloc(holdRoom_ + blockBytes_));
+    if (!ok()) return;
+    try {
+        thread_ = std::thread(&BlockReader::ReadLoop, this);
+    } catch (const std::system_error&) {
+        threadFailed_ = true;  // Next reads for itself
+    }
+}
+
+BlockReader::~BlockReader() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        released_[0] = released_[1] = true;
+    }
+    changed_.notify_all();
+    // A thread blocked in a read of a pipe or terminal ends with that read.
+    if (thread_.joinable()) thread_.join();
+    for (char* buffer : buffers_) std::free(buffer);
+}
+
+bool BlockReader::FillStep(std::unique_lock<std::mutex>& lock) {
+    const int b = filling_;
+    if (filled_[b] == blockBytes_) {
+        const int other = 1 - b;
+        if (!released_[other]) return false;
+        released_[other] = false;
+        filled_[other] = 0;
+        filling_ = other;
+        return true;
+    }
+    if (atEnd_ || failed_) return false;
+    const std::size_t wanted = blockBytes_ - filled_[b];
+    char* into = DataStart(b) + filled_[b];
+    lock.unlock();
+    int error = 0;
+    std::ptrdiff_t got;
+    do {
+        error = 0;
+        got = source_.Read(into, wanted, error);
+    } while (got < 0 && error == EINTR);
+    lock.lock();
+    if (got < 0) {
+        failed_ = true;
+        systemError_ = error;
+    } else if (got == 0) {
+        atEnd_ = true;
+    } else {
+        filled_[b] += static_cast<std::size_t>(got);
+        drained_ = static_cast<std::size_t>(got) < wanted;
+    }
+    return true;
+}
+
+void BlockReader::ReadLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (stopping_ || atEnd_ || failed_) return;
+        if (FillStep(lock)) {
+            changed_.notify_all();
+        } else {
+            changed_.wait(lock, [this] { return stopping_ || released_[1 - filling_]; });
+        }
+    }
+}
+
+InputSpan BlockReader::Next(const char* keepFrom) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const char* handedEnd = DataStart(current_) + handedOut_;
+    if (keepFrom == nullptr) keepFrom = handedEnd;
+    assert(static_cast<std::size_t>(handedEnd - keepFrom) <= holdRoom_);
+
+    for (;;) {
+        const std::size_t filled = filled_[current_];
+        const bool readerHere = filling_ == current_;
+        if (filled > handedOut_) {
+            // New bytes: take them when the reader has left this buffer or
+            // has nothing more at hand for now.
+            if (!readerHere || filled == blockBytes_ || atEnd_ || failed_ || drained_) {
+                bytesRead_ += filled - handedOut_;
+                handedOut_ = filled;
+                InputSpan span;
+                span.first = keepFrom;
+                span.last = DataStart(current_) + filled;
+                // The reader may still add to this buffer: the end and a
+                // failure count only once every byte before them is out.
+                span.atEnd = readerHere && atEnd_;
+                span.failed = readerHere && failed_;
+                span.systemError = span.failed ? systemError_ : 0;
+                return span;
+            }
+        } else if (!readerHere) {
+            // This buffer is used up and the next one is being filled: move
+            // the kept bytes to its front room and let this one go.
+            const int next = 1 - current_;
+            const std::size_t kept = static_cast<std::size_t>(handedEnd - keepFrom);
+            char* front = DataStart(next) - kept;
+            std::memmove(front, keepFrom, kept);
+            keepFrom = front;
+            handedEnd = DataStart(next);
+            released_[current_] = true;
+            current_ = next;
+            handedOut_ = 0;
+            changed_.notify_all();
+            continue;
+        } else if (atEnd_ || failed_) {
+            InputSpan span;
+            span.first = keepFrom;
+            span.last = handedEnd;
+            span.atEnd = atEnd_;
+            span.failed = failed_;
+            span.systemError = systemError_;
+            return span;
+        }
+        if (threadFailed_) {
+            FillStep(lock);
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}

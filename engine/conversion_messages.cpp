@@ -1,0 +1,50 @@
+#include "conversion_messages.h"
+
+#include "number_format.h"
+
+namespace {
+
+std::string Count(std::int64_t value) {
+    char digits[24];
+    return std::string(digits, FormatCount(value, digits));
+}
+
+std::string FirstLine(const LineTally& tally) { return "first: line " + Count(tally.firstLine) + ")"; }
+
+}  // namespace
+
+std::string SkippedSentence(const LineTally& skipped, RowWord word) {
+    if (skipped.count == 0) return {};
+    if (word == RowWord::Rows)
+        return Count(skipped.count) + " row(s) without latitude and longitude (" + FirstLine(skipped);
+    return Count(skipped.count) + " line(s) skipped: no latitude and longitude (" + FirstLine(skipped);
+}
+
+std::string OutsideAreaSentence(const LineTally& outside) {
+    if (outside.count == 0) return {};
+    return Count(outside.count) +
+           " record(s) outside the area the conversion holds for (latitude 50 to 56, longitude 2 to 8; " +
+           FirstLine(outside);
+}
+
+std::string SaturatedSentence(const LineTally& saturated) {
+    if (saturated.count == 0) return {};
+    return Count(saturated.count) + " integer(s) beyond the 32-bit range written as the nearest (" +
+           FirstLine(saturated);
+}
+
+std::string OutsideGridSentence(const LineTally& outside) {
+    if (outside.count == 0) return {};
+    return Count(outside.count) + " record(s) outside the correction grid, converted without it (" +
+           FirstLine(outside);
+}
+
+std::string DoneText(const PieceReport& report, RowWord word) {
+    std::string text = "File Convert";
+    for (const std::string& sentence :
+         {SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea),
+          SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid)}) {
+        if (!sentence.empty()) text += "\n\n" + sentence;
+    }
+    return text;
+}

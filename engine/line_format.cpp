@@ -1,0 +1,134 @@
+#include "line_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "coordinate_writer.h"
+#include "line_parser.h"
+#include "number_double.h"
+#include "rd_transform.h"
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Longest line of the double-precision shape.
+constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedLength + 4 + kMaxIntegerLength + 3;
+constexpr std::size_t kLineRoom =
+    (kMaxDoubleLineLength > kMaxLineLength ? kMaxDoubleLineLength : kMaxLineLength) + kFormatSlack;
+
+char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, char* out) {
+    out = FormatFixed(first, decimals, out);
+    *out++ = ',';
+    *out++ = ' ';
+    out = FormatFixed(second, decimals, out);
+    *out++ = ',';
+    *out++ = ' ';
+    out = FormatInteger(z, out);
+    std::memcpy(out, " \r\n", 3);
+    return out + 3;
+}
+
+}  // namespace
+
+std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer&, PieceReport&,
+                                 FormatProblem&) {
+    // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.
+    const std::size_t have = static_cast<std::size_t>(last - first);
+    const std::size_t compared = std::min<std::size_t>(have, 3);
+    if (std::memcmp(first, kByteOrderMark, compared) != 0) return 0;
+    if (have >= 3) return 3;
+    return atEnd ? 0 : kNeedMoreInput;
+}
+
+// After the last LF, or after the last CR that is not the final byte (a
+// final CR may be the first half of a CR LF).
+const char* LineFormat::CompleteRecordsEnd(const char* first, const char* last) const {
+    for (const char* p = last; p > first;) {
+        --p;
+        if (*p == '\n') return p + 1;
+        if (*p == '\r' && p + 1 < last) return p + 1;
+    }
+    return nullptr;
+}
+
+void LineFormat::SplitPieces(const char* first, const char* last, int count, const char** bounds) const {
+    const char* pieceFirst = first;
+    for (int i = 1; i < count; ++i) {
+        const char* target = first + (last - first) * i / count;
+        // The line start at or after the target.
+        const char* start = target <= pieceFirst ? pieceFirst : FindLineEnd(target - 1, last).next;
+        // FindLineEnd from target - 1 lands after the line end that holds
+        // or follows it; a line end just before target is found at once.
+        bounds[i] = start;
+        pieceFirst = start;
+    }
+    bounds[count] = last;
+}
+
+bool LineFormat::ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
+                             TextBuffer& out, PieceReport& report) const {
+    const std::int64_t line = ++report.lines;
+    if (out.room() < kLineRoom && !out.Reserve(std::max<std::size_t>(kLineRoom, 64 * 1024))) return false;
+    if (transform_ == nullptr) {
+        LineFields<float> fields;
+        const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
+        if (kind != LineKind::Record) {
+            if (kind == LineKind::Skipped) report.skipped.Note(line);
+            return true;
+        }
+        if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(line);
+        if (fields.zSaturated) report.saturated.Note(line);
+        CoordinateRecord record{fields.first, fields.second, fields.z};
+        TransformToRd(&record, 1);
+        out.size = static_cast<std::size_t>(FormatRecordLine(record, out.end()) - out.data);
+        ++report.records;
+        return true;
+    }
+
+    LineFields<double> fields;
+    const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
+    if (kind != LineKind::Record) {
+        if (kind == LineKind::Skipped) report.skipped.Note(line);
+        return true;
+    }
+    double a, b;
+    if (!transform_->Apply(fields.first, fields.second, a, b)) report.outsideGrid.Note(line);
+    const bool reverse = transform_->options().reverse;
+    const bool inArea = reverse ? InConversionArea(a, b) : InConversionArea(fields.first, fields.second);
+    if (!inArea) report.outsideArea.Note(line);
+    if (fields.zSaturated) report.saturated.Note(line);
+    out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, out.end()) - out.data);
+    ++report.records;
+    return true;
+}
+
+bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
+    FormatProblem unused;
+    for (const char* p = first; p < last;) {
+        const LineBounds line = FindLineEnd(p, last);
+        if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+            const char* held = p + maxHeldLine;
+            const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
+            if (!ConvertLongLine(p, held, restHasText, out, report, unused)) return false;
+        } else if (!ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report)) {
+            return false;
+        }
+        p = line.next;
+    }
+    return true;
+}
+
+bool LineFormat::ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
+                                 PieceReport& report, FormatProblem&) const {
+    // The kept part holds no line end; a zero byte in it ends the text
+    // there, and a number that runs to its end is cut.
+    const char* zero = static_cast<const char*>(std::memchr(first, '\0', static_cast<std::size_t>(last - first)));
+    const char* textLast = zero == nullptr ? last : zero;
+    const PieceReport before = report;
+    if (!ConvertLine(first, textLast, last, zero == nullptr ? last : nullptr, out, report)) return false;
+    // A line whose kept part is blank but whose rest is not is skipped.
+    if (restHasText && report.records == before.records && report.skipped.count == before.skipped.count)
+        report.skipped.Note(report.lines);
+    return true;
+}

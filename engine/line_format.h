@@ -1,0 +1,32 @@
+// The plain coordinate format: "latitude,longitude[,integer]" lines in,
+// "x, y, integer \r\n" lines out (see line_parser.h for the reading rules).
+//
+// Without a transform it is the dialog program's conversion, exactly:
+// latitude and longitude held as 32-bit reals, the polynomial, x and y
+// held as 32-bit reals and printed with six decimals. With one, every
+// value is a double: x and y printed with six decimals, or, in reverse,
+// latitude and longitude with nine.
+#pragma once
+
+#include "point_transform.h"
+#include "record_format.h"
+
+class LineFormat final : public RecordFormat {
+public:
+    explicit LineFormat(const PointTransform* transform = nullptr) : transform_(transform) {}
+
+    std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
+                         FormatProblem& problem) override;
+    const char* CompleteRecordsEnd(const char* first, const char* last) const override;
+    void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
+    bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
+    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
+                         PieceReport& report, FormatProblem& problem) const override;
+
+private:
+    // Converts one line; false when no memory can be had for its output.
+    bool ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
+                     TextBuffer& out, PieceReport& report) const;
+
+    const PointTransform* transform_;
+};

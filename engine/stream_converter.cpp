@@ -1,0 +1,216 @@
+#include "stream_converter.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "block_reader.h"
+#include "number_scan.h"
+#include "ordered_writer.h"
+#include "parallel.h"
+
+namespace {
+
+constexpr int kPiecesPerWorker = 4;
+// Blocks grow with the workers up to this, so that many threads do not
+// take memory by the hundred megabytes (a 32-bit process has little).
+constexpr std::size_t kMaxBlockBytes = std::size_t{16} << 20;
+
+std::size_t BlockBytes(const StreamOptions& options, WorkerPool* pool) {
+    const std::size_t workers = pool == nullptr ? 1 : static_cast<std::size_t>(pool->size());
+    const std::size_t wanted = options.bytesPerWorker == 0 ? 1 : options.bytesPerWorker;
+    if (wanted >= kMaxBlockBytes / workers) return wanted > kMaxBlockBytes ? wanted : kMaxBlockBytes;
+    return wanted * workers;
+}
+// Below this a block is converted on the calling thread: handing a few
+// lines of a live pipe to the workers costs more than converting them.
+constexpr std::ptrdiff_t kSmallBlock = 64 * 1024;
+
+bool IsBlankByte(char c) { return c == ',' || IsInputSpace(c); }
+
+class Converter {
+public:
+    Converter(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool, const StreamOptions& options)
+        : format_(format),
+          pool_(pool),
+          options_(options),
+          maxHeld_(options.maxHeldLine == 0 ? 1 : options.maxHeldLine),
+          pieceCount_(pool == nullptr || pool->size() == 1 ? 1 : pool->size() * kPiecesPerWorker),
+          // A line of exactly maxHeld_ bytes may wait for the LF of its CR LF.
+          reader_(source, BlockBytes(options, pool), maxHeld_ + 1),
+          writer_(sink, pieceCount_),
+          reports_(static_cast<std::size_t>(pieceCount_)),
+          bounds_(static_cast<std::size_t>(pieceCount_) + 1) {}
+
+    StreamOutcome Run();
+
+private:
+    bool Start();
+    bool ConvertRecords(const char* first, const char* last);
+    bool ConvertLongLine();
+    bool Fail(StreamStatus status, int systemError = 0) {
+        outcome_.status = status;
+        outcome_.systemError = systemError;
+        return false;
+    }
+    // True when [from_, span end) is one line longer than maxHeld_: more
+    // than maxHeld_ bytes without a line end (a final CR may still be the
+    // line end of a line of exactly maxHeld_ bytes).
+    bool HoldsLongLine() const {
+        const std::size_t bytes = static_cast<std::size_t>(span_.last - from_);
+        return bytes > maxHeld_ && !(bytes == maxHeld_ + 1 && span_.last[-1] == '\r');
+    }
+
+    RecordFormat& format_;
+    WorkerPool* pool_;
+    const StreamOptions& options_;
+    const std::size_t maxHeld_;
+    const int pieceCount_;
+    BlockReader reader_;
+    OrderedWriter writer_;
+    std::vector<PieceReport> reports_;
+    std::vector<const char*> bounds_;
+    std::vector<char> heldLine_;
+    InputSpan span_;
+    const char* from_ = nullptr;  // the first byte not yet converted
+    StreamOutcome outcome_;
+};
+
+StreamOutcome Converter::Run() {
+    if (!reader_.ok()) {
+        Fail(StreamStatus::OutOfMemory);
+        return outcome_;
+    }
+    format_.maxHeldLine = maxHeld_;
+    span_ = reader_.Next(nullptr);
+    from_ = span_.first;
+    if (options_.inspectStart) options_.inspectStart(span_.first, span_.last);
+    bool ok = Start();
+    while (ok) {
+        if (span_.failed) {
+            ok = Fail(StreamStatus::ReadFailed, span_.systemError);
+            break;
+        }
+        if (writer_.failed()) break;
+        const char* end = span_.atEnd ? span_.last : format_.CompleteRecordsEnd(from_, span_.last);
+        if (end == nullptr) {
+            if (HoldsLongLine()) {
+                ok = ConvertLongLine();
+            } else {
+                span_ = reader_.Next(from_);
+                from_ = span_.first;
+            }
+            continue;
+        }
+        if (end > from_ && !ConvertRecords(from_, end)) break;
+        if (options_.progress) options_.progress(reader_.bytesRead());
+        if (span_.atEnd) break;
+        span_ = reader_.Next(end);
+        from_ = span_.first;
+    }
+    int writeError = 0;
+    if (!writer_.Finish(writeError) && outcome_.status == StreamStatus::Converted)
+        Fail(StreamStatus::WriteFailed, writeError);
+    outcome_.bytesRead = reader_.bytesRead();
+    return outcome_;
+}
+
+bool Converter::Start() {
+    for (;;) {
+        if (span_.failed) return Fail(StreamStatus::ReadFailed, span_.systemError);
+        const bool noMore = span_.atEnd || static_cast<std::size_t>(span_.last - span_.first) > maxHeld_;
+        std::vector<TextBuffer>& batch = writer_.NextBatch();
+        PieceReport report;
+        const std::ptrdiff_t took = format_.Start(span_.first, span_.last, noMore, batch[0], report, outcome_.problem);
+        if (took == RecordFormat::kFailed) return Fail(StreamStatus::FormatFailed);
+        if (took == RecordFormat::kNeedMoreInput && !noMore) {
+            span_ = reader_.Next(span_.first);
+            continue;
+        }
+        if (took < 0) return Fail(StreamStatus::FormatFailed);
+        outcome_.report.Append(report);
+        writer_.Submit();
+        from_ = span_.first + took;
+        return true;
+    }
+}
+
+bool Converter::ConvertRecords(const char* first, const char* last) {
+    std::vector<TextBuffer>& batch = writer_.NextBatch();
+    const int count = pool_ == nullptr || last - first < kSmallBlock ? 1 : pieceCount_;
+    bounds_[0] = first;
+    bounds_[static_cast<std::size_t>(count)] = last;
+    if (count > 1) format_.SplitPieces(first, last, count, bounds_.data());
+    std::atomic<bool> memoryShort{false};
+    auto convert = [&](int i) {
+        const std::size_t piece = static_cast<std::size_t>(i);
+        reports_[piece] = PieceReport{};
+        if (!format_.ConvertPiece(bounds_[piece], bounds_[piece + 1], batch[piece], reports_[piece]))
+            memoryShort.store(true, std::memory_order_relaxed);
+    };
+    if (count == 1) convert(0);
+    else pool_->ForEach(count, convert);
+    if (memoryShort.load()) return Fail(StreamStatus::OutOfMemory);
+    for (int i = 0; i < count; ++i) outcome_.report.Append(reports_[static_cast<std::size_t>(i)]);
+    writer_.Submit();
+    return true;
+}
+
+// Keeps the line's first maxHeld_ bytes, passes over the rest up to its
+// line end, block by block, noting whether it held any text, and converts
+// the line from what was kept.
+bool Converter::ConvertLongLine() {
+    heldLine_.assign(from_, from_ + maxHeld_);
+    bool restHasText = false;
+    bool crAtBlockEnd = false;
+    const char* p = from_ + maxHeld_;
+    for (;;) {
+        while (p < span_.last && *p != '\n' && *p != '\r') {
+            if (!IsBlankByte(*p)) restHasText = true;
+            ++p;
+        }
+        if (p < span_.last) {
+            if (*p == '\r' && p + 1 == span_.last && !span_.atEnd) crAtBlockEnd = true;
+            else if (*p == '\r' && p + 1 < span_.last && p[1] == '\n') ++p;
+            ++p;
+            break;
+        }
+        if (span_.atEnd || span_.failed) break;
+        span_ = reader_.Next(nullptr);
+        p = span_.first;
+    }
+    if (span_.failed) return Fail(StreamStatus::ReadFailed, span_.systemError);
+
+    std::vector<TextBuffer>& batch = writer_.NextBatch();
+    PieceReport report;
+    if (!format_.ConvertLongLine(heldLine_.data(), heldLine_.data() + heldLine_.size(), restHasText, batch[0],
+                                 report, outcome_.problem))
+        return Fail(StreamStatus::FormatFailed);
+    outcome_.report.Append(report);
+    writer_.Submit();
+
+    from_ = p;
+    if (crAtBlockEnd) {
+        // The line ended at the last byte of a block with a CR: an LF
+        // first in the next block belongs to it.
+        span_ = reader_.Next(nullptr);
+        from_ = span_.first;
+        if (from_ < span_.last && *from_ == '\n') ++from_;
+    }
+    return true;
+}
+
+}  // namespace
+
+StreamOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
+                            const StreamOptions& options) {
+    try {
+        Converter converter(source, format, sink, pool, options);
+        return converter.Run();
+    } catch (const std::bad_alloc&) {
+        StreamOutcome outcome;
+        outcome.status = StreamStatus::OutOfMemory;
+        return outcome;
+    }
+}

@@ -1,0 +1,41 @@
+// The converter: input bytes to output bytes through a record format,
+// block by block, in constant memory. The block reader reads ahead on its
+// own thread, the workers convert the pieces of a block at once, and the
+// ordered writer writes them in the input's order while the next block is
+// converted. The output is the same whatever the thread count and block
+// size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "file_access.h"
+#include "record_format.h"
+
+class WorkerPool;
+
+constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
+
+struct StreamOptions {
+    std::size_t bytesPerWorker = kBytesPerWorker;  // block size per worker
+    std::size_t maxHeldLine = kMaxHeldLine;
+    // Told the number of input bytes taken so far, after each block.
+    std::function<void(std::uint64_t bytesRead)> progress;
+    // Shown the first bytes of the input once, before they are converted.
+    std::function<void(const char* first, const char* last)> inspectStart;
+};
+
+enum class StreamStatus { Converted, ReadFailed, OutOfMemory, WriteFailed, FormatFailed };
+
+struct StreamOutcome {
+    StreamStatus status = StreamStatus::Converted;
+    int systemError = 0;   // errno of a failed read or write
+    PieceReport report;    // what was converted, up to a failure
+    FormatProblem problem; // with FormatFailed
+    std::uint64_t bytesRead = 0;
+};
+
+// Converts the whole source into the sink. `pool` may be null (one thread).
+StreamOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
+                            const StreamOptions& options);

@@ -103,7 +103,20 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     return true;
 }
 
-bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
+bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& sharedOut,
+                              PieceReport& sharedReport) const {
+    // The buffers and reports of the pieces lie side by side: working on
+    // copies keeps the workers off each other's cache lines.
+    TextBuffer out;
+    out.Swap(sharedOut);
+    PieceReport report = sharedReport;
+    const bool converted = ConvertLines(first, last, out, report);
+    out.Swap(sharedOut);
+    sharedReport = report;
+    return converted;
+}
+
+bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     FormatProblem unused;
     for (const char* p = first; p < last;) {
         const LineBounds line = FindLineEnd(p, last);

@@ -24,6 +24,7 @@ public:
                          PieceReport& report, FormatProblem& problem) const override;
 
 private:
+    bool ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const;
     // Converts one line; false when no memory can be had for its output.
     bool ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
                      TextBuffer& out, PieceReport& report) const;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 struct TextBuffer {
     char* data = nullptr;
@@ -32,4 +33,10 @@ struct TextBuffer {
     }
 
     void Clear() { size = 0; }
+
+    void Swap(TextBuffer& other) {
+        std::swap(data, other.data);
+        std::swap(size, other.size);
+        std::swap(capacity, other.capacity);
+    }
 };

@@ -231,6 +231,7 @@ private:
     int slot_;
     bool committed_ = false;
     bool removed_ = false;
+    int failure_ = 0;
 };
 
 // Length of the folder part of `path` (up to the last \ / or drive colon),

@@ -2,6 +2,10 @@
 // fresh folder. Prints a line for each failed check and exits 1 if any did.
 //   platform_check            the checks, in the current folder
 //   platform_check --copy     standard input to standard output, through the layer
+//   platform_check --read-only-folder
+//                             ro\data.csv is writable, its folder is not: the
+//                             output is written in place, but never while it is
+//                             the input
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -205,6 +209,24 @@ void TwoOutputsToOneFile() {
     DeleteFileA("out.txt");
 }
 
+int ReadOnlyFolder() {
+    const std::string old = Contents("ro\\data.csv");
+    int error = 0;
+    auto input = SystemFiles().OpenInput("ro\\data.csv", error);
+    Check(input != nullptr, "input in the read-only folder not opened");
+    auto output = SystemFiles().CreateOutput("ro\\data.csv", error);
+    Check(!output, "the input was opened to be written in place while it was read");
+    Check(!output && error == EACCES, "writing over the input in place not refused with EACCES: " + std::to_string(error));
+    output.reset();
+    Check(Contents("ro\\data.csv") == old, "the input changed");
+    input.reset();
+    Check(WriteOutput("ro\\data.csv", "converted") == 0, "not written in place once the input was closed");
+    Check(Contents("ro\\data.csv") == "converted", "wrong bytes written in place");
+    Check(WriteOutput("ro\\new.txt", "x") == EACCES, "a new file in the read-only folder not refused with EACCES");
+    std::printf("%s\n", failures == 0 ? "read-only folder checks passed" : "read-only folder checks failed");
+    return failures == 0 ? 0 : 1;
+}
+
 int CopyStandardStreams() {
     auto input = StandardInput();
     auto output = StandardOutput();
@@ -221,6 +243,7 @@ int CopyStandardStreams() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--copy") == 0) return CopyStandardStreams();
+    if (argc > 1 && std::strcmp(argv[1], "--read-only-folder") == 0) return ReadOnlyFolder();
     NewAndExistingOutputs();
     OutputOverItsOwnInput();
     Errors();

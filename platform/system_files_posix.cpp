@@ -263,9 +263,11 @@ std::uint64_t RandomSeed() {
            (static_cast<std::uint64_t>(getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&onStack);
 }
 
-// Creates the temporary file beside `target` (0666 less the umask, as a new
-// output gets); returns its descriptor, or -1 with `error` set.
-int CreateTemporary(const std::string& target, std::string& temporary, int& error) {
+// Creates the temporary file beside `target`; returns its descriptor, or -1
+// with `error` set. A new output gets 0666 less the umask, as it would
+// without the temporary file; one that replaces an existing file starts
+// private until TakeOver gives it that file's bits.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& temporary, int& error) {
     const std::string folder = FolderOf(target);
     const char* name = target.c_str() + folder.size();
     std::size_t nameLength = std::strlen(name);
@@ -273,7 +275,7 @@ int CreateTemporary(const std::string& target, std::string& temporary, int& erro
     const std::uint64_t seed = RandomSeed();
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = TemporaryPath(folder, name, nameLength, NextRandom(seed));
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -379,7 +381,7 @@ public:
         int temporaryError = EPERM;
         if (!exists || !RenameWouldBeRefused(FolderOf(target), existing)) {
             std::string temporary;
-            const int fd = CreateTemporary(target, temporary, temporaryError);
+            const int fd = CreateTemporary(target, exists ? 0600 : 0666, temporary, temporaryError);
             if (fd >= 0) {
                 auto output = std::make_unique<ReplacingOutput>(fd, temporary, target);
                 if (exists) {

@@ -360,9 +360,17 @@ public:
             CloseHandle(probe);
         }
 
-        const std::size_t folderLength = FolderLength(path);
-        const std::string folder(path, folderLength);
-        const char* name = path + folderLength;
+        // The full path, so that the move at Commit still finds the folder if
+        // the current one has changed in the meantime (a file dialog changes it).
+        char full[MAX_PATH];
+        const DWORD fullLength = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+        if (fullLength == 0 || fullLength >= MAX_PATH) {
+            error = fullLength == 0 ? LastErrno() : ENAMETOOLONG;
+            return nullptr;
+        }
+        const std::size_t folderLength = FolderLength(full);
+        const std::string folder(full, folderLength);
+        const char* name = full + folderLength;
         // The whole temporary path has to stay within MAX_PATH for the A functions.
         const std::size_t room = folderLength + kTemporaryNameExtra < MAX_PATH ? MAX_PATH - 1 - folderLength - kTemporaryNameExtra : 0;
         const std::size_t nameLength = CutName(name, room < 243 ? room : 243);
@@ -374,7 +382,7 @@ public:
             // Shared for deletion, so that a console control handler can remove it while it is open.
             const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                             CREATE_NEW, temporaryAttributes, nullptr);
-            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(file, temporary, path);
+            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(file, temporary, full);
             code = GetLastError();
         }
         if (code != ERROR_ACCESS_DENIED) {

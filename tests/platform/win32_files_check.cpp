@@ -188,6 +188,29 @@ void Errors() {
     DeleteFileA("readonly.txt");
 }
 
+void AttributesAndFolderChanges() {
+    Put("hidden.txt", "old");
+    SetFileAttributesA("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    Check(WriteOutput("hidden.txt", "new") == 0 && Contents("hidden.txt") == "new", "a hidden output not replaced");
+    const DWORD attributes = GetFileAttributesA("hidden.txt");
+    Check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0, "the output lost its hidden attribute");
+    SetFileAttributesA("hidden.txt", FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA("hidden.txt");
+
+    // A relative output still lands where it was named when the current folder changes before Commit.
+    CreateDirectoryA("elsewhere", nullptr);
+    int error = 0;
+    auto output = SystemFiles().CreateOutput("out.txt", error);
+    Check(output && output->Write("here", 4, error), "output not written");
+    SetCurrentDirectoryA("elsewhere");
+    Check(output && output->Commit(error), "commit after a change of folder failed");
+    SetCurrentDirectoryA("..");
+    Check(Contents("out.txt") == "here", "the output went elsewhere after a change of folder");
+    RemoveDirectoryA("elsewhere");
+    Check(Only({"out.txt"}), "after the change of folder: " + Joined(Entries()));
+    DeleteFileA("out.txt");
+}
+
 void Devices() {
     Check(WriteOutput("NUL", "gone") == 0, "NUL not written");
     Check(Entries().empty(), "writing NUL left: " + Joined(Entries()));
@@ -247,6 +270,7 @@ int main(int argc, char** argv) {
     NewAndExistingOutputs();
     OutputOverItsOwnInput();
     Errors();
+    AttributesAndFolderChanges();
     Devices();
     TwoOutputsToOneFile();
     std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");

@@ -11,6 +11,7 @@
 
 #include "convert.h"
 #include "cpu_count.h"
+#include "csv_format.h"
 #include "input_hint.h"
 #include "line_format.h"
 #include "options.h"
@@ -127,12 +128,21 @@ int main(int argc, char** argv) {
     const PointTransform transform(transformOptions);
     const bool doublePrecision = line.precise || line.reverse || line.rigorous;
     LineFormat plain(doublePrecision ? &transform : nullptr);
-    request.format = &plain;
+    CsvOptions csvOptions;
+    csvOptions.separator = line.separator;
+    csvOptions.decimalComma = line.decimalComma;
+    csvOptions.header = !line.noHeader;
+    if (line.latColumn != nullptr) csvOptions.latitudeColumn = line.latColumn;
+    if (line.lonColumn != nullptr) csvOptions.longitudeColumn = line.lonColumn;
+    CsvFormat csv(csvOptions, transform);
+    request.format = line.csv ? static_cast<RecordFormat*>(&csv) : &plain;
+    request.rowWord = line.csv ? RowWord::Rows : RowWord::Lines;
 
     ProgressMeter meter(inputIsStdin ? nullptr : line.input, IsTerminal(stderr));
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
     StderrNotifier notifier(meter);
+    notifier.rowWord = request.rowWord;
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && !line.csv) {

@@ -127,7 +127,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
         error = name + "is corrupt: its overview header is not NTv2's";
         return nullptr;
     }
-    if (subgridCount < 1 || static_cast<std::uint64_t>(subgridCount) > bytes.size() / kHeaderBytes) {
+    if (subgridCount < 1) {
         error = name + "is corrupt: it declares " + std::to_string(subgridCount) + " subgrids";
         return nullptr;
     }

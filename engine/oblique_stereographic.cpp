@@ -65,11 +65,12 @@ void ObliqueStereographic::Inverse(double easting, double northing, double& sinL
 
     // The isometric latitude on the ellipsoid, and the latitude whose
     // isometric latitude it is: one fixed point step from the sphere's
-    // latitude, then Newton's method on sin(lat), converging quadratically.
+    // latitude leaves sin(lat) about 5e-5 out, and two steps of Newton's
+    // method on sin(lat) take that to 1e-9 and then below rounding.
     const double psi = (pmath::Atanh(sinChi) - halfLogC_) / n_;
     const double e = e_;
     double s = pmath::Tanh(psi + e * pmath::Atanh(e * pmath::Tanh(psi)));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const double f = IsometricLatitude(s, e) - psi;
         const double slope = (1.0 - e2_) / ((1.0 - s * s) * (1.0 - e2_ * s * s));
         s -= f / slope;

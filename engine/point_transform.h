@@ -42,10 +42,10 @@ public:
     // Forward: (latitude, longitude) in degrees to (x, y) in metres.
     // Reverse: (x, y) to (latitude, longitude). Returns false when the
     // point lies outside the correction grid and was converted without it.
-    // Where there is no answer (latitude beyond ±90°, RD coordinates so
-    // far out that the polynomial has no inverse there) the outputs are
-    // NaN: check InConversionArea on the latitude and longitude, the
-    // input's forward and the output's in reverse, which NaN fails.
+    // The answers are meant for InConversionArea: check it on the input's
+    // latitude and longitude forward and on the output's in reverse. Far
+    // outside, the outputs are numbers without meaning or NaN (where the
+    // polynomial has no inverse), which InConversionArea refuses.
     bool Apply(double first, double second, double& outFirst, double& outSecond) const;
 
     const TransformOptions& options() const { return options_; }

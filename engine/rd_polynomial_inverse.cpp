@@ -34,20 +34,14 @@ constexpr double kReferenceLatitude = 52.1551744;
 constexpr double kReferenceLongitude = 5.38720621;
 constexpr double kReductionFactor = 0.36;
 
-inline double Power(double v, int n) {
-    double r = 1.0;
-    for (int i = 0; i < n; ++i) r *= v;
-    return r;
-}
-
-// d(sum)/dP and d(sum)/dL at (P, L).
+// d(sum)/dP and d(sum)/dL at (P, L), from the powers P^0..P^3 and L^0..L^4.
 template <std::size_t N>
-void Derivatives(const Term (&terms)[N], double p, double l, double& dp, double& dl) {
+void Derivatives(const Term (&terms)[N], const double* powersP, const double* powersL, double& dp, double& dl) {
     dp = 0.0;
     dl = 0.0;
     for (const Term& t : terms) {
-        if (t.p > 0) dp += t.coefficient * t.p * Power(p, t.p - 1) * Power(l, t.l);
-        if (t.l > 0) dl += t.coefficient * t.l * Power(p, t.p) * Power(l, t.l - 1);
+        if (t.p > 0) dp += t.coefficient * t.p * powersP[t.p - 1] * powersL[t.l];
+        if (t.l > 0) dl += t.coefficient * t.l * powersP[t.p] * powersL[t.l - 1];
     }
 }
 
@@ -64,9 +58,11 @@ bool PolynomialFromRd(double x, double y, double& latitude, double& longitude) {
         PolynomialToRd(lat, lon, fx, fy);
         const double p = (lat - kReferenceLatitude) * kReductionFactor;
         const double l = (lon - kReferenceLongitude) * kReductionFactor;
+        const double powersP[4] = {1.0, p, p * p, p * p * p};
+        const double powersL[5] = {1.0, l, l * l, l * l * l, l * l * l * l};
         double xp, xl, yp, yl;
-        Derivatives(kTermsX, p, l, xp, xl);
-        Derivatives(kTermsY, p, l, yp, yl);
+        Derivatives(kTermsX, powersP, powersL, xp, xl);
+        Derivatives(kTermsY, powersP, powersL, yp, yl);
         // Solve J (dP, dL) = residual, then degrees = units / 0.36.
         const double rx = x - fx;
         const double ry = y - fy;

@@ -89,7 +89,7 @@ TEST(OfficialPoints, EachMethodAgainstNsgi) {
     const PointTransform preciseReverse(Options(TransformMethod::Polynomial, true));
     const PointTransform rigorous(Options(TransformMethod::Rigorous, false));
     const PointTransform rigorousReverse(Options(TransformMethod::Rigorous, true));
-    ByArea defaultPath, precisePath, rigorousPath, projPath, preciseBack, rigorousBack, projBack;
+    ByArea defaultPath, precisePath, rigorousPath, projPath, preciseBack, rigorousBack, projBack, storage;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const OfficialPoint& p = points[i];
         // The default path: latitude and longitude held as 32-bit floats,
@@ -100,6 +100,7 @@ TEST(OfficialPoints, EachMethodAgainstNsgi) {
         Pair out;
         precise.Apply(p.etrs.a, p.etrs.b, out.a, out.b);
         precisePath.Note(p.etrs, PlaneDistance(out, p.rd));
+        storage.Note(p.etrs, PlaneDistance({record.x, record.y}, out));
         rigorous.Apply(p.etrs.a, p.etrs.b, out.a, out.b);
         rigorousPath.Note(p.etrs, PlaneDistance(out, p.rd));
         projPath.Note(p.etrs, PlaneDistance(projRd[i], p.rd));
@@ -118,6 +119,7 @@ TEST(OfficialPoints, EachMethodAgainstNsgi) {
     Print("RD -> ETRS89, polynomial reversed", preciseBack);
     Print("RD -> ETRS89, rigorous without grid", rigorousBack);
     Print("RD -> ETRS89, PROJ without grid", projBack);
+    Print("default - precise (the cost of 32-bit storage)", storage);
 
     // The rigorous method does as well as PROJ without grid, to a millimetre.
     EXPECT_LE(rigorousPath.all.mean(), projPath.all.mean() + 0.001);
@@ -128,4 +130,15 @@ TEST(OfficialPoints, EachMethodAgainstNsgi) {
     // projection alone, so there it must agree to millimetres.
     EXPECT_LT(rigorousPath.beyond.max, 0.005);
     EXPECT_LT(rigorousBack.beyond.max, 0.005);
+
+    // The figures README's Accuracy section states, to the millimetre.
+    EXPECT_NEAR(defaultPath.inside.mean(), 0.299, 0.0005);
+    EXPECT_NEAR(defaultPath.inside.max, 0.625, 0.0005);
+    EXPECT_NEAR(precisePath.inside.mean(), 0.291, 0.0005);
+    EXPECT_NEAR(precisePath.inside.max, 0.483, 0.0005);
+    EXPECT_NEAR(rigorousPath.inside.mean(), 0.050, 0.0005);
+    EXPECT_NEAR(rigorousPath.inside.max, 0.228, 0.0005);
+    EXPECT_NEAR(rigorousPath.beyond.max, 0.003, 0.0005);
+    EXPECT_NEAR(storage.inside.mean(), 0.105, 0.0005);
+    EXPECT_NEAR(storage.inside.max, 0.230, 0.0005);
 }

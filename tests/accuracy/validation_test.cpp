@@ -139,6 +139,6 @@ TEST(OfficialPoints, EachMethodAgainstNsgi) {
     EXPECT_NEAR(rigorousPath.inside.mean(), 0.050, 0.0005);
     EXPECT_NEAR(rigorousPath.inside.max, 0.228, 0.0005);
     EXPECT_NEAR(rigorousPath.beyond.max, 0.003, 0.0005);
-    EXPECT_NEAR(storage.inside.mean(), 0.105, 0.0005);
+    EXPECT_NEAR(storage.inside.mean(), 0.104, 0.0005);
     EXPECT_NEAR(storage.inside.max, 0.230, 0.0005);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert.h"
+#include "correction_grid.h"
 #include "cpu_count.h"
 #include "csv_format.h"
 #include "input_hint.h"
@@ -120,7 +121,20 @@ int main(int argc, char** argv) {
         start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, kHintBytes)));
     };
 
+    // The grid first: a missing or broken grid file stops everything
+    // before the input is read or the output touched.
+    std::unique_ptr<CorrectionGrid> grid;
+    if (line.grid != nullptr) {
+        std::string gridError;
+        grid = CorrectionGrid::Load(line.grid, gridError);
+        if (grid == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
+            return kExitInputOpenFailed;
+        }
+    }
+
     TransformOptions transformOptions;
+    transformOptions.grid = grid.get();
     transformOptions.reverse = line.reverse;
     transformOptions.method = line.rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
     transformOptions.hasEpoch = line.hasEpoch;

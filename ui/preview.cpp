@@ -33,6 +33,7 @@ Extract FindExtract(const char* data, std::size_t count) {
             break;
         }
         if (c != '\n' && c != '\r') {
+            if (at - lineEnd == static_cast<std::size_t>(kPreviewLineBytes)) break;  // a line too long to show
             ++at;
             continue;
         }

@@ -3,7 +3,8 @@
 #include <process.h>
 
 #include "convert.h"
-#include "coordinate_table.h"
+#include "conversion_state.h"
+#include "system_files.h"
 #include "message_box_notifier.h"
 #include "resource.h"
 #include "status_text.h"
@@ -110,7 +111,7 @@ private:
 
 // The engine's Convert, the one call into it.
 void Convert(Notifier& notifier) {
-    ConvertFiles(notifier);
+    ConvertFiles(SystemFiles(), notifier);
 }
 
 struct Handover {

@@ -4,7 +4,7 @@
 #include "file_selection.h"
 #include "resource.h"
 
-#include "coordinate_table.h"
+#include "conversion_state.h"
 
 namespace {
 

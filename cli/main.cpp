@@ -152,7 +152,10 @@ int main(int argc, char** argv) {
     request.format = line.csv ? static_cast<RecordFormat*>(&csv) : &plain;
     request.rowWord = line.csv ? RowWord::Rows : RowWord::Lines;
 
-    ProgressMeter meter(inputIsStdin ? nullptr : line.input, IsTerminal(stderr));
+    // Lines converted to a terminal show the progress themselves, and a
+    // meter between them would garble both.
+    const bool showProgress = IsTerminal(stderr) && !(outputIsStdout && IsTerminal(stdout));
+    ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
     StderrNotifier notifier(meter);

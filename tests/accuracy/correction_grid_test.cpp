@@ -2,6 +2,7 @@
 // engine and through PROJ's hgridshift, and the files the loader refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

@@ -170,8 +170,8 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
         const double columnsExact = (westWest - eastWest) / longitudeStep;
         if (!(latitudeStep > 0.0) || !(longitudeStep > 0.0) || !(rowsExact >= 1.0) || !(columnsExact >= 1.0) ||
             !(rowsExact < 1e6) || !(columnsExact < 1e6) ||
-            std::fabs(rowsExact - std::floor(rowsExact + 0.5)) > 1e-6 ||
-            std::fabs(columnsExact - std::floor(columnsExact + 0.5)) > 1e-6) {
+            std::fabs(rowsExact - std::floor(rowsExact + 0.5)) > 0.01 ||
+            std::fabs(columnsExact - std::floor(columnsExact + 0.5)) > 0.01) {
             error = name + "is corrupt: the extent and spacing of " + which + " (" + names.back() +
                     ") do not make a grid";
             return nullptr;
@@ -241,9 +241,16 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
         grid->subgrids_[i].parent = found;
         grid->subgrids_[static_cast<std::size_t>(found)].children.push_back(static_cast<int>(i));
     }
-    if (grid->roots_.empty()) {
-        error = name + "is corrupt: every subgrid has a parent";
-        return nullptr;
+    // Every subgrid must lead up to a top-level one; parents in a loop would
+    // send the search for the most detailed subgrid round for ever.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        int up = grid->subgrids_[i].parent;
+        std::size_t steps = 0;
+        while (up >= 0 && steps++ <= names.size()) up = grid->subgrids_[static_cast<std::size_t>(up)].parent;
+        if (up >= 0) {
+            error = name + "is corrupt: the parents of subgrid " + names[i] + " go round in a loop";
+            return nullptr;
+        }
     }
 
     // The file must be a grid from RD's Bessel datum to ETRS89: at

@@ -1,6 +1,5 @@
 #include "point_transform.h"
 
-#include <cmath>
 
 #include "correction_grid.h"
 #include "itrf_epoch.h"

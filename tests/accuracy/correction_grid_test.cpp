@@ -2,6 +2,7 @@
 // engine and through PROJ's hgridshift, and the files the loader refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -200,6 +201,11 @@ TEST(CorrectionGrid, RefusesFilesThatAreNotAnRdGrid) {
     };
     std::vector<NtV2Subgrid> orphan = SyntheticGrid(0.3, true);
     orphan[1].parent = "NOWHERE";
+    std::vector<NtV2Subgrid> loop = SyntheticGrid(0.3, true);
+    loop.push_back(loop[1]);
+    loop[1].parent = "OTHER";
+    loop[2].name = "OTHER";
+    loop[2].parent = "UTRECHT";
     const std::size_t firstNode = 22 * 16;
     const unsigned char nanFloat[4] = {0x00, 0x00, 0xc0, 0x7f};
 
@@ -223,6 +229,7 @@ TEST(CorrectionGrid, RefusesFilesThatAreNotAnRdGrid) {
         {"not a number", damaged(firstNode, std::string(reinterpret_cast<const char*>(nanFloat), 4)),
          "holds a shift that is not a number"},
         {"orphan", NtV2Bytes(orphan), "the parent \"NOWHERE\" of subgrid UTRECHT is not in it"},
+        {"loop", NtV2Bytes(loop), "the parents of subgrid UTRECHT go round in a loop"},
         {"elsewhere", NtV2Bytes(swiss), "does not cover Amersfoort"},
         {"backwards", NtV2Bytes(backwards), "does not shift RD's Bessel datum to ETRS89"},
     };

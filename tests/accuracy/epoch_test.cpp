@@ -3,6 +3,7 @@
 // with and without a correction grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "correction_grid.h"

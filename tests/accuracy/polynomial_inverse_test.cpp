@@ -2,6 +2,7 @@
 // so that the two directions agree far below a millimetre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "point_transform.h"

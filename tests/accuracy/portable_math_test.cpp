@@ -3,6 +3,7 @@
 // transformations use and beyond.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>

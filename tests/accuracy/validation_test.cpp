@@ -3,6 +3,7 @@
 // official RD coordinates, beside PROJ's figures on the same points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>

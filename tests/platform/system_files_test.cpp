@@ -16,12 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,8 +70,10 @@ using Names = std::vector<std::string>;
 
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
     const std::string prefix = "." + name + ".";
-    return entry.size() == prefix.size() + 10 && entry.compare(0, prefix.size(), prefix) == 0 &&
-           std::regex_match(entry.substr(prefix.size()), std::regex("[A-Za-z0-9]{6}\\.tmp"));
+    if (entry.size() != prefix.size() + 10 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string random = entry.substr(prefix.size(), 6);
+    return std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
+           entry.compare(prefix.size() + 6, 4, ".tmp") == 0;
 }
 
 // Writes `text` through SystemFiles and commits; 0, or the errno of the first step that failed.

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
@@ -512,6 +513,22 @@ TEST_F(PlatformFiles, SomeoneElsesFileInAStickyFolderIsWrittenInPlace) {
     EXPECT_EQ(problem, "");
     EXPECT_EQ(StatusOf(Path("sticky/out.txt")).st_ino, inode);
     EXPECT_EQ(StatusOf(Path("sticky/out.txt")).st_uid, 0u);
+}
+
+// Containers mount single files (docker run -v out.txt:/data/out.txt): no
+// rename can replace such a file, so the finished output is copied into it.
+TEST_F(PlatformFiles, FileMountedOnItsOwnGetsTheOutputCopiedIn) {
+    Put(Path("host.txt"), "old");
+    Put(Path("out.txt"), "");
+    if (mount(Path("host.txt").c_str(), Path("out.txt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    }
+    const int result = WriteOutput(Path("out.txt"), "new");
+    const Names left = Entries(dir_);
+    umount(Path("out.txt").c_str());
+    EXPECT_EQ(result, 0) << std::strerror(result);
+    EXPECT_EQ(Contents(Path("host.txt")), "new");
+    EXPECT_EQ(left, (Names{"host.txt", "out.txt"}));
 }
 
 TEST_F(PlatformFiles, FailedWriteLeavesTheOldOutputAndNoTemporaryFile) {

@@ -204,6 +204,26 @@ TEST(CsvFormat, EveryCutGivesTheWholeOutput) {
     }
 }
 
+// A row of more quoted cells than CompleteRecordsEnd keeps track of on its
+// way through a block, cut before its end: the rows before it are complete.
+TEST(CsvFormat, ALongRowOfQuotedCellsAtTheEndOfABlock) {
+    std::string rows = "\"x\",52.1551744,5.38720621\n";
+    const std::size_t firstRowEnd = rows.size();
+    for (int i = 0; i < 1000; ++i) rows += "\"a\nb\",";
+    CsvFormat format(Options(true, "2", "3"), PolynomialTransform());
+    const std::string header = "a,b,c\n";
+    TextBuffer out;
+    PieceReport report;
+    FormatProblem problem;
+    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem), 0);
+    for (std::size_t cut : {rows.size(), rows.size() - 3, firstRowEnd + 256 * 6 + 1, firstRowEnd + 1}) {
+        const std::vector<char> block(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(format.CompleteRecordsEnd(block.data(), block.data() + block.size()), block.data() + firstRowEnd) << cut;
+    }
+    const std::vector<char> inside(rows.begin() + static_cast<std::ptrdiff_t>(firstRowEnd), rows.end());
+    EXPECT_EQ(format.CompleteRecordsEnd(inside.data(), inside.data() + inside.size()), nullptr);
+}
+
 struct StartCase {
     const char* name;
     std::string input;

@@ -81,6 +81,16 @@ bool IsForDialog(HWND dialog, HWND window) {
     return window == dialog || IsChild(dialog, window);
 }
 
+// The message boxes of an outer Convert (see rule 2) keep their keys:
+// Enter and Esc close them as in their own loop.
+bool IsKeyForOuterBox(HWND dialog, MSG& message) {
+    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || message.hwnd == nullptr) return false;
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    const ATOM dialogClass = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(WC_DIALOG));
+    return root != nullptr && root != dialog && GetClassLongPtrA(root, GCW_ATOM) == dialogClass &&
+           IsDialogMessageA(root, &message);
+}
+
 // Clicks and keys for the dialog that are still queued.
 void DropQueuedInput(HWND dialog) {
     MSG message;
@@ -156,9 +166,7 @@ void WaitForWorker(HWND dialog, Handover& handover, HANDLE worker) {
                 continue;
             }
             if (IsUserInput(message.message) && IsForDialog(dialog, message.hwnd)) continue;
-            // Message boxes of an outer Convert keep their keys.
-            HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-            if (root != nullptr && root != dialog && IsDialogMessageA(root, &message)) continue;
+            if (IsKeyForOuterBox(dialog, message)) continue;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

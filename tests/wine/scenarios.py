@@ -406,12 +406,14 @@ def convert_keeps_the_window_alive(s):
         s.xdotool("key", "Return", "space")
         s.click(s.main, CONVERT)
         time.sleep(0.3)
+        expect(s.find_window(OPEN_TITLE), None, "an open dialog from a click during Convert")
+        expect(s.checked(s.main, OPTIONS[0]), False, "check mark clicked during Convert")
 
     def answers():
         for _ in range(5):
             took = s.ping(s.main, 1000)
             if took is None:
-                raise Failure("the dialog did not answer within a second during Convert")
+                raise Failure("the dialog did not answer within a second during Convert; windows: %s" % s.windows())
             latencies.append(took)
             expect(status(s), last_count, "status bar during Convert")
             time.sleep(0.1)
@@ -423,7 +425,7 @@ def convert_keeps_the_window_alive(s):
         s.uncover(cover)
         after = os.path.join(s.root, "after-cover.png")
         s.wait(lambda: differing_pixels(before, s.grab(box, after)) == 0, "the preview box to be painted again",
-               timeout=5)
+               timeout=3)
 
     def moves():
         left, top, right, bottom = s.rect(s.main)

@@ -48,7 +48,8 @@ void RefreshCursor(HWND dialog) {
     if (under == nullptr || (under != dialog && !IsChild(dialog, under))) return;
     const LPARAM point = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
     const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, point);
-    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
 // Sets the hold for one scope and puts back what it was; nested

@@ -400,7 +400,7 @@ def convert_keeps_the_window_alive(s):
     block = gps_lines(10000)
     block_out, block_records, sentence = oracle(s, write(s, "block.csv", block))
     expect(sentence, "", "skipped lines of the block")
-    copies = 1000  # about 290 MB
+    copies = 1120  # about 290 MB
     big = write_repeated(os.path.join(s.files, "big.csv"), block, len(block) * copies)
     s.choose_file(INPUT_FILE, OPEN_TITLE, big)
 

@@ -37,6 +37,12 @@ bool Append(TextBuffer& out, const char* first, std::size_t size) {
     return true;
 }
 
+std::ptrdiff_t OutOfMemory(FormatProblem& problem) {
+    problem.kind = FormatProblem::Kind::Unreadable;
+    problem.message = "Not enough memory for the header line.";
+    return RecordFormat::kFailed;
+}
+
 std::string Size(std::size_t bytes) {
     if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
     return std::to_string(bytes) + " bytes";
@@ -65,7 +71,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
     const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
     if (text == last && atEnd) {
-        if (byteOrderMark && !Append(out, first, kByteOrderMarkLength)) return kFailed;
+        if (byteOrderMark && !Append(out, first, kByteOrderMarkLength)) return OutOfMemory(problem);
         return text - first;
     }
 
@@ -187,7 +193,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         report.lines += headerRow.lineBreaksInside + (headerRow.textEnd != last ? 1 : 0);
         if (headerRow.textEnd == last && !csv::IsLineBreak(last[-1])) report.lines += 1;  // no line end
     }
-    if (!Append(out, start.data(), start.size())) return kFailed;
+    if (!Append(out, start.data(), start.size())) return OutOfMemory(problem);
     return (options_.header ? headerRow.next : text) - first;
 }
 

@@ -189,8 +189,10 @@ std::string Midpoint(double value) {
 TEST(ScanRealDouble, NearestDoubleOnRandomNumbers) {
     std::mt19937_64 random(7);
     auto digits = [&](int count, bool hex) {
-        std::string text;
-        for (int i = 0; i < count; ++i) text.push_back((hex ? "0123456789abcdef" : "0123456789")[random() % (hex ? 16 : 10)]);
+        static const char kDigits[] = "0123456789abcdef";
+        const std::uint64_t base = hex ? 16 : 10;
+        std::string text(static_cast<std::size_t>(count), '0');
+        for (char& c : text) c = kDigits[random() % base];
         return text;
     };
     for (int i = 0; i < 60000; ++i) {
@@ -229,8 +231,7 @@ TEST(ScanRealDouble, NearestDoubleOnRandomNumbers) {
         const ScanResult result = ScanReal(text.data(), text.data() + text.size(), value);
         ASSERT_TRUE(result.converted) << text;
         ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
-        const std::string withPrefix = text;
-        ASSERT_EQ(BitsOf(value), BitsOf(Strtod(withPrefix))) << text;
+        ASSERT_EQ(BitsOf(value), BitsOf(Strtod(text))) << text;
 
         std::string comma = text;
         for (char& c : comma) c = c == '.' ? ',' : c;

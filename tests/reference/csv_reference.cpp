@@ -224,12 +224,8 @@ long ChooseColumn(const std::vector<std::string>* header, const std::string& cho
         return n - 1;
     }
     if (header == nullptr) return -1;
-    std::string wanted = Lower(choice);
-    {
-        // A choice is compared as a header cell would be: quotes and blanks off.
-        std::string s = choice;
-        wanted = Lower(HeaderText(s, {0, s.size()}));
-    }
+    // A choice is compared as a header cell would be: quotes and blanks off.
+    const std::string wanted = Lower(HeaderText(choice, {0, choice.size()}));
     long found = -1;
     int matches = 0;
     for (std::size_t i = 0; i < header->size(); ++i) {

@@ -318,6 +318,13 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
         const std::size_t breakLength = static_cast<std::size_t>(row.next - row.textEnd);
 
+        // A row longer than the converter holds of one line ends the
+        // conversion, wherever it lies, so the outcome never depends on
+        // where the blocks end.
+        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine) {
+            piece.tooLong.Note(rowLine);
+            break;
+        }
         if (row.unclosedQuote) {
             // Whatever were added would land inside the open quote.
             if (!Append(out, p, static_cast<std::size_t>(last - p))) return false;

@@ -33,8 +33,8 @@
 // 5. While the worker owns the engine's state, the user's clicks and keys
 //    for the dialog and its controls are thrown away (the window can still
 //    be moved, and it repaints), and so are those still queued when the
-//    notice arrives: nothing done during a conversion acts after it.
-//    Close waits for the end (see ConversionHoldsInput).
+//    notice arrives: nothing done during a conversion acts after it. Close
+//    does nothing meanwhile either (see ConversionHoldsInput).
 
 namespace {
 

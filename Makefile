@@ -44,6 +44,7 @@ test-sanitize:
 
 test-wine:
 	@sh tests/cross/run.sh $(NATIVE)/wgs84rd $(WIN32)/wgs84rd-cli.exe
+	@sh tests/platform/wine.sh $(WIN32)/tests/platform/platform_check.exe
 	@if [ -f tests/wine/run.sh ]; then sh tests/wine/run.sh; fi
 
 test-fuzz:

@@ -74,11 +74,12 @@ def expand(text, paths):
 
 def run_once(tool, paths):
     argv = [expand(a, paths) for a in tool.argv]
+    stdin_path = expand(tool.stdin, paths) if tool.stdin else None
     out_path = paths["out"]
     if os.path.exists(out_path):
         os.remove(out_path)
     os.sync()
-    stdin = open(expand(tool.stdin, paths), "rb") if tool.stdin else subprocess.DEVNULL
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     stdout = open(out_path, "wb") if tool.stdout else subprocess.DEVNULL
     env = dict(os.environ)
     if tool.env:
@@ -183,7 +184,31 @@ def ensure_input(work, lines, seed, python):
                     break
                 dst.write(block.replace(b",", b" "))
         os.replace(txt + ".part", txt)
-    return path, txt
+    # The spreadsheet copy for --csv and pandas: a header and two text
+    # columns beside the numbers, as GPS exports have them.
+    csv = os.path.join(work, "input-%d-sheet.csv" % lines)
+    if not (os.path.exists(csv) and os.path.getmtime(csv) >= os.path.getmtime(path)):
+        with open(path, "rb") as src, open(csv + ".part", "wb") as dst:
+            dst.write(b"name,lat,lon,id,time\n")
+            number = 0
+            for line in src:
+                fields = line.rstrip(b"\r\n").split(b",")
+                if len(fields) < 3:
+                    continue
+                number += 1
+                dst.write(b"pt%d,%s,%s,%s,2026-12-22T%02d:%02d:%02dZ\n" % (
+                    number, fields[0], fields[1], fields[2], number // 3600 % 24, number // 60 % 60, number % 60))
+        os.replace(csv + ".part", csv)
+    return path, txt, csv
+
+
+def output_ratio(outdir, lines, size):
+    """Our output's bytes per input byte, from the one-thread run that
+    comes first in every round (1.4 until it has run)."""
+    ours = os.path.join(outdir, "ours1-%d.out" % lines)
+    if os.path.exists(ours) and size > 0:
+        return "%.4f" % (os.path.getsize(ours) / size)
+    return "1.4"
 
 
 def warm(path):
@@ -218,6 +243,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ours", required=True, help="build/native/wgs84rd")
     parser.add_argument("--plain", required=True, help="the plain loop program")
+    parser.add_argument("--floor", required=True, help="the read-then-write floor program")
     parser.add_argument("--work", required=True, help="folder for inputs and outputs (not in git)")
     parser.add_argument("--report", required=True, help="markdown file to write")
     parser.add_argument("--sizes", default="1000000:5,10000000:3",
@@ -259,6 +285,19 @@ def main():
              "bench/plain_loop.cpp, -O2: fgets, strtok, sscanf %f/%d, pow(), fprintf \"%lf, %lf, %d \\n\"",
              slow=True, keep=True),
     ]
+    ours_help = subprocess.run([args.ours, "--help"], capture_output=True, text=True).stdout
+    if "--method" in ours_help:
+        tools.append(Tool("rig1", "wgs84rd --method rigorous --threads 1",
+                          [args.ours, "--method", "rigorous", "--threads", "1", "{in}", "{out}"],
+                          "our command line, the rigorous datum shift and projection in double precision, one thread"))
+        tools.append(Tool("rigN", "wgs84rd --method rigorous (all cores)", [args.ours, "--method", "rigorous", "{in}", "{out}"],
+                          "the same on all cores"))
+    if "--csv" in ours_help:
+        tools.append(Tool("csv1", "wgs84rd --csv --threads 1", [args.ours, "--csv", "--threads", "1", "{csv}", "{out}"],
+                          "our command line on the spreadsheet copy (header `name,lat,lon,id,time`), every cell kept, "
+                          "rd_x and rd_y appended, one thread"))
+        tools.append(Tool("csvN", "wgs84rd --csv (all cores)", [args.ours, "--csv", "{csv}", "{out}"],
+                          "the same on all cores"))
     versions = {}
     if shutil.which("cs2cs"):
         versions["cs2cs"] = tool_version(["cs2cs"])
@@ -286,6 +325,14 @@ def main():
                           "bench/pyproj_convert.py: pandas read_csv, to_numeric, pyproj Transformer EPSG:4326 -> "
                           "EPSG:28992 on whole arrays, to_csv with %.6f",
                           slow=True))
+        tools.append(Tool("pyprojcsv", "pandas + pyproj on the CSV",
+                          [python_for_pyproj, os.path.join(HERE, "pyproj_csv.py"), "{csv}", "{out}"],
+                          "bench/pyproj_csv.py: pandas read_csv of the spreadsheet copy, pyproj on the lat/lon "
+                          "columns, rd_x and rd_y appended with %.3f, to_csv", slow=True))
+    tools.append(Tool("floor", "read + write (floor)", [args.floor, "{in}", "{out}", "{ratio}"],
+                      "bench/read_write_floor.cpp: read() the input in 2 MiB blocks and write() as many bytes as our "
+                      "output has, nothing else: the least any converter that reads and writes through the process "
+                      "can take"))
     tools.append(Tool("cp", "cp (floor)", ["cp", "{in}", "{out}"], "cp of the input file to the output folder"))
     tools.append(Tool("wc", "wc -l (floor)", ["wc", "-l", "{in}"], "counting line feeds in the input", stdout="{out}"))
 
@@ -298,11 +345,12 @@ def main():
     load_before = os.getloadavg() if hasattr(os, "getloadavg") else None
     results = []  # per size: dict
     for lines, runs in sizes:
-        path, txt = ensure_input(work, lines, args.seed, sys.executable)
+        path, txt, csv = ensure_input(work, lines, args.seed, sys.executable)
         size = os.path.getsize(path)
         line_count = count_lines(path)
         warm(path)
         warm(txt)
+        warm(csv)
         print("bench: %d lines, %.1f MB, %d runs per tool" % (lines, size / 1e6, runs), flush=True)
         times = {t.key: [] for t in tools}
         peaks = {t.key: [] for t in tools}
@@ -313,7 +361,8 @@ def main():
                     continue
                 if tool.slow and round_index > 0 and sum(times[tool.key]) >= args.slow_budget:
                     continue
-                paths = {"in": path, "txt": txt, "out": os.path.join(outdir, "%s-%d.out" % (tool.key, lines))}
+                paths = {"in": path, "txt": txt, "csv": csv, "out": os.path.join(outdir, "%s-%d.out" % (tool.key, lines)),
+                         "ratio": output_ratio(outdir, lines, size)}
                 elapsed, peak, code, err = run_once(tool, paths)
                 if code != 0:
                     errors[tool.key] = "exit %d: %s" % (code, err[:300])
@@ -402,21 +451,24 @@ def render(args, tools, results, cores, versions, total):
         w("## %s lines (%.1f MB, %d runs; slow tools fewer when over %.0f s)" % (
             "{:,}".format(res["lines"]), res["size"] / 1e6, res["runs"], args.slow_budget))
         w("")
-        w("| tool | runs | min s | median s | lines/s | MB/s | peak MB | × ours |")
-        w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+        w("| tool | runs | min s | median s | lines/s | MB/s | peak MB | × ours | × floor | × cp |")
+        w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
         times = res["times"]
         ref = statistics.median(times["oursN"]) if times.get("oursN") else None
+        floor = statistics.median(times["floor"]) if times.get("floor") else None
+        cp = statistics.median(times["cp"]) if times.get("cp") else None
         for tool in tools:
             t = times[tool.key]
             if not t:
                 if tool.key in res["errors"]:
-                    w("| %s | failed: %s | | | | | | |" % (tool.label, res["errors"][tool.key].replace("|", "/")))
+                    w("| %s | failed: %s | | | | | | | | |" % (tool.label, res["errors"][tool.key].replace("|", "/")))
                 continue
             med = statistics.median(t)
             ratio = "%.2f" % (med / ref) if ref else ""
-            w("| %s | %d | %s | %s | %s | %s | %.1f | %s |" % (
+            w("| %s | %d | %s | %s | %s | %s | %.1f | %s | %s | %s |" % (
                 tool.label, len(t), fmt_seconds(min(t)), fmt_seconds(med), fmt_rate(res["line_count"] / med),
-                "%.0f" % (res["size"] / 1e6 / med), max(res["peaks"][tool.key]) / 1e6, ratio))
+                "%.0f" % (res["size"] / 1e6 / med), max(res["peaks"][tool.key]) / 1e6, ratio,
+                "%.2f" % (med / floor) if floor else "", "%.2f" % (med / cp) if cp else ""))
         if res["checks"]:
             w("")
             for name, value in res["checks"]:
@@ -440,19 +492,23 @@ def render(args, tools, results, cores, versions, total):
     if "ours1" in med and "cs2cs" in med:
         r = med["cs2cs"] / med["ours1"]
         row("one thread vs cs2cs", "≥ 60× faster", "%.1f×" % r, r >= 60)
-    if "oursN" in med and "cp" in med:
-        r = med["oursN"] / med["cp"]
-        limit = 1.5 if cores >= 8 else 3.0
-        row("all %d cores vs cp of the input" % cores, "within %.1f× of cp%s" % (
-            limit, " (8+ cores)" if cores >= 8 else " (2-core rule; 1.5× on 8+ cores)"), "%.2f× cp" % r, r <= limit)
+    if "oursN" in med and "floor" in med:
+        r = med["oursN"] / med["floor"]
+        limit = 1.25 if cores >= 8 else 3.0
+        row("all %d cores vs the read + write floor" % cores, "within %.2f× of the floor%s" % (
+            limit, " (8+ cores)" if cores >= 8 else " (2-core rule; 1.25× on 8+ cores)"), "%.2f× floor" % r, r <= limit)
+    if "csv1" in med and "ours1" in med:
+        r = med["ours1"] / med["csv1"]
+        row("--csv per thread vs the default format", "≥ 0.5× its lines/s", "%.2f×" % r, r >= 0.5)
+    # Peak memory must not grow with the input: compare the smallest and the largest size.
+    first = results[0]
     for key in ("ours1", "oursN"):
-        if res["peaks"].get(key):
-            peak = max(res["peaks"][key])
-            extra = peak - res["size"]
-            row("peak memory, %s" % by_key[key].label, "≤ input size (%.0f MB) + a fixed amount" % (res["size"] / 1e6),
-                "%.1f MB = %.2f× input" % (peak / 1e6, peak / res["size"]), extra <= 64e6)
-    w("")
-    w("\"A fixed amount\" is read as 64 MB here.")
+        if res["peaks"].get(key) and first["peaks"].get(key):
+            small, large = max(first["peaks"][key]), max(res["peaks"][key])
+            row("peak memory, %s, %s vs %s lines" % (by_key[key].label, "{:,}".format(first["lines"]),
+                                                     "{:,}".format(res["lines"])),
+                "the same within a few MB", "%.1f MB vs %.1f MB" % (small / 1e6, large / 1e6),
+                abs(large - small) <= 8e6)
 
     w("")
     w("## What each tool does, and the exact commands")

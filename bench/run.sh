@@ -18,7 +18,7 @@ work=${BENCH_WORK:-$root/build/bench}
 
 sh "$here/install-deps.sh"
 
-if [ ! -x "$native/wgs84rd" ] || [ ! -x "$native/bench/plain_loop" ]; then
+if [ ! -x "$native/wgs84rd" ] || [ ! -x "$native/bench/plain_loop" ] || [ ! -x "$native/bench/read_write_floor" ]; then
     echo "bench: $native/wgs84rd or $native/bench/plain_loop missing; run 'make native' (or 'make bench')" >&2
     exit 1
 fi
@@ -28,6 +28,7 @@ mkdir -p "$work"
 exec "$python" "$here/bench.py" \
     --ours "$native/wgs84rd" \
     --plain "$native/bench/plain_loop" \
+    --floor "$native/bench/read_write_floor" \
     --work "$work" \
     --node-modules "$work/node_modules" \
     --report "${BENCH_REPORT:-$here/results.md}" \

@@ -118,16 +118,60 @@ bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& s
 
 bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     FormatProblem unused;
-    for (const char* p = first; p < last;) {
-        const LineBounds line = FindLineEnd(p, last);
-        if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
-            const char* held = p + maxHeldLine;
-            const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
-            if (!ConvertLongLine(p, held, restHasText, out, report, unused)) return false;
-        } else if (!ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report)) {
-            return false;
+    auto convertLongLine = [&](const char* p, const LineBounds& line) {
+        const char* held = p + maxHeldLine;
+        const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
+        return ConvertLongLine(p, held, restHasText, out, report, unused);
+    };
+    if (transform_ != nullptr) {
+        for (const char* p = first; p < last;) {
+            const LineBounds line = FindLineEnd(p, last);
+            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine
+                                       ? convertLongLine(p, line)
+                                       : ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report);
+            if (!converted) return false;
+            p = line.next;
         }
-        p = line.next;
+        return true;
+    }
+
+    // The dialog program's conversion a batch of lines at a time: read,
+    // then transform the batch's records together (the same operations on
+    // each, so the same bits), then write them, each step in a tight loop.
+    constexpr int kBatch = 64;
+    CoordinateRecord records[kBatch];
+    for (const char* p = first; p < last;) {
+        int count = 0;
+        bool longLine = false;
+        LineBounds line{};
+        while (count < kBatch && p < last) {
+            line = FindLineEnd(p, last);
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+                longLine = true;
+                break;
+            }
+            const std::int64_t number = ++report.lines;
+            LineFields<float> fields;
+            const LineKind kind = ParseLine(p, line.textLast, line.lineLast, nullptr, fields);
+            if (kind == LineKind::Record) {
+                if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(number);
+                if (fields.zSaturated) report.saturated.Note(number);
+                records[count++] = {fields.first, fields.second, fields.z};
+            } else if (kind == LineKind::Skipped) {
+                report.skipped.Note(number);
+            }
+            p = line.next;
+        }
+        TransformToRd(records, count);
+        if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
+        char* text = out.end();
+        for (int i = 0; i < count; ++i) text = FormatRecordLine(records[i], text);
+        out.size = static_cast<std::size_t>(text - out.data);
+        report.records += count;
+        if (longLine) {
+            if (!convertLongLine(p, line)) return false;
+            p = line.next;
+        }
     }
     return true;
 }

@@ -1,16 +1,483 @@
-// TEMPORARY STUB
 #include "number_double.h"
+
 #include <charconv>
-#include <cstdio>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
-ScanResult ScanReal(const char* first, const char* last, double& value, char) {
-    float f; ScanResult r = ScanReal(first, last, f);
-    if (!r.converted) return r;
-    const char* p = first; while (p < r.ptr && IsInputSpace(*p)) ++p;
-    bool neg = false; if (*p=='+'||*p=='-') neg = *p++=='-';
-    double d = 0; auto res = std::from_chars(p, r.ptr, d);
-    (void)res; value = neg ? -d : d; return r;
+#include <limits>
+#include <system_error>
+
+namespace {
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+bool IsHexDigit(char c) {
+    return IsDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
 }
+
+char Lower(char c) { return static_cast<char>(c | 0x20); }
+
+int HexValue(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// ---------------------------------------------------------------------------
+// Scanning
+
+// Matches `word` case-insensitively at p. Returns how many of its characters matched.
+std::size_t MatchWord(const char* p, const char* last, const char* word) {
+    std::size_t n = 0;
+    while (word[n] != '\0' && p + n < last && Lower(p[n]) == word[n]) ++n;
+    return n;
+}
+
+ScanResult ScanInfinityOrNan(const char* p, const char* last, bool negative, double& value) {
+    if (Lower(*p) == 'i') {
+        std::size_t n = MatchWord(p, last, "inf");
+        if (n < 3) return {p + n, false};
+        p += 3;
+        // "inf" is complete; "infinity" too, but a run stopped inside it is not.
+        std::size_t rest = MatchWord(p, last, "inity");
+        if (rest == 5) p += 5;
+        else if (rest > 0) return {p + rest, false};
+        value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return {p, true};
+    }
+    std::size_t n = MatchWord(p, last, "nan");
+    if (n < 3) return {p + n, false};
+    p += 3;
+    if (p < last && *p == '(') {
+        const char* q = p + 1;
+        while (q < last && (IsDigit(*q) || static_cast<unsigned char>(Lower(*q) - 'a') < 26 || *q == '_')) ++q;
+        if (q == last || *q != ')') return {q, false};
+        p = q + 1;
+    }
+    value = std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+    return {p, true};
+}
+
+// An exponent is summed while below this; larger ones are as good as
+// infinite (no input holds 10^17 digits to make up for them), and every
+// sum formed with them below stays far inside 64 bits.
+constexpr std::int64_t kExponentGuard = 100000000000000000;  // 10^17
+
+// Skips an exponent: a marker at p, then [+-] digits. Returns nullptr when
+// no digit follows (the run is then incomplete, and stops at `stop`);
+// otherwise the end, with the exponent's value in `exponent`.
+const char* ScanExponent(const char* p, const char* last, std::int64_t& exponent, const char*& stop) {
+    ++p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == last || !IsDigit(*p)) {
+        stop = p;
+        return nullptr;
+    }
+    std::int64_t e = 0;
+    for (; p < last && IsDigit(*p); ++p)
+        if (e < kExponentGuard) e = e * 10 + (*p - '0');
+    exponent = negative ? -e : e;
+    return p;
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// mantissa * 10^exponent when both are exact doubles: one correctly
+// rounded multiplication or division gives the nearest double (Clinger).
+// false sends the number to std::from_chars.
+bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, double& value) {
+    constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
+    if (mantissa > kMaxExact || exponent < -22 || exponent > 22) return false;
+    const double d = static_cast<double>(mantissa);
+    value = exponent < 0 ? d / kPowersOfTen[-exponent] : d * kPowersOfTen[exponent];
+    return true;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// How many of the eight bytes of `word` (first character in the lowest byte)
+// are decimal digits before the first that is not. A byte >= 0xFA may carry
+// into the next byte's test, but only after a non-digit, which already ended the run.
+inline int LeadingDigits(std::uint64_t word) {
+    const std::uint64_t notDigit = ((word & (kEachByte * 0xF0)) ^ (kEachByte * 0x30)) |
+                                   (((word + kEachByte * 0x06) & (kEachByte * 0xF0)) ^ (kEachByte * 0x30));
+    if (notDigit == 0) return 8;
+#if defined(__GNUC__)
+    return __builtin_ctzll(notDigit) / 8;
+#else
+    int zeros = 0;
+    for (std::uint64_t bits = notDigit; (bits & 0xFF) == 0; bits >>= 8) ++zeros;
+    return zeros;
+#endif
+}
+
+// The value of eight digit characters in one word, first digit lowest
+// (fast_float's parse_eight_digits_unrolled, after Lemire).
+inline std::uint32_t EightDigitsValue(std::uint64_t word) {
+    word -= kEachByte * '0';
+    word = (word * 10) + (word >> 8);
+    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
+    constexpr std::uint64_t kMul1 = 0x000F424000000064u;  // 100 + (1000000 << 32)
+    constexpr std::uint64_t kMul2 = 0x0000271000000001u;  // 1 + (10000 << 32)
+    return static_cast<std::uint32_t>((((word & kMask) * kMul1) + (((word >> 16) & kMask) * kMul2)) >> 32);
+}
+
+constexpr std::uint64_t kPowersOfTenInteger[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Adds the digits at p to mantissa and returns the end of the digit run.
+// Eight at a time where eight bytes can be read, one at a time near the end.
+// Past 19 digits the mantissa wraps; callers count the digits and give up.
+inline const char* TakeDigits(const char* p, const char* last, std::uint64_t& mantissa, std::int64_t& count) {
+    if (kLittleEndian) {
+        while (last - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const int n = LeadingDigits(word);
+            if (n == 0) return p;
+            // Shift the n digits to the top and fill the bottom with '0'.
+            const int pad = 8 - n;
+            const std::uint64_t padded = pad == 0 ? word : (word << (8 * pad)) | ((kEachByte * '0') >> (8 * n));
+            mantissa = mantissa * kPowersOfTenInteger[n] + EightDigitsValue(padded);
+            count += n;
+            p += n;
+            if (n < 8 || count > 19) return p;
+        }
+    }
+    unsigned d;
+    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++count;
+        ++p;
+    }
+    return p;
+}
+
+// The common shape of a coordinate, [-]digits[mark digits] with at most 19
+// digits and no exponent, in one tight pass. Returns false (and nothing
+// stored) for anything else, which the general scanner then takes from the start.
+inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, char mark, double& value,
+                             const char*& end) {
+    std::uint64_t mantissa = 0;
+    const char* digitsFirst = p;
+    unsigned d;
+    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++p;
+    }
+    const char* integerLast = p;
+    std::int64_t fractionDigits = 0;
+    if (p < last && *p == mark) p = TakeDigits(p + 1, last, mantissa, fractionDigits);
+    const std::int64_t digits = (integerLast - digitsFirst) + fractionDigits;
+    if (digits == 0 || digits > 19) return false;
+    if (p < last) {
+        const char c = Lower(*p);
+        if (c == 'e' || *p == mark ||
+            (c == 'x' && integerLast - digitsFirst == 1 && *digitsFirst == '0' && p == integerLast))
+            return false;
+    }
+    double magnitude;
+    if (mantissa == 0) {
+        magnitude = 0.0;
+    } else if (!FastDecimal(mantissa, -fractionDigits, magnitude)) {
+        return false;
+    }
+    value = negative ? -magnitude : magnitude;
+    end = p;
+    return true;
+}
+
+// The significant digits std::from_chars is given at most. A decimal
+// number halfway between two doubles has at most 767 significant digits,
+// a hexadecimal one at most 14; digits beyond these counts only matter as
+// "some are not zero", which one more digit 1 stands for (sticky digit).
+constexpr int kKeptDecimalDigits = 780;
+constexpr int kKeptHexDigits = 32;
+
+// Copies the significant digits of [p, end) (the mark skipped, leading
+// zeros already passed) into `out`, at most `keep` of them, and a 1 after
+// them when a digit that did not fit is not zero. Returns the count written.
+int KeepDigits(const char* p, const char* end, char mark, int keep, char* out) {
+    int n = 0;
+    for (; p < end && n < keep; ++p)
+        if (*p != mark) out[n++] = *p;
+    for (; p < end; ++p)
+        if (*p != mark && *p != '0') {
+            out[n++] = '1';
+            break;
+        }
+    return n;
+}
+
+// Writes "p" or "e" and a signed exponent of at most 19 digits.
+char* WriteExponent(char marker, std::int64_t exponent, char* out) {
+    *out++ = marker;
+    std::uint64_t magnitude = static_cast<std::uint64_t>(exponent);
+    if (exponent < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// Every other decimal or hexadecimal number. p is just after the sign and,
+// for hexadecimal, after the "0x". The syntax is taken first; then the
+// significant digits and a small exponent go to std::from_chars (exact,
+// slower), or to the exact fast path when they are few.
+ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, bool hex, char mark, double& value) {
+    const char* digitsFirst = p;
+    std::int64_t integerDigits = 0, leadingZeros = 0;
+    std::int64_t digits = 0;
+    const char* firstSignificant = nullptr;
+    bool seenMark = false;
+    for (; p < last; ++p) {
+        if (hex ? IsHexDigit(*p) : IsDigit(*p)) {
+            ++digits;
+            if (!seenMark) ++integerDigits;
+            if (firstSignificant == nullptr) {
+                if (*p != '0') firstSignificant = p;
+                else ++leadingZeros;
+            }
+        } else if (*p == mark && !seenMark) {
+            seenMark = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return {p, false};
+    const char* digitsLast = p;
+    std::int64_t exponent = 0;
+    if (p < last && Lower(*p) == (hex ? 'p' : 'e')) {
+        const char* stop = nullptr;
+        const char* end = ScanExponent(p, last, exponent, stop);
+        if (end == nullptr) return {stop, false};
+        p = end;
+    }
+    double magnitude = 0.0;
+    if (firstSignificant != nullptr) {
+        // value = 0.SIGNIFICANT * base^place (times 2^exponent for hexadecimal).
+        const std::int64_t place = integerDigits - leadingZeros;
+        char buffer[kKeptDecimalDigits + 1 + 24];
+        const int kept = KeepDigits(firstSignificant, digitsLast, mark, hex ? kKeptHexDigits : kKeptDecimalDigits, buffer);
+        bool done = false;
+        if (hex) {
+            const std::int64_t binaryPlace = 4 * place + exponent;  // value in [2^(binaryPlace-4), 2^binaryPlace)
+            if (binaryPlace >= 1028) {
+                magnitude = std::numeric_limits<double>::infinity();
+                done = true;
+            } else if (binaryPlace <= -1075) {
+                done = true;  // below half the smallest double
+            } else {
+                char* end = WriteExponent('p', binaryPlace - 4 * std::int64_t{kept}, buffer + kept);
+                auto [ptr, ec] = std::from_chars(buffer, end, magnitude, std::chars_format::hex);
+                if (ec == std::errc::result_out_of_range) {
+                    magnitude = binaryPlace > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+                } else if (ec != std::errc() || ptr != end) {
+                    return {p, false};
+                }
+                done = true;
+            }
+        } else {
+            const std::int64_t decimalPlace = place + exponent;  // value in [10^(decimalPlace-1), 10^decimalPlace)
+            if (decimalPlace >= 310) {
+                magnitude = std::numeric_limits<double>::infinity();
+                done = true;
+            } else if (decimalPlace <= -324) {
+                done = true;  // below half the smallest double
+            } else {
+                const std::int64_t scale = decimalPlace - kept;  // value = KEPT * 10^scale
+                if (kept <= 19) {
+                    std::uint64_t mantissa = 0;
+                    for (int i = 0; i < kept; ++i) mantissa = mantissa * 10 + static_cast<unsigned>(buffer[i] - '0');
+                    done = FastDecimal(mantissa, scale, magnitude);
+                }
+                if (!done) {
+                    char* end = WriteExponent('e', scale, buffer + kept);
+                    auto [ptr, ec] = std::from_chars(buffer, end, magnitude, std::chars_format::general);
+                    if (ec == std::errc::result_out_of_range) {
+                        magnitude = decimalPlace > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+                    } else if (ec != std::errc() || ptr != end) {
+                        return {p, false};
+                    }
+                }
+            }
+        }
+    }
+    value = negative ? -magnitude : magnitude;
+    return {p, true};
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+// Two digits per division: "Integer division is slow so do it for a group
+// of two digits" ({fmt}).
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr std::uint32_t kPowersOfTen32[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+// Bit lengths of the powers above.
+constexpr int kPowerBits[] = {1, 4, 7, 10, 14, 17, 20, 24, 27, 30};
+
+int CountDigits(std::uint32_t v) {
+    int n = 1;
+    while (n < 10 && v >= kPowersOfTen32[n]) ++n;
+    return n;
+}
+
+// Exactly `count` digits of v < 10^count, zero-padded, ending at `end`.
+void WriteDigitsBackward(std::uint32_t v, int count, char* end) {
+    for (; count >= 2; count -= 2) {
+        const std::uint32_t pair = v % 100;
+        v /= 100;
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+    }
+    if (count == 1) end[-1] = static_cast<char>('0' + v);
+}
+
+char* WriteUnsigned32(std::uint32_t v, char* out) {
+    const int n = CountDigits(v);
+    WriteDigitsBackward(v, n, out + n);
+    return out + n;
+}
+
+// Below 2^64. On 32-bit targets a 64-bit division is a library call, so
+// it is split once into nine-digit parts held in 32 bits.
+char* WriteUnsigned64(std::uint64_t v, char* out) {
+    if (v <= 0xFFFFFFFFu) return WriteUnsigned32(static_cast<std::uint32_t>(v), out);
+    const std::uint64_t high = v / 1000000000u;
+    const std::uint32_t low = static_cast<std::uint32_t>(v % 1000000000u);
+    out = WriteUnsigned64(high, out);
+    WriteDigitsBackward(low, 9, out + 9);
+    return out + 9;
+}
+
+// mantissa * 2^shift for values of 2^64 and more: schoolbook doubling in
+// limbs of nine decimal digits (the largest double has 309 digits).
+char* WriteLargeInteger(std::uint64_t mantissa, int shift, char* out) {
+    std::uint32_t limbs[36] = {static_cast<std::uint32_t>(mantissa % 1000000000u),
+                               static_cast<std::uint32_t>(mantissa / 1000000000u % 1000000000u),
+                               static_cast<std::uint32_t>(mantissa / 1000000000u / 1000000000u)};  // little-endian
+    int used = 3;
+    while (shift > 0) {
+        const int step = shift < 29 ? shift : 29;
+        std::uint64_t carry = 0;
+        for (int i = 0; i < used; ++i) {
+            const std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
+            limbs[i] = static_cast<std::uint32_t>(v % 1000000000u);
+            carry = v / 1000000000u;
+        }
+        if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
+        shift -= step;
+    }
+    while (used > 1 && limbs[used - 1] == 0) --used;
+    out = WriteUnsigned32(limbs[used - 1], out);
+    for (int i = used - 2; i >= 0; --i) {
+        WriteDigitsBackward(limbs[i], 9, out + 9);
+        out += 9;
+    }
+    return out;
+}
+
+// floor((f * 10^decimals + 2^(shift-1)) / 2^shift) for f < 2^53 and
+// 0 < shift < 128: the fraction f / 2^shift scaled and rounded, halves up.
+// The product takes up to 83 bits; it is formed in two 64-bit words from
+// 32-bit pieces, which every target multiplies natively.
+std::uint32_t RoundScaledFraction(std::uint64_t f, int decimals, int shift) {
+    const std::uint64_t power = kPowersOfTen32[decimals];
+    const int fractionBits = shift < 53 ? shift : 53;
+    if (shift <= 63 && fractionBits + kPowerBits[decimals] <= 63)
+        return static_cast<std::uint32_t>((f * power + (std::uint64_t{1} << (shift - 1))) >> shift);
+    const std::uint64_t lowProduct = (f & 0xFFFFFFFFu) * power;  // < 2^62
+    const std::uint64_t highProduct = (f >> 32) * power;         // < 2^51, weight 2^32
+    std::uint64_t low = lowProduct + (highProduct << 32);
+    std::uint64_t high = (highProduct >> 32) + (low < lowProduct ? 1 : 0);
+    if (shift - 1 < 64) {
+        const std::uint64_t before = low;
+        low += std::uint64_t{1} << (shift - 1);
+        if (low < before) ++high;
+    } else {
+        high += std::uint64_t{1} << (shift - 1 - 64);
+    }
+    if (shift >= 64) return static_cast<std::uint32_t>(high >> (shift - 64));
+    return static_cast<std::uint32_t>((low >> shift) | (high << (64 - shift)));
+}
+
+}  // namespace
+
+ScanResult ScanReal(const char* first, const char* last, double& value, char decimalMark) {
+    const char* p = first;
+    while (p < last && IsInputSpace(*p)) ++p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    if (p == last) return {p, false};
+    const char* plainEnd;
+    if (ScanPlainDecimal(p, last, negative, decimalMark, value, plainEnd)) return {plainEnd, true};
+    if (Lower(*p) == 'i' || Lower(*p) == 'n') return ScanInfinityOrNan(p, last, negative, value);
+    if (*p == '0' && p + 1 < last && Lower(p[1]) == 'x')
+        return ScanGeneralNumber(p + 2, last, negative, true, decimalMark, value);
+    return ScanGeneralNumber(p, last, negative, false, decimalMark, value);
+}
+
 char* FormatFixed(double value, int decimals, char* out) {
-    int n = std::snprintf(out, 400, "%.*f", decimals, value); return out + n;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFu;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 9) decimals = 9;
+
+    if (biasedExponent == 0x7FF) {
+        if (fraction != 0) return static_cast<char*>(std::memcpy(out, "nan", 3)) + 3;
+        if (negative) *out++ = '-';
+        return static_cast<char*>(std::memcpy(out, "inf", 3)) + 3;
+    }
+    if (negative) *out++ = '-';
+
+    // value = mantissa * 2^exponent exactly.
+    const std::uint64_t mantissa = biasedExponent == 0 ? fraction : (fraction | (std::uint64_t{1} << 52));
+    const int exponent = biasedExponent == 0 ? -1074 : biasedExponent - 1075;
+
+    std::uint64_t integerPart;
+    std::uint32_t fractionPart = 0;
+    if (exponent >= 0) {
+        if (exponent > 11) out = WriteLargeInteger(mantissa, exponent, out);
+        else out = WriteUnsigned64(mantissa << exponent, out);
+        if (decimals == 0) return out;
+        *out = '.';
+        std::memset(out + 1, '0', static_cast<std::size_t>(decimals));
+        return out + 1 + decimals;
+    }
+    const int shift = -exponent;
+    integerPart = shift < 53 ? mantissa >> shift : 0;
+    const std::uint64_t fractionBits = shift < 53 ? mantissa & ((std::uint64_t{1} << shift) - 1) : mantissa;
+    // Beyond a shift of 127 the scaled fraction is below 2^83 / 2^128: zero, never a half.
+    if (fractionBits != 0 && shift < 128) {
+        fractionPart = RoundScaledFraction(fractionBits, decimals, shift);
+        if (fractionPart == kPowersOfTen32[decimals]) {
+            ++integerPart;
+            fractionPart = 0;
+        }
+    }
+    out = WriteUnsigned64(integerPart, out);
+    if (decimals == 0) return out;
+    *out = '.';
+    WriteDigitsBackward(fractionPart, decimals, out + 1 + decimals);
+    return out + 1 + decimals;
 }

@@ -1,0 +1,340 @@
+#include "csv_format.h"
+
+#include <cstring>
+#include <vector>
+
+#include "csv_columns.h"
+#include "csv_rows.h"
+#include "number_double.h"
+
+using csv::ByteSet;
+using csv::RowEnd;
+using csv::RowScanner;
+
+namespace {
+
+constexpr std::size_t kByteOrderMarkLength = 3;
+
+bool StartsWith(const char* first, const char* last, const char* bytes, std::size_t count) {
+    return static_cast<std::size_t>(last - first) >= count && std::memcmp(first, bytes, count) == 0;
+}
+
+// Appends a header cell, quoted when it holds the separator, a quote or a line break.
+void AppendCell(std::string& out, const char* text, char separator) {
+    const bool quote = std::strchr(text, separator) != nullptr || std::strpbrk(text, "\"\r\n") != nullptr;
+    if (quote) out.push_back('"');
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '"') out.push_back('"');
+        out.push_back(*p);
+    }
+    if (quote) out.push_back('"');
+}
+
+bool Append(TextBuffer& out, const char* first, std::size_t size) {
+    if (!out.Reserve(size)) return false;
+    if (size > 0) std::memcpy(out.end(), first, size);
+    out.size += size;
+    return true;
+}
+
+std::string Size(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
+    : options_(options), transform_(transform) {}
+
+std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
+                                PieceReport& report, FormatProblem& problem) {
+    const std::size_t size = static_cast<std::size_t>(last - first);
+    if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
+
+    // UTF-16 starts with its byte-order mark or, for text in the Latin
+    // range, with a zero byte in the first two. UTF-8 has neither.
+    if (StartsWith(first, last, "\xFF\xFE", 2) || StartsWith(first, last, "\xFE\xFF", 2) ||
+        (size >= 2 && (first[0] == '\0' || first[1] == '\0'))) {
+        problem.kind = FormatProblem::Kind::Unreadable;
+        problem.message =
+            "The input is UTF-16 text, which --csv does not read. Save it as UTF-8 (in Excel: "
+            "\"CSV UTF-8 (comma delimited)\") and convert that.";
+        return kFailed;
+    }
+    const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
+    const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
+    if (text == last && atEnd) {
+        if (byteOrderMark && !Append(out, first, kByteOrderMarkLength)) return kFailed;
+        return text - first;
+    }
+
+    // The first line: the separator and the header.
+    if (options_.separator == '"' || options_.separator == '\r' || options_.separator == '\n') {
+        problem.kind = FormatProblem::Kind::Usage;
+        problem.message = "--separator: a quote or a line break cannot separate cells.";
+        return kFailed;
+    }
+    separator_ = options_.separator != 0 ? options_.separator : ',';
+    if (options_.separator == 0) {
+        // The first row's end as far as the separator is not known yet: a
+        // quote opens a cell after any of the three candidates.
+        const char* end = text;
+        bool cellStart = true;
+        for (; end < last && !csv::IsLineBreak(*end); ++end) {
+            if (*end == '"' && cellStart) {
+                for (++end; end < last; ++end) {
+                    if (*end != '"') continue;
+                    if (end + 1 < last && end[1] == '"') ++end;
+                    else break;
+                }
+                if (end == last) break;
+                cellStart = false;
+                continue;
+            }
+            cellStart = *end == ',' || *end == ';' || *end == '\t';
+        }
+        if (end == last && !atEnd) {
+            if (size > kMaxHeaderBytes) {
+                problem.kind = FormatProblem::Kind::Unreadable;
+                problem.message = "The first line is longer than " + Size(kMaxHeaderBytes) +
+                                  " (is a quote never closed?); --csv needs it whole to find the separator.";
+                return kFailed;
+            }
+            return kNeedMoreInput;
+        }
+        separator_ = csv::DetectSeparator(text, end);
+    }
+    const RowScanner scanner(separator_);
+
+    std::vector<std::string> header;
+    const char* rowsStart = text;
+    RowEnd headerRow{text, text, 0, 0, false};
+    if (options_.header) {
+        headerRow = scanner.Read(text, last, [&](std::ptrdiff_t, const char* cellFirst, const char* cellLast) {
+            header.push_back(csv::CellText(cellFirst, cellLast));
+        });
+        // Complete once its line break is seen whole (a CR may be the
+        // first half of CR LF), or at the end of the input.
+        const bool complete = atEnd || (headerRow.textEnd != last &&
+                                        !(*headerRow.textEnd == '\r' && headerRow.textEnd + 1 == last));
+        if (!complete) {
+            if (size > kMaxHeaderBytes) {
+                problem.kind = FormatProblem::Kind::Unreadable;
+                problem.message = "The header line is longer than " + Size(kMaxHeaderBytes) +
+                                  " (is a quote never closed?); --csv needs it whole to find the columns.";
+                return kFailed;
+            }
+            return kNeedMoreInput;
+        }
+        headerCells_ = headerRow.cells;
+        rowsStart = headerRow.next;
+    } else {
+        headerCells_ = 0;
+    }
+
+    std::string message;
+    if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
+                            latitude_, longitude_, message)) {
+        problem.kind = FormatProblem::Kind::Usage;
+        problem.message = message;
+        return kFailed;
+    }
+
+    // The decimal mark, from the first rows that end within the window.
+    if (options_.decimalComma) {
+        decimalMark_ = ',';
+    } else if (separator_ == ',') {
+        decimalMark_ = '.';
+    } else {
+        csv::DecimalMarkVote vote;
+        const char* row = rowsStart;
+        for (int rows = 0; rows < kDecimalMarkRows; ++rows) {
+            if (row == last && atEnd) break;
+            const char* cells[4] = {nullptr, nullptr, nullptr, nullptr};
+            const RowEnd end = scanner.Read(row, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
+                if (index == latitude_) cells[0] = a, cells[1] = b;
+                if (index == longitude_) cells[2] = a, cells[3] = b;
+            });
+            if (end.textEnd == last && !atEnd) {
+                // Its end is past what has been read: past the window, or not known yet.
+                if (static_cast<std::size_t>(last - rowsStart) > kDecimalMarkBytes) break;
+                return kNeedMoreInput;
+            }
+            if (static_cast<std::size_t>(end.textEnd - rowsStart) > kDecimalMarkBytes) break;
+            if (cells[0] != nullptr) vote.Add(cells[0], cells[1]);
+            if (cells[2] != nullptr) vote.Add(cells[2], cells[3]);
+            if (end.textEnd == last) break;
+            row = end.next;
+        }
+        decimalMark_ = vote.Mark();
+    }
+    quoteNumbers_ = separator_ == decimalMark_ || separator_ == '-' || (separator_ >= '0' && separator_ <= '9') ||
+                    std::strchr("infaINFA", separator_) != nullptr;
+
+    // The output's start: the byte-order mark, the header with the two new cells.
+    std::string start;
+    if (byteOrderMark) start.append(first, kByteOrderMarkLength);
+    if (options_.header) {
+        start.append(text, headerRow.textEnd);
+        if (!headerRow.unclosedQuote) {
+            start.push_back(separator_);
+            AppendCell(start, "rd_x", separator_);
+            start.push_back(separator_);
+            AppendCell(start, "rd_y", separator_);
+        }
+        start.append(headerRow.textEnd, headerRow.next);
+        report.lines += headerRow.lineBreaksInside + (headerRow.textEnd != last ? 1 : 0);
+        if (headerRow.textEnd == last && !csv::IsLineBreak(last[-1])) report.lines += 1;  // no line end
+    }
+    if (!Append(out, start.data(), start.size())) return kFailed;
+    return (options_.header ? headerRow.next : text) - first;
+}
+
+const char* CsvFormat::CompleteRecordsEnd(const char* first, const char* last) const {
+    const RowScanner scanner(separator_);
+    const ByteSet lineBreaks('\n', '\r', '\r');
+    const char* end = nullptr;
+    const char* from = first;
+    // Line breaks count only outside quoted cells: look in the stretches between them.
+    for (;;) {
+        const char* open = nullptr;
+        const char* close = nullptr;
+        const bool quoted = scanner.NextQuotedCell(from, first, last, open, close);
+        const char* stretchEnd = quoted ? open : last;
+        const char* lineBreak = lineBreaks.FindLast(from, stretchEnd);
+        // A CR as the last byte read may be the first half of CR LF.
+        if (lineBreak != nullptr && *lineBreak == '\r' && lineBreak + 1 == last)
+            lineBreak = lineBreaks.FindLast(from, lineBreak);
+        if (lineBreak != nullptr) end = lineBreak + 1;
+        if (!quoted || close == nullptr) return end;
+        from = close;
+    }
+}
+
+void CsvFormat::SplitPieces(const char* first, const char* last, int count, const char** bounds) const {
+    bounds[0] = first;
+    bounds[count] = last;
+    if (count <= 1) return;
+    const RowScanner scanner(separator_);
+    const ByteSet lineBreaks('\n', '\r', '\r');
+    const char* open = nullptr;
+    const char* close = nullptr;
+    bool quoted = scanner.NextQuotedCell(first, first, last, open, close);
+    const double size = static_cast<double>(last - first);
+    const char* previous = first;
+    for (int k = 1; k < count; ++k) {
+        const char* p = first + static_cast<std::ptrdiff_t>(size * k / count);
+        if (p < previous) p = previous;
+        const char* bound = last;
+        // The first row start after p: the first line break at or after
+        // it outside quoted cells.
+        for (;;) {
+            while (quoted && close != nullptr && close <= p) quoted = scanner.NextQuotedCell(close, first, last, open, close);
+            if (quoted && open <= p) {
+                if (close == nullptr) break;
+                p = close;
+                continue;
+            }
+            const char* stretchEnd = quoted ? open : last;
+            const char* lineBreak = lineBreaks.FindFirst(p, stretchEnd);
+            if (lineBreak < stretchEnd) {
+                bound = csv::SkipLineBreak(lineBreak, last);
+                break;
+            }
+            if (!quoted || close == nullptr) break;
+            p = close;
+        }
+        bounds[k] = bound;
+        previous = bound;
+    }
+}
+
+char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
+    const double values[2] = {x, y};
+    for (double value : values) {
+        *out++ = separator_;
+        if (quoteNumbers_) *out++ = '"';
+        char* end = FormatFixed(value, 3, out);
+        if (decimalMark_ != '.' && end - out >= 4 && end[-4] == '.') end[-4] = decimalMark_;
+        out = end;
+        if (quoteNumbers_) *out++ = '"';
+    }
+    return out;
+}
+
+bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
+    const RowScanner scanner(separator_);
+    const std::ptrdiff_t latitudeColumn = latitude_;
+    const std::ptrdiff_t longitudeColumn = longitude_;
+    PieceReport piece;
+    std::int64_t lines = 0;
+    const char* p = first;
+    while (p < last) {
+        const char* latitudeFirst = nullptr;
+        const char* latitudeLast = nullptr;
+        const char* longitudeFirst = nullptr;
+        const char* longitudeLast = nullptr;
+        const RowEnd row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
+            if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
+            if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
+        });
+        const std::int64_t rowLine = lines + 1;
+        lines += row.lineBreaksInside + (row.textEnd != last ? 1 : 0);
+        const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
+        const std::size_t breakLength = static_cast<std::size_t>(row.next - row.textEnd);
+
+        if (row.unclosedQuote) {
+            // Whatever were added would land inside the open quote.
+            if (!Append(out, p, static_cast<std::size_t>(last - p))) return false;
+            piece.skipped.Note(rowLine);
+            break;
+        }
+        if (textLength == 0) {  // a blank line stays blank
+            if (!Append(out, row.textEnd, breakLength)) return false;
+            p = row.next;
+            continue;
+        }
+        const std::size_t padding =
+            headerCells_ > row.cells ? static_cast<std::size_t>(headerCells_ - row.cells) : 0;
+        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + breakLength)) return false;
+        char* o = out.end();
+        std::memcpy(o, p, textLength);
+        o += textLength;
+        if (padding > 0) {
+            std::memset(o, separator_, padding);
+            o += padding;
+        }
+        double latitude, longitude;
+        if (latitudeFirst != nullptr && longitudeFirst != nullptr &&
+            csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
+            csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)) {
+            double x, y;
+            if (!transform_.Apply(latitude, longitude, x, y)) piece.outsideGrid.Note(rowLine);
+            if (!InConversionArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
+            o = WriteCoordinates(x, y, o);
+            ++piece.records;
+        } else {
+            if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
+            *o++ = separator_;
+            *o++ = separator_;
+        }
+        std::memcpy(o, row.textEnd, breakLength);
+        o += breakLength;
+        out.size = static_cast<std::size_t>(o - out.data);
+        p = row.next;
+    }
+    if (last > first && !csv::IsLineBreak(last[-1])) ++lines;  // a last line without a line end
+    piece.lines = lines;
+    report.Append(piece);
+    return true;
+}
+
+bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
+                                FormatProblem& problem) const {
+    problem.kind = FormatProblem::Kind::Unreadable;
+    problem.message = "A row is longer than " + Size(static_cast<std::size_t>(last - first)) +
+                      "; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the "
+                      "rest of the file one row).";
+    return false;
+}

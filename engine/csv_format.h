@@ -1,0 +1,76 @@
+// Spreadsheet CSV in, the same CSV with RD columns out (--csv).
+//
+// Every row is copied through byte for byte, its line end included, and
+// two cells are added before its line end: rd_x and rd_y in the header,
+// RD x and y in metres with 3 decimals in the rows, in the input's
+// separator and decimal mark. A row whose latitude or longitude cell is
+// not a number gets the two cells empty. Rows with fewer cells than the
+// header get empty cells up to the header's count first, so that rd_x
+// and rd_y stay in their columns. A blank line stays blank. A last row
+// without a line end gets none. See csv_rows.h for how rows and cells are
+// read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "point_transform.h"
+#include "record_format.h"
+
+struct CsvOptions {
+    char separator = 0;          // 0: comma, semicolon or tab, whichever the first line has most of
+    bool decimalComma = false;   // false: a comma when the separator is not one and the first rows use it
+    bool header = true;          // the first line names the columns
+    // A column: empty to find it by name in the header (lat, latitude,
+    // breedte, breedtegraad; lon, lng, long, longitude, lengte,
+    // lengtegraad; any case), all digits for its number (the first is 1),
+    // anything else for its name in the header (any case).
+    std::string latitudeColumn;
+    std::string longitudeColumn;
+};
+
+class CsvFormat final : public RecordFormat {
+public:
+    // `transform` must outlive the format; it is used forward only.
+    CsvFormat(const CsvOptions& options, const PointTransform& transform);
+
+    // Waits (kNeedMoreInput) for the first line and for the first rows when
+    // the decimal mark is to be found (at most 100 rows or 64 KiB past the
+    // header). Fails with Kind::Unreadable for UTF-16 text and a first line
+    // over 1 MiB, with Kind::Usage when the columns cannot be found.
+    std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
+                         FormatProblem& problem) override;
+    const char* CompleteRecordsEnd(const char* first, const char* last) const override;
+    void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
+    // Counts `report.lines` and line numbers from the piece's start.
+    // report.records counts the rows converted; report.skipped the rows
+    // with text but without a latitude and longitude that are both
+    // numbers (and a last row whose quote never closes, copied as it is).
+    bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
+    // Always false: CSV keeps every byte of a row.
+    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
+                         PieceReport& report, FormatProblem& problem) const override;
+
+    // What Start found.
+    char separator() const { return separator_; }
+    char decimalMark() const { return decimalMark_; }
+    std::ptrdiff_t latitudeColumn() const { return latitude_; }    // from 0
+    std::ptrdiff_t longitudeColumn() const { return longitude_; }  // from 0
+
+    static constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kDecimalMarkBytes = std::size_t{64} << 10;
+    static constexpr int kDecimalMarkRows = 100;
+
+private:
+    // The two cells a row gets: separator, x, separator, y.
+    char* WriteCoordinates(double x, double y, char* out) const;
+
+    CsvOptions options_;
+    const PointTransform& transform_;
+    char separator_ = ',';
+    char decimalMark_ = '.';
+    bool quoteNumbers_ = false;      // the separator can occur in a number's text
+    std::ptrdiff_t latitude_ = 0;
+    std::ptrdiff_t longitude_ = 1;
+    std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+};

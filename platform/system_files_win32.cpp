@@ -1,0 +1,429 @@
+// The engine's files on Windows: the Win32 A functions on raw handles (no C
+// runtime streams, so no text mode), errors given to the engine as errno
+// values for strerror.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "open_inputs.h"
+#include "pending_outputs.h"
+#include "system_files.h"
+#include "temporary_name.h"
+
+namespace {
+
+constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+// The console's WriteFile fails on very large buffers on older Windows.
+constexpr DWORD kMaxConsoleWrite = 16384;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Attributes of an existing output that its replacement keeps.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+int ErrnoFrom(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_CURRENT_DIRECTORY:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NOT_ENOUGH_QUOTA:
+            return ENOMEM;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_INVALID_HANDLE:
+            return EBADF;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            return EPIPE;
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        case ERROR_NOT_SAME_DEVICE:
+            return EXDEV;
+        default:
+            return EIO;
+    }
+}
+
+int LastErrno() { return ErrnoFrom(GetLastError()); }
+
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) return false;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+class HandleInput final : public ByteSource {
+public:
+    HandleInput(HANDLE file, bool owned) : file_(file), owned_(owned) {
+        registered_ = IdentityOf(file_, identity_);
+        if (registered_) AddOpenInput(identity_);
+    }
+
+    ~HandleInput() override {
+        if (registered_) RemoveOpenInput(identity_);
+        if (owned_) CloseHandle(file_);
+    }
+
+    std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
+        DWORD got = 0;
+        const DWORD ask = size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size);
+        if (!ReadFile(file_, into, ask, &got, nullptr)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_BROKEN_PIPE) return 0;  // the writer of the pipe has finished
+            error = ErrnoFrom(code);
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(got);
+    }
+
+private:
+    HANDLE file_;
+    bool owned_;
+    bool registered_ = false;
+    FileIdentity identity_{};
+};
+
+bool WriteAll(HANDLE file, DWORD maxChunk, const char* data, std::size_t size, int& error) {
+    while (size > 0) {
+        const DWORD chunk = size > maxChunk ? maxChunk : static_cast<DWORD>(size);
+        DWORD put = 0;
+        if (!WriteFile(file, data, chunk, &put, nullptr)) {
+            error = LastErrno();
+            return false;
+        }
+        if (put == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        data += put;
+        size -= put;
+    }
+    return true;
+}
+
+// Standard output, a device or pipe, or a file that has to be written in place.
+class DirectOutput final : public OutputFile {
+public:
+    DirectOutput(HANDLE file, bool owned) : file_(file), owned_(owned) {
+        maxChunk_ = GetFileType(file_) == FILE_TYPE_CHAR ? kMaxConsoleWrite : kMaxTransfer;
+    }
+    ~DirectOutput() override { Abandon(); }
+
+    bool Write(const char* data, std::size_t size, int& error) override {
+        if (failure_ == 0 && file_ == INVALID_HANDLE_VALUE) failure_ = EBADF;
+        if (failure_ == 0) WriteAll(file_, maxChunk_, data, size, failure_);
+        if (failure_ != 0) error = failure_;
+        return failure_ == 0;
+    }
+
+    bool Commit(int& error) override {
+        if (committed_) return true;
+        if (failure_ != 0 || file_ == INVALID_HANDLE_VALUE) {
+            error = failure_ != 0 ? failure_ : EBADF;
+            Abandon();
+            return false;
+        }
+        const HANDLE file = file_;
+        file_ = INVALID_HANDLE_VALUE;
+        committed_ = true;
+        if (owned_ && !CloseHandle(file)) {
+            error = LastErrno();
+            return false;
+        }
+        return true;
+    }
+
+    void Abandon() override {
+        if (file_ != INVALID_HANDLE_VALUE && owned_) CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE file_;
+    bool owned_;
+    DWORD maxChunk_;
+    bool committed_ = false;
+    int failure_ = 0;
+};
+
+// Written to a temporary file beside the target, moved over it by Commit.
+class ReplacingOutput final : public OutputFile {
+public:
+    ReplacingOutput(HANDLE file, std::string temporary, std::string target)
+        : file_(file), temporary_(std::move(temporary)), target_(std::move(target)),
+          slot_(AddPendingOutput(temporary_.c_str())) {}
+
+    ~ReplacingOutput() override { Abandon(); }
+
+    bool Write(const char* data, std::size_t size, int& error) override {
+        if (failure_ == 0 && file_ == INVALID_HANDLE_VALUE) failure_ = EBADF;
+        if (failure_ == 0) WriteAll(file_, kMaxTransfer, data, size, failure_);
+        if (failure_ != 0) error = failure_;
+        return failure_ == 0;
+    }
+
+    bool Commit(int& error) override {
+        if (committed_) return true;
+        if (failure_ != 0 || file_ == INVALID_HANDLE_VALUE) {
+            error = failure_ != 0 ? failure_ : EBADF;
+            Abandon();
+            return false;
+        }
+        const HANDLE file = file_;
+        file_ = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(file) ||
+            !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            error = LastErrno();
+            Abandon();
+            return false;
+        }
+        RemovePendingOutput(slot_);
+        slot_ = kNoPendingSlot;
+        committed_ = true;
+        return true;
+    }
+
+    void Abandon() override {
+        if (committed_ || removed_) return;
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        DeleteFileA(temporary_.c_str());
+        RemovePendingOutput(slot_);
+        slot_ = kNoPendingSlot;
+        removed_ = true;
+    }
+
+private:
+    HANDLE file_;
+    std::string temporary_;
+    std::string target_;
+    int slot_;
+    bool committed_ = false;
+    bool removed_ = false;
+    int failure_ = 0;
+};
+
+// Length of the folder part of `path` (up to the last \ / or drive colon),
+// walking forwards so that a double-byte character's second byte, which can
+// be a backslash in the ANSI code page, is never taken for a separator.
+std::size_t FolderLength(const char* path) {
+    std::size_t folder = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        const char c = path[i];
+        if (c == '\\' || c == '/' || c == ':') {
+            folder = i + 1;
+        } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && path[i + 1] != '\0') {
+            ++i;
+        }
+    }
+    return folder;
+}
+
+// At most `limit` bytes of `name`, not ending in half a double-byte character.
+std::size_t CutName(const char* name, std::size_t limit) {
+    std::size_t length = 0;
+    while (name[length] != '\0') {
+        const std::size_t step = IsDBCSLeadByte(static_cast<BYTE>(name[length])) && name[length + 1] != '\0' ? 2 : 1;
+        if (length + step > limit) break;
+        length += step;
+    }
+    return length;
+}
+
+std::uint64_t RandomSeed() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    const int onStack = 0;
+    return static_cast<std::uint64_t>(counter.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+           (static_cast<std::uint64_t>(GetTickCount()) << 20) ^ reinterpret_cast<std::uintptr_t>(&onStack);
+}
+
+// Writes the output in place, refusing the input that is still being read.
+std::unique_ptr<OutputFile> OpenInPlace(const char* path, int refusal, int& error) {
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = LastErrno();
+        return nullptr;
+    }
+    FileIdentity identity;
+    if (IdentityOf(file, identity)) {
+        if (IsOpenInput(identity)) {
+            CloseHandle(file);
+            error = refusal;
+            return nullptr;
+        }
+        if (!SetEndOfFile(file)) {
+            error = LastErrno();
+            CloseHandle(file);
+            return nullptr;
+        }
+    }
+    return std::make_unique<DirectOutput>(file, true);
+}
+
+class Win32Files final : public FileAccess {
+public:
+    std::unique_ptr<ByteSource> OpenInput(const char* path, int& error) override {
+        if (path == nullptr || path[0] == '\0') {
+            error = ENOENT;
+            return nullptr;
+        }
+        // Shared for writing and deletion, so that the output may be this same file.
+        const HANDLE file = CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = LastErrno();
+            const DWORD attributes = GetFileAttributesA(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) error = EISDIR;
+            return nullptr;
+        }
+        return std::make_unique<HandleInput>(file, true);
+    }
+
+    std::unique_ptr<OutputFile> CreateOutput(const char* path, int& error) override {
+        if (path == nullptr || path[0] == '\0') {
+            error = ENOENT;
+            return nullptr;
+        }
+        bool exists = false;
+        DWORD attributes = 0;
+        // No access asked: this only looks at what the path is.
+        const HANDLE look = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (look != INVALID_HANDLE_VALUE) {
+            const DWORD type = GetFileType(look);
+            BY_HANDLE_FILE_INFORMATION info;
+            const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(look, &info);
+            CloseHandle(look);
+            if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+                // NUL, CON, a named pipe: written as they are.
+                const HANDLE device = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (device == INVALID_HANDLE_VALUE) {
+                    error = LastErrno();
+                    return nullptr;
+                }
+                return std::make_unique<DirectOutput>(device, true);
+            }
+            if (known) attributes = info.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                error = EISDIR;
+                return nullptr;
+            }
+            exists = true;
+        } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+            error = LastErrno();
+            return nullptr;
+        }
+        if (exists) {
+            // A read-only file, or one another program holds without sharing it
+            // for writing, stays refused as when it was opened for writing.
+            if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                error = EACCES;
+                return nullptr;
+            }
+            const HANDLE probe = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (probe == INVALID_HANDLE_VALUE) {
+                error = LastErrno();
+                return nullptr;
+            }
+            CloseHandle(probe);
+        }
+
+        // The full path, so that the move at Commit still finds the folder if
+        // the current one has changed in the meantime (a file dialog changes it).
+        char full[MAX_PATH];
+        const DWORD fullLength = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+        if (fullLength == 0 || fullLength >= MAX_PATH) {
+            error = fullLength == 0 ? LastErrno() : ENAMETOOLONG;
+            return nullptr;
+        }
+        const std::size_t folderLength = FolderLength(full);
+        const std::string folder(full, folderLength);
+        const char* name = full + folderLength;
+        // The whole temporary path has to stay within MAX_PATH for the A functions.
+        const std::size_t room = folderLength + kTemporaryNameExtra < MAX_PATH ? MAX_PATH - 1 - folderLength - kTemporaryNameExtra : 0;
+        const std::size_t nameLength = CutName(name, room < 243 ? room : 243);
+        const DWORD temporaryAttributes = exists && (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
+        const std::uint64_t seed = RandomSeed();
+        DWORD code = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < 100 && code == ERROR_FILE_EXISTS; ++attempt) {
+            std::string temporary = TemporaryPath(folder, name, nameLength, NextRandom(seed));
+            // Shared for deletion, so that a console control handler can remove it while it is open.
+            const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                            CREATE_NEW, temporaryAttributes, nullptr);
+            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(file, temporary, full);
+            code = GetLastError();
+        }
+        if (code != ERROR_ACCESS_DENIED) {
+            error = ErrnoFrom(code);
+            return nullptr;
+        }
+        return OpenInPlace(path, ErrnoFrom(code), error);
+    }
+};
+
+void RemovePath(const char* path) { DeleteFileA(path); }
+
+BOOL WINAPI RemovePendingOnControl(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            // Still open for writing: deleted when the process ends and closes it.
+            ForEachPendingOutput(RemovePath);
+            break;
+        default:
+            break;
+    }
+    return FALSE;  // the next handler, in the end the default one, ends the process
+}
+
+}  // namespace
+
+FileAccess& SystemFiles() {
+    static Win32Files files;
+    return files;
+}
+
+std::unique_ptr<ByteSource> StandardInput() {
+    return std::make_unique<HandleInput>(GetStdHandle(STD_INPUT_HANDLE), false);
+}
+
+std::unique_ptr<OutputFile> StandardOutput() {
+    return std::make_unique<DirectOutput>(GetStdHandle(STD_OUTPUT_HANDLE), false);
+}
+
+void RemovePendingOutputsOnSignals() { SetConsoleCtrlHandler(RemovePendingOnControl, TRUE); }

@@ -1,0 +1,659 @@
+// The platform layer on real files in a fresh folder: what a conversion
+// leaves behind when it commits, abandons, fails or is interrupted.
+#include "system_files.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads a whole file; "<missing>" when it cannot be opened.
+std::string Contents(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "<missing>";
+    std::string text;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+void Put(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(fchmod(fd, mode), 0);
+    close(fd);
+}
+
+struct stat StatusOf(const std::string& path) {
+    struct stat status;
+    std::memset(&status, 0, sizeof status);
+    lstat(path.c_str(), &status);
+    return status;
+}
+
+mode_t ModeOf(const std::string& path) { return StatusOf(path).st_mode & 07777; }
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    return entry.size() == prefix.size() + 10 && entry.compare(0, prefix.size(), prefix) == 0 &&
+           std::regex_match(entry.substr(prefix.size()), std::regex("[A-Za-z0-9]{6}\\.tmp"));
+}
+
+// Writes `text` through SystemFiles and commits; 0, or the errno of the first step that failed.
+int WriteOutput(const std::string& path, const std::string& text) {
+    int error = 0;
+    auto output = SystemFiles().CreateOutput(path.c_str(), error);
+    if (!output) return error;
+    if (!output->Write(text.data(), text.size(), error)) return error;
+    return output->Commit(error) ? 0 : error;
+}
+
+struct Nobody {
+    uid_t user = 65534;
+    gid_t group = 65534;
+};
+
+Nobody FindNobody() {
+    Nobody nobody;
+    if (const passwd* entry = getpwnam("nobody")) {
+        nobody.user = entry->pw_uid;
+        nobody.group = entry->pw_gid;
+    }
+    return nobody;
+}
+
+// Runs `body` in a child process (as nobody when `drop` and this is root)
+// and returns what it reports: "" when all was well.
+std::string InChild(const std::function<std::string()>& body, bool drop) {
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        std::string problem;
+        const Nobody nobody = FindNobody();
+        if (drop && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody.group) != 0 || setuid(nobody.user) != 0)) {
+            problem = "cannot become nobody";
+        } else {
+            problem = body();
+        }
+        if (write(report[1], problem.data(), problem.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string problem;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(report[0], buffer, sizeof buffer)) > 0) problem.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problem += " (the child process ended abnormally)";
+    return problem;
+}
+
+// Root passes every permission check these cases are about, so as root they
+// run in a child process as nobody; as anyone else, here.
+std::string AsUnprivileged(const std::function<std::string()>& body) {
+    return geteuid() == 0 ? InChild(body, true) : body();
+}
+
+std::string Problem(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
+
+class PlatformFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedMask_ = umask(022);
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/wgs84rd-platform.XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir_ = pattern;
+        chmod(dir_.c_str(), 0755);  // nobody's child processes work in here too
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(dir_, ignored); it != fs::recursive_directory_iterator(); ++it) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0700);
+        }
+        fs::remove_all(dir_, ignored);
+        umask(savedMask_);
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+    mode_t savedMask_ = 022;
+};
+
+TEST_F(PlatformFiles, NewOutputAppearsAtCommitWithTheModeOfANewFile) {
+    umask(027);
+    int error = 0;
+    auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+    ASSERT_TRUE(output) << std::strerror(error);
+    ASSERT_TRUE(output->Write("abc", 3, error));
+    const Names pending = Entries(dir_);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(IsTemporaryOf(pending[0], "out.txt")) << pending[0];
+    ASSERT_TRUE(output->Commit(error)) << std::strerror(error);
+    EXPECT_EQ(Entries(dir_), Names{"out.txt"});
+    EXPECT_EQ(Contents(Path("out.txt")), "abc");
+    EXPECT_EQ(ModeOf(Path("out.txt")), 0640u);
+}
+
+TEST_F(PlatformFiles, ExistingOutputStaysUntilCommitAndKeepsItsPermissionBits) {
+    for (mode_t mode : {0600, 0640, 0604, 0755, 0664}) {
+        SCOPED_TRACE(mode);
+        Put(Path("out.txt"), "old", mode);
+        int error = 0;
+        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        ASSERT_TRUE(output) << std::strerror(error);
+        ASSERT_TRUE(output->Write("new bytes", 9, error));
+        EXPECT_EQ(Contents(Path("out.txt")), "old");
+        ASSERT_TRUE(output->Commit(error)) << std::strerror(error);
+        EXPECT_EQ(Contents(Path("out.txt")), "new bytes");
+        EXPECT_EQ(ModeOf(Path("out.txt")), mode);
+        EXPECT_EQ(Entries(dir_), Names{"out.txt"});
+    }
+}
+
+TEST_F(PlatformFiles, AbandonedOutputLeavesTheFolderAsItWas) {
+    for (bool existed : {true, false}) {
+        for (bool byDestructor : {true, false}) {
+            SCOPED_TRACE(std::string(existed ? "existing" : "new") + (byDestructor ? ", destroyed" : ", abandoned"));
+            unlink(Path("out.txt").c_str());
+            if (existed) Put(Path("out.txt"), "old");
+            const Names before = Entries(dir_);
+            int error = 0;
+            auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+            ASSERT_TRUE(output);
+            ASSERT_TRUE(output->Write("partial", 7, error));
+            if (byDestructor) {
+                output.reset();
+            } else {
+                output->Abandon();
+                EXPECT_FALSE(output->Commit(error)) << "an abandoned output was put in place";
+            }
+            EXPECT_EQ(Entries(dir_), before);
+            EXPECT_EQ(Contents(Path("out.txt")), existed ? "old" : "<missing>");
+        }
+    }
+}
+
+TEST_F(PlatformFiles, OwnerAndGroupAreKeptWhereTheProcessMaySetThem) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const Nobody nobody = FindNobody();
+    Put(Path("out.txt"), "old", 0640);
+    ASSERT_EQ(chown(Path("out.txt").c_str(), nobody.user, nobody.group), 0);
+    ASSERT_EQ(WriteOutput(Path("out.txt"), "new"), 0);
+    const struct stat status = StatusOf(Path("out.txt"));
+    EXPECT_EQ(status.st_uid, nobody.user);
+    EXPECT_EQ(status.st_gid, nobody.group);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(PlatformFiles, SymlinkedOutputReplacesItsTargetNotTheLink) {
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name in dir_, link text
+        std::string target;                                      // the file the chain ends at
+        bool targetExists;
+    };
+    const std::vector<Case> cases = {
+        {"relative, same folder", {{"link", "target.txt"}}, "target.txt", true},
+        {"relative, other folder", {{"link", "sub/target.txt"}}, "sub/target.txt", true},
+        {"absolute", {{"link", Path("sub/target.txt")}}, "sub/target.txt", true},
+        {"chain, relative to each link", {{"link", "sub/hop"}, {"sub/hop", "../target.txt"}}, "target.txt", true},
+        {"dangling", {{"link", "sub/new.txt"}}, "sub/new.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& link : c.links) ASSERT_EQ(symlink(link.second.c_str(), Path(link.first).c_str()), 0);
+        if (c.targetExists) Put(Path(c.target), "old", 0600);
+        const Names top = Entries(dir_), sub = Entries(Path("sub"));
+
+        ASSERT_EQ(WriteOutput(Path("link"), "new"), 0);
+        for (const auto& link : c.links) {
+            EXPECT_TRUE(S_ISLNK(StatusOf(Path(link.first)).st_mode)) << link.first << " is no longer a link";
+            EXPECT_EQ(fs::read_symlink(Path(link.first)).string(), link.second);
+        }
+        EXPECT_EQ(Contents(Path(c.target)), "new");
+        if (c.targetExists) {
+            EXPECT_EQ(ModeOf(Path(c.target)), 0600u);
+            EXPECT_EQ(Entries(dir_), top);
+            EXPECT_EQ(Entries(Path("sub")), sub);
+        }
+
+        for (const auto& link : c.links) unlink(Path(link.first).c_str());
+        unlink(Path(c.target).c_str());
+    }
+}
+
+TEST_F(PlatformFiles, FifoIsWrittenDirectly) {
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Contents(Path("pipe")); });
+    const int result = WriteOutput(Path("pipe"), "through the pipe");
+    reader.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(S_ISFIFO(StatusOf(Path("pipe")).st_mode));
+    EXPECT_EQ(Entries(dir_), Names{"pipe"});
+}
+
+// As root a wrong answer here would rename a file over the system's own
+// /dev/null, so root gets device nodes of its own in the test folder; anyone
+// else cannot replace /dev/null and uses it.
+TEST_F(PlatformFiles, DevicesAreWrittenDirectly) {
+    std::string null = "/dev/null", full = "/dev/full";
+    if (geteuid() == 0) {
+        null = Path("null");
+        full = Path("full");
+        if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+            mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+            GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
+        }
+    }
+    ASSERT_EQ(symlink(null.c_str(), Path("null-link").c_str()), 0);
+    const Names before = Entries(dir_);
+    for (const std::string& path : {null, Path("null-link")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(WriteOutput(path, "gone"), 0);
+        EXPECT_TRUE(S_ISCHR(StatusOf(null).st_mode)) << null << " was replaced";
+    }
+    EXPECT_TRUE(S_ISLNK(StatusOf(Path("null-link")).st_mode));
+    EXPECT_EQ(Entries(dir_), before);
+
+    if (access(full.c_str(), W_OK) != 0) return;
+    int error = 0;
+    auto output = SystemFiles().CreateOutput(full.c_str(), error);
+    ASSERT_TRUE(output) << std::strerror(error);
+    EXPECT_FALSE(output->Write("x", 1, error));
+    EXPECT_EQ(error, ENOSPC);
+    error = 0;
+    EXPECT_FALSE(output->Commit(error)) << "a failed write was committed";
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_TRUE(S_ISCHR(StatusOf(full).st_mode));
+}
+
+TEST_F(PlatformFiles, OutputsThatCannotBeMadeGiveTheSystemsError) {
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    Put(Path("file.txt"), "x");
+    ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
+    const Names before = Entries(dir_);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {"", ENOENT},
+        {Path("missing/out.txt"), ENOENT},
+        {Path("folder"), EISDIR},
+        {Path("file.txt/out.txt"), ENOTDIR},
+        {Path("loop"), ELOOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int error = 0;
+        EXPECT_FALSE(SystemFiles().CreateOutput(c.path.c_str(), error));
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+    }
+    EXPECT_EQ(Entries(dir_), before);
+    EXPECT_EQ(Entries(Path("folder")), Names{});
+}
+
+TEST_F(PlatformFiles, InputsThatCannotBeOpenedGiveTheSystemsError) {
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{"", ENOENT}, {Path("missing.csv"), ENOENT}, {Path("folder"), EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int error = 0;
+        EXPECT_FALSE(SystemFiles().OpenInput(c.path.c_str(), error));
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+    }
+}
+
+// The converter shows a live pipe's lines as they arrive: a read must not
+// wait for a full buffer.
+TEST_F(PlatformFiles, ReadsReturnWhatAPipeHasAtHand) {
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    int acknowledge[2];
+    ASSERT_EQ(pipe(acknowledge), 0);
+    std::thread writer([&] {
+        const int fd = open(Path("pipe").c_str(), O_WRONLY);
+        if (write(fd, "52,5", 4) != 4) return;
+        // Waits until the first bytes were read; a read that waits for more
+        // gets them all once this gives up after a while.
+        pollfd wait{acknowledge[0], POLLIN, 0};
+        poll(&wait, 1, 10000);
+        if (write(fd, ",1\n", 3) != 3) return;
+        close(fd);
+    });
+    int error = 0;
+    auto input = SystemFiles().OpenInput(Path("pipe").c_str(), error);
+    ASSERT_TRUE(input) << std::strerror(error);
+    char buffer[4096];
+    EXPECT_EQ(input->Read(buffer, sizeof buffer, error), 4);
+    EXPECT_EQ(write(acknowledge[1], "!", 1), 1);
+    std::string rest;
+    std::ptrdiff_t got;
+    while ((got = input->Read(buffer, sizeof buffer, error)) > 0) rest.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(rest.substr(rest.size() >= 3 ? rest.size() - 3 : 0), ",1\n");
+    writer.join();
+    close(acknowledge[0]);
+    close(acknowledge[1]);
+}
+
+TEST_F(PlatformFiles, OutputOverItsOwnInputKeepsTheInputUntilCommit) {
+    std::string old;
+    for (int i = 0; i < 20000; ++i) old += "52.1234567,5.1234567," + std::to_string(i) + "\n";
+    const struct {
+        const char* what;
+        std::string output;
+    } cases[] = {{"same name", Path("data.csv")}, {"symlink", Path("link.csv")}, {"hard link", Path("hard.csv")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(Path("data.csv"), old);
+        unlink(Path("link.csv").c_str());
+        unlink(Path("hard.csv").c_str());
+        ASSERT_EQ(symlink("data.csv", Path("link.csv").c_str()), 0);
+        ASSERT_EQ(link(Path("data.csv").c_str(), Path("hard.csv").c_str()), 0);
+
+        int error = 0;
+        auto input = SystemFiles().OpenInput(Path("data.csv").c_str(), error);
+        ASSERT_TRUE(input);
+        std::string read(1000, '\0');
+        ASSERT_EQ(input->Read(&read[0], read.size(), error), 1000);
+        auto output = SystemFiles().CreateOutput(c.output.c_str(), error);
+        ASSERT_TRUE(output) << std::strerror(error);
+        const std::string converted(old.size() * 2, 'x');
+        ASSERT_TRUE(output->Write(converted.data(), converted.size(), error));
+        char buffer[65536];
+        std::ptrdiff_t got;
+        while ((got = input->Read(buffer, sizeof buffer, error)) > 0) read.append(buffer, static_cast<std::size_t>(got));
+        EXPECT_TRUE(read == old) << "the input changed while it was read";
+        EXPECT_TRUE(Contents(Path("data.csv")) == old);
+        input.reset();
+        ASSERT_TRUE(output->Commit(error)) << std::strerror(error);
+        EXPECT_TRUE(Contents(c.output) == converted);
+        EXPECT_TRUE(S_ISLNK(StatusOf(Path("link.csv")).st_mode));
+    }
+}
+
+TEST_F(PlatformFiles, FolderTheUserMayNotWriteIsWrittenInPlace) {
+    ASSERT_EQ(mkdir(Path("ro").c_str(), 0755), 0);
+    Put(Path("ro/out.txt"), "old", 0666);
+    ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+    const std::string problem = AsUnprivileged([&] {
+        std::string found;
+        int error = 0;
+        auto output = SystemFiles().CreateOutput(Path("ro/out.txt").c_str(), error);
+        if (!output) return "no output: " + std::string(std::strerror(error));
+        found += Problem(output->Write("new", 3, error), "write failed");
+        found += Problem(Contents(Path("ro/out.txt")) == "new", "not written in place");
+        found += Problem(output->Commit(error), "commit failed");
+        found += Problem(Contents(Path("ro/out.txt")) == "new", "lost after commit");
+        found += Problem(Entries(Path("ro")) == Names{"out.txt"}, "files left beside it");
+        // No file can be made there at all.
+        found += Problem(WriteOutput(Path("ro/new.txt"), "x") == EACCES, "a new file was not refused with EACCES");
+        return found;
+    });
+    EXPECT_EQ(problem, "");
+}
+
+TEST_F(PlatformFiles, InputIsNeverWrittenInPlace) {
+    ASSERT_EQ(mkdir(Path("ro").c_str(), 0755), 0);
+    Put(Path("ro/data.csv"), "52,5,1\n", 0666);
+    ASSERT_EQ(link(Path("ro/data.csv").c_str(), Path("ro/hard.csv").c_str()), 0);
+    ASSERT_EQ(symlink("ro/data.csv", Path("link.csv").c_str()), 0);
+    ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+    const std::string problem = AsUnprivileged([&] {
+        std::string found;
+        for (bool fromStandardInput : {false, true}) {
+            for (const char* name : {"ro/data.csv", "link.csv", "ro/hard.csv"}) {
+                const std::string where = std::string(name) + (fromStandardInput ? " (standard input)" : "") + ": ";
+                int error = 0;
+                std::unique_ptr<ByteSource> input;
+                const int savedStdin = dup(STDIN_FILENO);
+                if (fromStandardInput) {
+                    const int fd = open(Path("ro/data.csv").c_str(), O_RDONLY);
+                    dup2(fd, STDIN_FILENO);
+                    close(fd);
+                    input = StandardInput();
+                } else {
+                    input = SystemFiles().OpenInput(Path("ro/data.csv").c_str(), error);
+                }
+                auto output = SystemFiles().CreateOutput(Path(name).c_str(), error);
+                found += Problem(!output, where + "written in place while being read");
+                found += Problem(!output && error == EACCES, where + "refused without EACCES");
+                found += Problem(Contents(Path("ro/data.csv")) == "52,5,1\n", where + "the input changed");
+                input.reset();
+                dup2(savedStdin, STDIN_FILENO);
+                close(savedStdin);
+            }
+        }
+        // Once the input is closed, writing in place is fine again.
+        found += Problem(WriteOutput(Path("link.csv"), "converted") == 0, "refused after the input was closed");
+        found += Problem(Contents(Path("ro/data.csv")) == "converted", "not written after the input was closed");
+        return found;
+    });
+    EXPECT_EQ(problem, "");
+}
+
+TEST_F(PlatformFiles, OutputTheUserMayNotWriteStaysRefused) {
+    ASSERT_EQ(mkdir(Path("open").c_str(), 0777), 0);
+    chmod(Path("open").c_str(), 0777);
+    Put(Path("open/out.txt"), "old", 0444);
+    const std::string problem = AsUnprivileged([&] {
+        std::string found = Problem(WriteOutput(Path("open/out.txt"), "new") == EACCES, "not refused with EACCES");
+        found += Problem(Contents(Path("open/out.txt")) == "old", "changed");
+        found += Problem(Entries(Path("open")) == Names{"out.txt"}, "files left beside it");
+        return found;
+    });
+    EXPECT_EQ(problem, "");
+}
+
+// In /tmp and the like a rename may not replace another user's file, although
+// the file itself may be written: that output is written in place.
+TEST_F(PlatformFiles, SomeoneElsesFileInAStickyFolderIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    ASSERT_EQ(mkdir(Path("sticky").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Path("sticky").c_str(), 01777), 0);
+    Put(Path("sticky/out.txt"), "old", 0666);
+    const ino_t inode = StatusOf(Path("sticky/out.txt")).st_ino;
+    const std::string problem = InChild([&] {
+        std::string found = Problem(WriteOutput(Path("sticky/out.txt"), "new") == 0, "not written");
+        found += Problem(Contents(Path("sticky/out.txt")) == "new", "wrong contents");
+        found += Problem(Entries(Path("sticky")) == Names{"out.txt"}, "files left beside it");
+        return found;
+    }, true);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(StatusOf(Path("sticky/out.txt")).st_ino, inode);
+    EXPECT_EQ(StatusOf(Path("sticky/out.txt")).st_uid, 0u);
+}
+
+TEST_F(PlatformFiles, FailedWriteLeavesTheOldOutputAndNoTemporaryFile) {
+    Put(Path("out.txt"), "old");
+    const std::string problem = InChild([&] {
+        // A file size limit makes the temporary file's writes fail as a full disk would.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
+        std::string found;
+        int error = 0;
+        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        if (!output) return std::string("no output");
+        const std::string big(10000, 'x');
+        found += Problem(!output->Write(big.data(), big.size(), error) && error == EFBIG, "the write did not fail");
+        error = 0;
+        found += Problem(!output->Commit(error) && error == EFBIG, "a failed output was committed");
+        found += Problem(Contents(Path("out.txt")) == "old", "the old output changed");
+        found += Problem(Entries(dir_) == Names{"out.txt"}, "the temporary file was left");
+        return found;
+    }, false);
+    EXPECT_EQ(problem, "");
+}
+
+TEST_F(PlatformFiles, FailedRenameRemovesTheTemporaryFile) {
+    int error = 0;
+    auto output = SystemFiles().CreateOutput(Path("out").c_str(), error);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->Write("new", 3, error));
+    // Something else made a folder of that name in the meantime.
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+    Put(Path("out/inside"), "x");
+    EXPECT_FALSE(output->Commit(error));
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(Entries(dir_), Names{"out"});
+    EXPECT_EQ(Entries(Path("out")), Names{"inside"});
+}
+
+TEST_F(PlatformFiles, TwoOutputsToOneFileLeaveOneWhole) {
+    Put(Path("out.txt"), "old");
+    int error = 0;
+    auto first = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+    auto second = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Entries(dir_).size(), 3u) << "the two outputs share a temporary file";
+    const std::string a(3000, 'a'), b(2000, 'b');
+    for (int part = 0; part < 2; ++part) {
+        ASSERT_TRUE(first->Write(a.data() + part * 1500, 1500, error));
+        ASSERT_TRUE(second->Write(b.data() + part * 1000, 1000, error));
+    }
+    ASSERT_TRUE(second->Commit(error));
+    EXPECT_EQ(Contents(Path("out.txt")), b);
+    ASSERT_TRUE(first->Commit(error));
+    EXPECT_EQ(Contents(Path("out.txt")), a);
+    EXPECT_EQ(Entries(dir_), Names{"out.txt"});
+}
+
+TEST_F(PlatformFiles, LongestNameStillGetsATemporaryFile) {
+    const std::string name(255, 'n');
+    Put(Path(name), "old");
+    EXPECT_EQ(WriteOutput(Path(name), "new"), 0);
+    EXPECT_EQ(Contents(Path(name)), "new");
+    EXPECT_EQ(Entries(dir_), Names{name});
+}
+
+// What the command line does: a signal removes the temporary files and ends
+// the process as the signal does, so the shell sees 128+N.
+TEST_F(PlatformFiles, SignalsRemoveTemporaryFilesAndEndTheProcess) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Put(Path("out.txt"), "old");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+            RemovePendingOutputsOnSignals();
+            int error = 0;
+            auto existing = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+            auto fresh = SystemFiles().CreateOutput(Path("new.txt").c_str(), error);
+            if (!existing || !fresh || !existing->Write("part", 4, error)) _exit(3);
+            if (write(ready[1], "r", 1) != 1) _exit(3);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(Entries(dir_).size(), 3u);
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_EQ(Entries(dir_), Names{"out.txt"});
+        EXPECT_EQ(Contents(Path("out.txt")), "old");
+    }
+}
+
+TEST_F(PlatformFiles, SignalIgnoredAtTheStartStaysIgnored) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+        signal(SIGTERM, SIG_DFL);
+        RemovePendingOutputsOnSignals();
+        if (write(ready[1], "r", 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGHUP);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+}
+
+TEST_F(PlatformFiles, StandardOutputIsWrittenAsItIsAndStaysOpen) {
+    int stream[2];
+    ASSERT_EQ(pipe(stream), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(stream[0]);
+        dup2(stream[1], STDOUT_FILENO);
+        close(stream[1]);
+        int error = 0;
+        auto output = StandardOutput();
+        const bool ok = output->Write("converted\r\n", 11, error) && output->Commit(error);
+        output.reset();
+        if (write(STDOUT_FILENO, ok ? "open" : "fail", 4) != 4) _exit(3);
+        _exit(0);
+    }
+    close(stream[1]);
+    std::string received;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(stream[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(got));
+    close(stream[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(received, "converted\r\nopen");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "conversion_messages.h"
 #include "convert.h"
+#include "csv_format.h"
 #include "line_format.h"
 #include "point_transform.h"
 #include "system_files.h"
@@ -13,13 +14,13 @@ namespace {
 // Keeps what the command line would print on stderr, without its name.
 class CollectingNotifier final : public Notifier {
 public:
-    explicit CollectingNotifier(FileConversionResult& result) : result_(result) {}
+    CollectingNotifier(FileConversionResult& result, RowWord rowWord) : result_(result), rowWord_(rowWord) {}
 
     void Show(const Notice& notice) override {
         if (notice.kind == NoticeKind::Done) {
             const PieceReport& report = *notice.report;
             for (const std::string& sentence :
-                 {SkippedSentence(report.skipped, RowWord::Lines), OutsideAreaSentence(report.outsideArea),
+                 {SkippedSentence(report.skipped, rowWord_), OutsideAreaSentence(report.outsideArea),
                   SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid)}) {
                 if (!sentence.empty()) result_.sentences.push_back(sentence);
             }
@@ -40,6 +41,7 @@ public:
 
 private:
     FileConversionResult& result_;
+    RowWord rowWord_;
 };
 
 FileConversionStatus StatusOf(ConversionStatus status) {
@@ -67,14 +69,22 @@ FileConversionResult ConvertFile(const FileConversion& conversion) {
     const PointTransform transform(transformOptions);
     const bool doublePrecision = conversion.precise || conversion.reverse || conversion.rigorous;
     LineFormat plain(doublePrecision ? &transform : nullptr);
+    CsvOptions csvOptions;
+    csvOptions.separator = conversion.separator;
+    csvOptions.decimalComma = conversion.decimalComma;
+    csvOptions.header = conversion.header;
+    csvOptions.latitudeColumn = conversion.latitudeColumn;
+    csvOptions.longitudeColumn = conversion.longitudeColumn;
+    CsvFormat csv(csvOptions, transform);
 
     ConversionRequest request;
     request.inputPath = conversion.input.c_str();
     request.outputPath = conversion.output.c_str();
-    request.format = &plain;
+    request.format = conversion.csv ? static_cast<RecordFormat*>(&csv) : &plain;
     request.threads = conversion.threads;
+    request.rowWord = conversion.csv ? RowWord::Rows : RowWord::Lines;
 
-    CollectingNotifier notifier(result);
+    CollectingNotifier notifier(result, request.rowWord);
     const ConversionOutcome outcome = ConvertFiles(request, SystemFiles(), notifier);
     result.status = StatusOf(outcome.status);
     result.usageProblem = outcome.problem.kind == FormatProblem::Kind::Usage;

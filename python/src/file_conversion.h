@@ -21,6 +21,14 @@ struct FileConversion {
     bool hasEpoch = false;
     double epoch = 0.0;
     int threads = 0;
+
+    // Spreadsheet CSV (--csv and the options that go with it).
+    bool csv = false;
+    bool header = true;
+    char separator = 0;         // 0: found
+    bool decimalComma = false;  // false: found
+    std::string latitudeColumn; // empty: found by name
+    std::string longitudeColumn;
 };
 
 enum class FileConversionStatus { Converted, InputOpenFailed, InputReadFailed, InputFormatFailed, OutputWriteFailed };

@@ -147,7 +147,10 @@ py::dict Tally(const LineTally& tally) {
 }
 
 py::dict ConvertFileBinding(const std::string& input, const std::string& output, bool precise, bool reverse,
-                            bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int threads) {
+                            bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int threads, bool csv,
+                            bool header, const std::string& separator, bool decimalComma,
+                            const std::string& latitudeColumn, const std::string& longitudeColumn) {
+    if (separator.size() > 1) throw py::value_error("the separator is one character");
     FileConversion conversion;
     conversion.input = input;
     conversion.output = output;
@@ -158,6 +161,12 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     conversion.hasEpoch = hasEpoch;
     conversion.epoch = epoch;
     conversion.threads = threads;
+    conversion.csv = csv;
+    conversion.header = header;
+    conversion.separator = separator.empty() ? '\0' : separator[0];
+    conversion.decimalComma = decimalComma;
+    conversion.latitudeColumn = latitudeColumn;
+    conversion.longitudeColumn = longitudeColumn;
     FileConversionResult result;
     {
         py::gil_scoped_release release;
@@ -194,6 +203,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("dialog_to_rd", &DialogToRd, py::arg("lat"), py::arg("lon"), py::arg("threads"));
     m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"), py::arg("precise"),
           py::arg("reverse"), py::arg("rigorous"), py::arg("grid").none(true), py::arg("has_epoch"),
-          py::arg("epoch"), py::arg("threads"));
+          py::arg("epoch"), py::arg("threads"), py::arg("csv"), py::arg("header"), py::arg("separator"),
+          py::arg("decimal_comma"), py::arg("lat_column"), py::arg("lon_column"));
     m.def("hardware_threads", &HardwareThreads);
 }

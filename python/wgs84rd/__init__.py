@@ -362,6 +362,30 @@ def _native(grid: Optional[CorrectionGrid]) -> Any:
     return None if grid is None else grid._grid
 
 
+def _separator(separator: Optional[str]) -> str:
+    if separator is None:
+        return ""
+    if separator == "tab":
+        return "\t"
+    if not isinstance(separator, str) or len(separator) != 1 or separator in "\"\r\n" or ord(separator) > 127:
+        raise ValueError(f"separator takes one character or 'tab', not {separator!r}")
+    return separator
+
+
+def _column(column: Union[None, str, int], name: str) -> str:
+    if column is None:
+        return ""
+    if isinstance(column, bool) or not isinstance(column, (str, numbers.Integral)):
+        raise TypeError(f"{name} takes a column name or number, not {column!r}")
+    if isinstance(column, numbers.Integral):
+        if column < 1:
+            raise ValueError(f"{name}: columns are numbered from 1, not {column}")
+        return str(int(column))
+    if not column:
+        raise ValueError(f"{name} takes a column name or number, not an empty name")
+    return column
+
+
 def _os_error(code: int, sentence: str) -> OSError:
     # The subclass for the errno (FileNotFoundError, PermissionError, ...),
     # with the command line's sentence as the whole message.
@@ -380,6 +404,12 @@ def convert_file(
     method: str = "polynomial",
     grid: Union[None, PathLike, CorrectionGrid] = None,
     epoch: Optional[float] = None,
+    csv: bool = False,
+    header: bool = True,
+    separator: Optional[str] = None,
+    decimal_comma: bool = False,
+    lat: Union[None, str, int] = None,
+    lon: Union[None, str, int] = None,
     threads: Optional[int] = None,
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
@@ -392,7 +422,11 @@ def convert_file(
     The options are the command line's, with its defaults: the dialog
     program's 32-bit values unless ``precise=True``, ``reverse=True`` (RD
     x,y lines in), ``method="rigorous"``, ``grid=``, ``epoch=``,
-    ``threads=``. The output is written to a temporary file beside it and
+    ``threads=``; ``csv=True`` for spreadsheet CSV (the same CSV with rd_x
+    and rd_y columns added), with ``header=False`` when the first line is
+    data, ``separator=`` (one character; default: found),
+    ``decimal_comma=True`` (default: found) and ``lat=``, ``lon=`` (a column
+    by header name or number from 1; default: found by name). The output is written to a temporary file beside it and
     put in place only when everything succeeded; on any failure an existing
     output is left as it was, and input and output may be the same file.
 
@@ -407,6 +441,12 @@ def convert_file(
     has_epoch, year = _epoch(epoch)
     loaded = _grid(grid)
     count = _thread_count(threads)
+    if not csv and (not header or separator is not None or decimal_comma or lat is not None or lon is not None):
+        raise ValueError("header, separator, decimal_comma, lat and lon go with csv=True")
+    if csv and reverse:
+        raise ValueError("reverse=True reads plain x,y lines; it does not go with csv=True")
+    if (lat is None) != (lon is None):
+        raise ValueError("lat and lon go together")
     outcome = _core.convert_file(
         os.fsencode(os.fspath(input)),
         os.fsencode(os.fspath(output)),
@@ -417,6 +457,12 @@ def convert_file(
         has_epoch,
         year,
         count,
+        bool(csv),
+        bool(header),
+        _separator(separator),
+        bool(decimal_comma),
+        _column(lat, "lat"),
+        _column(lon, "lon"),
     )
     status = outcome["status"]
     if status == "input_format_failed":

@@ -65,6 +65,9 @@ def _check_columns(frame: Any, *columns: str) -> None:
 
 
 def _apply(frame: Frame, first: str, second: str, out_first: str, out_second: str, reverse: bool, options: Dict[str, Any]) -> Frame:
+    dask_frame = not isinstance(frame, pd.DataFrame)
+    if dask_frame and not (hasattr(frame, "map_partitions") and hasattr(frame, "_meta")):
+        raise TypeError(f"expected a Dask or pandas DataFrame, not {type(frame).__name__}")
     _check_columns(frame, first, second)
     grid = options.get("grid")
     if grid is not None and not isinstance(grid, CorrectionGrid):
@@ -73,10 +76,8 @@ def _apply(frame: Frame, first: str, second: str, out_first: str, out_second: st
     convert = functools.partial(
         _convert, first=first, second=second, out_first=out_first, out_second=out_second, reverse=reverse, options=options
     )
-    if isinstance(frame, pd.DataFrame):
+    if not dask_frame:
         return convert(frame)
-    if not hasattr(frame, "map_partitions") or not hasattr(frame, "_meta"):
-        raise TypeError(f"expected a Dask or pandas DataFrame, not {type(frame).__name__}")
     # The empty frame Dask keeps gives the result's columns and dtypes,
     # and checks the options before anything is computed.
     meta = convert(frame._meta)

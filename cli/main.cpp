@@ -10,7 +10,9 @@
 #include <string>
 
 #include "convert.h"
+#include "correction_grid.h"
 #include "cpu_count.h"
+#include "csv_format.h"
 #include "input_hint.h"
 #include "line_format.h"
 #include "options.h"
@@ -119,7 +121,20 @@ int main(int argc, char** argv) {
         start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, kHintBytes)));
     };
 
+    // The grid first: a missing or broken grid file stops everything
+    // before the input is read or the output touched.
+    std::unique_ptr<CorrectionGrid> grid;
+    if (line.grid != nullptr) {
+        std::string gridError;
+        grid = CorrectionGrid::Load(line.grid, gridError);
+        if (grid == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
+            return kExitInputOpenFailed;
+        }
+    }
+
     TransformOptions transformOptions;
+    transformOptions.grid = grid.get();
     transformOptions.reverse = line.reverse;
     transformOptions.method = line.rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
     transformOptions.hasEpoch = line.hasEpoch;
@@ -127,12 +142,24 @@ int main(int argc, char** argv) {
     const PointTransform transform(transformOptions);
     const bool doublePrecision = line.precise || line.reverse || line.rigorous;
     LineFormat plain(doublePrecision ? &transform : nullptr);
-    request.format = &plain;
+    CsvOptions csvOptions;
+    csvOptions.separator = line.separator;
+    csvOptions.decimalComma = line.decimalComma;
+    csvOptions.header = !line.noHeader;
+    if (line.latColumn != nullptr) csvOptions.latitudeColumn = line.latColumn;
+    if (line.lonColumn != nullptr) csvOptions.longitudeColumn = line.lonColumn;
+    CsvFormat csv(csvOptions, transform);
+    request.format = line.csv ? static_cast<RecordFormat*>(&csv) : &plain;
+    request.rowWord = line.csv ? RowWord::Rows : RowWord::Lines;
 
-    ProgressMeter meter(inputIsStdin ? nullptr : line.input, IsTerminal(stderr));
+    // Lines converted to a terminal show the progress themselves, and a
+    // meter between them would garble both.
+    const bool showProgress = IsTerminal(stderr) && !(outputIsStdout && IsTerminal(stdout));
+    ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
     StderrNotifier notifier(meter);
+    notifier.rowWord = request.rowWord;
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && !line.csv) {

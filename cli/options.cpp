@@ -118,7 +118,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             return false;
         }
         if (missing) {
-            error = std::string(arg) + " needs a value";
+            const bool number = std::strcmp(arg, "--threads") == 0 || std::strcmp(arg, "--epoch") == 0;
+            error = std::string(arg) + (number ? " needs a number" : " needs a value");
             return false;
         }
     }

@@ -58,11 +58,11 @@ void ProgressMeter::Update(std::uint64_t bytesRead) {
     const double rate = megabytes / elapsed;
     if (total_ > 0) {
         const double left = rate > 0 ? (static_cast<double>(total_) / 1e6 - megabytes) / rate : 0.0;
-        std::fprintf(stderr, "\rwgs84rd: read %.0f of %.0f MB (%3.0f%%), %.0f MB/s, %.0f s left   ", megabytes,
+        std::fprintf(stderr, "\rwgs84rd: converted %.0f of %.0f MB (%3.0f%%), %.0f MB/s, %.0f s left   ", megabytes,
                      static_cast<double>(total_) / 1e6, 100.0 * static_cast<double>(bytesRead) / static_cast<double>(total_),
                      rate, left);
     } else {
-        std::fprintf(stderr, "\rwgs84rd: read %.0f MB, %.0f MB/s   ", megabytes, rate);
+        std::fprintf(stderr, "\rwgs84rd: converted %.0f MB, %.0f MB/s   ", megabytes, rate);
     }
     std::fflush(stderr);
 }
@@ -70,6 +70,6 @@ void ProgressMeter::Update(std::uint64_t bytesRead) {
 void ProgressMeter::Finish() {
     if (!shown_) return;
     shown_ = false;
-    std::fprintf(stderr, "\r%70s\r", "");
+    std::fprintf(stderr, "\r%79s\r", "");
     std::fflush(stderr);
 }

@@ -2,6 +2,7 @@
 // dialog program's "Done!" box and on the command line's stderr.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "record_format.h"
@@ -15,6 +16,10 @@ std::string SkippedSentence(const LineTally& skipped, RowWord word = RowWord::Li
 std::string OutsideAreaSentence(const LineTally& outside);
 std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
+
+// Why a format that keeps every byte of a row stopped: the row at line K
+// is longer than maxHeldLine bytes.
+std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine);
 
 // "File Convert", then each sentence that applies as a paragraph of its own.
 std::string DoneText(const PieceReport& report, RowWord word = RowWord::Lines);

@@ -13,7 +13,7 @@ namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Longest line of the double-precision shape.
-constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedLength + 4 + kMaxIntegerLength + 3;
+constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedDoubleLength + 4 + kMaxIntegerLength + 3;
 constexpr std::size_t kLineRoom =
     (kMaxDoubleLineLength > kMaxLineLength ? kMaxDoubleLineLength : kMaxLineLength) + kFormatSlack;
 

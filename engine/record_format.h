@@ -35,12 +35,14 @@ struct PieceReport {
     LineTally outsideArea;     // records beyond latitude 50 to 56, longitude 2 to 8
     LineTally saturated;       // integers beyond the 32-bit range, written as the nearest
     LineTally outsideGrid;     // records converted without the correction grid
+    LineTally tooLong;         // records longer than maxHeldLine that the format cannot cut
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
         outsideArea.Append(later.outsideArea, lines);
         saturated.Append(later.saturated, lines);
         outsideGrid.Append(later.outsideGrid, lines);
+        tooLong.Append(later.tooLong, lines);
         lines += later.lines;
         records += later.records;
     }
@@ -98,7 +100,10 @@ public:
     // Converts the records of [first, last), appending the output to `out`
     // and the counts to `report`. Only at the end of the input may the last
     // record lack its line end. Called from several threads at once.
-    // false when no memory can be had for the output.
+    // false when no memory can be had for the output. A record longer than
+    // maxHeldLine goes to ConvertLongLine's rules, or, for a format that
+    // must keep every byte, is noted in report.tooLong, which ends the
+    // conversion.
     virtual bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const = 0;
 
     // A line longer than maxHeldLine: [first, last) are its first

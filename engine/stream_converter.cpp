@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block_reader.h"
+#include "conversion_messages.h"
 #include "number_scan.h"
 #include "ordered_writer.h"
 #include "parallel.h"
@@ -49,6 +50,7 @@ private:
     bool Start();
     bool ConvertRecords(const char* first, const char* last);
     bool ConvertLongLine();
+    bool FailTooLong();
     bool Fail(StreamStatus status, int systemError = 0) {
         outcome_.status = status;
         outcome_.systemError = systemError;
@@ -153,8 +155,15 @@ bool Converter::ConvertRecords(const char* first, const char* last) {
     else pool_->ForEach(count, convert);
     if (memoryShort.load()) return Fail(StreamStatus::OutOfMemory);
     for (int i = 0; i < count; ++i) outcome_.report.Append(reports_[static_cast<std::size_t>(i)]);
+    if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();
     return true;
+}
+
+bool Converter::FailTooLong() {
+    outcome_.problem.kind = FormatProblem::Kind::Unreadable;
+    outcome_.problem.message = TooLongSentence(outcome_.report.tooLong, maxHeld_);
+    return Fail(StreamStatus::FormatFailed);
 }
 
 // Keeps the line's first maxHeld_ bytes, passes over the rest up to its
@@ -188,6 +197,7 @@ bool Converter::ConvertLongLine() {
                                  report, outcome_.problem))
         return Fail(StreamStatus::FormatFailed);
     outcome_.report.Append(report);
+    if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();
 
     from_ = p;

@@ -2,7 +2,7 @@
 
 #include <commdlg.h>
 
-#include "coordinate_table.h"
+#include "conversion_state.h"
 #include "preview.h"
 #include "resource.h"
 

@@ -1,9 +1,24 @@
-// The preview box: the input file's whole text, for the user's eyes only.
+// The preview box: the beginning of the input file, for the user's eyes only.
 #pragma once
 
 #include <windows.h>
 
-// Sets the file's bytes, as they are, as the control's text; a zero byte in
-// the file ends the text there. 1 on success, 0 on any failure, which leaves
-// the control as it was.
+// At most this much of the file shows: the first kPreviewLines lines or the
+// first kPreviewBytes bytes, whichever is less, cut at a line end, and
+// nothing from the first line longer than kPreviewLineBytes on. That is
+// enough to see what a file holds, and it reads and shows at once however
+// large the file is: the edit control slows down badly on big texts, and
+// with the square of a line's length (a line of 64 KiB takes it seconds
+// under Wine).
+constexpr int kPreviewLines = 1000;
+constexpr int kPreviewBytes = 64 * 1024;
+constexpr int kPreviewLineBytes = 1024;
+
+// Sets the beginning of the file as the control's text, every line end (LF,
+// CR LF or a lone CR, as the converter reads them) as CR LF so that the box
+// shows the file's lines. When no line fits, the box shows the first bytes
+// of the first one. A zero byte ends the text there. When the box does not
+// show the whole file, a last line says how much of the file it shows and
+// how big the file is. 1 on success, 0 on any failure, which leaves the
+// control as it was.
 int LoadFileIntoControl(HWND control, const char* path);

@@ -44,16 +44,17 @@ same_bytes() {  # NAME FILE EXPECTED-FILE
 printf '52.1551744,5.38720621,1\n52,5,2\r\n53,6,3\r51,4,-4\n0,0,0' >in.csv
 printf '154999.984375, 462999.968750, 1 \r\n128409.898438, 445806.281250, 2 \r\n196139.250000, 557178.875000, 3 \r\n57624.441406, 335406.625000, -4 \r\n-596685.562500, -5693465.000000, 0 \r\n' >expected.txt
 
-expect "converts a file" 0 '' '' -- in.csv out.txt
+area='^wgs84rd: 1 record\(s\) outside the area the conversion holds for \(latitude 50 to 56, longitude 2 to 8; first: line 5\)$'
+expect "converts a file, the last record far outside the area" 0 '' "$area" -- in.csv out.txt
 same_bytes "converted bytes" out.txt expected.txt
 
-stdin=in.csv expect "standard input to standard output" 0 '154999.984375' '' -- - -
+stdin=in.csv expect "standard input to standard output" 0 '154999.984375' "$area" -- - -
 same_bytes "stdout bytes equal the file's" stdout expected.txt
 stdin=""
 
-expect "one thread" 0 '' '' -- --threads 1 in.csv one.txt
+expect "one thread" 0 '' "$area" -- --threads 1 in.csv one.txt
 same_bytes "one thread, same bytes" one.txt expected.txt
-expect "many threads" 0 '' '' -- --threads=7 in.csv seven.txt
+expect "many threads" 0 '' "$area" -- --threads=7 in.csv seven.txt
 same_bytes "seven threads, same bytes" seven.txt expected.txt
 
 printf 'lat,lon,id\n52,5,1\n\n53\n' >header.csv
@@ -74,7 +75,7 @@ stdin=""
 [ -e out2.txt ] && verdict "read error makes no output" "out2.txt exists" || verdict "read error makes no output" ""
 
 cp in.csv same.csv
-expect "output over the input" 0 '' '' -- same.csv same.csv
+expect "output over the input" 0 '' "$area" -- same.csv same.csv
 same_bytes "output over the input holds the converted lines" same.csv expected.txt
 
 expect "help" 0 '^Usage: wgs84rd ' '' -- --help
@@ -86,6 +87,52 @@ expect "three arguments" 2 '' 'too many arguments' -- in.csv a b
 expect "unknown option" 2 '' 'unknown option --fast' -- --fast in.csv out.txt
 expect "bad thread count" 2 '' '--threads takes a number' -- --threads 0 in.csv out.txt
 expect "thread count missing" 2 '' '--threads needs a number' -- in.csv out.txt --threads
+
+# The options: each changes only what it says.
+printf '52.1551744,5.38720621,1\n52.3702157,4.8951679,2\n' >two.csv
+expect "precise: double precision, the same line shape" 0 '^155000\.000000, 463000\.000000, 1 ' '' -- --precise two.csv -
+expect "rigorous: ETRS89 through the datum shift" 0 '^155000\.185168, 463000\.235036, 1 ' '' -- --method rigorous two.csv -
+expect "epoch: today's GNSS positions" 0 '^154999\.580546, 462999\.590428, 1 ' '' -- --epoch 2025 two.csv -
+"$tool" --precise two.csv rd.txt
+expect "reverse reads our own output back" 0 '^52\.370215700, 4\.895167900, 2 ' '' -- --reverse rd.txt -
+"$tool" --method rigorous two.csv rigorous.txt
+expect "reverse, rigorous: back within a millimetre" 0 '^52\.15517440[0-9], 5\.38720621[0-9], 1 ' '' -- --reverse --method rigorous rigorous.txt -
+expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
+printf 'not a grid' >bad.gsb
+expect "grid file of the wrong kind" 1 '' 'bad\.gsb.*NTv2' -- --grid bad.gsb two.csv grid.txt
+[ -e grid.txt ] && verdict "a bad grid makes no output" "grid.txt exists" || verdict "a bad grid makes no output" ""
+expect "unknown method" 2 '' '--method takes polynomial or rigorous' -- --method exact two.csv x.txt
+expect "bad epoch" 2 '' '--epoch takes a year' -- --epoch soon two.csv x.txt
+expect "CSV options need --csv" 2 '' 'go with --csv' -- --separator ';' two.csv x.txt
+expect "--lat needs --lon" 2 '' '--lat and --lon go together' -- --csv --lat 1 two.csv x.txt
+expect "reverse is not for CSV" 2 '' 'does not go with --csv' -- --csv --reverse two.csv x.txt
+
+printf '52,5,99999999999\n' >big.csv
+expect "saturated integer" 0 '' '^wgs84rd: 1 integer\(s\) beyond the 32-bit range written as the nearest \(first: line 1\)$' -- big.csv big.txt
+
+# Spreadsheet CSV: an Excel export in Dutch settings (BOM, ';', decimal
+# commas, a quoted name holding a ';', CR LF, an empty row).
+printf '\357\273\277naam;breedte;lengte;id\r\n"Dom; Utrecht";52,0907;5,1214;1\r\nleeg;;;3\r\n' >excel.csv
+printf '\357\273\277naam;breedte;lengte;id;rd_x;rd_y\r\n"Dom; Utrecht";52,0907;5,1214;1;136783,541;455859,906\r\nleeg;;;3;;\r\n' >excel-expected.csv
+expect "CSV: an Excel NL export" 0 '' '^wgs84rd: 1 row\(s\) without latitude and longitude \(first: line 3\)$' -- --csv excel.csv excel-out.csv
+same_bytes "CSV: every cell kept, rd_x and rd_y added" excel-out.csv excel-expected.csv
+printf 'a,b\n1,2\n' >nocolumns.csv
+expect "CSV: columns not found" 2 '' 'latitude' -- --csv nocolumns.csv never.csv
+[ -e never.csv ] && verdict "CSV: a usage error makes no output" "never.csv exists" || verdict "CSV: a usage error makes no output" ""
+
+# Live: a line that arrives alone on a pipe is written at once, while the
+# writer still holds the pipe open.
+mkfifo live.fifo
+( printf '52,5,1\n'; sleep 2; printf '53,6,2\n' ) >live.fifo &
+writer=$!
+"$tool" live.fifo - >live.txt 2>/dev/null &
+converter=$!
+sleep 1
+if grep -q '^128409\.898438, 445806\.281250, 1 ' live.txt; then verdict "live: the first line is out at once" ""
+else verdict "live: the first line is out at once" "live.txt is empty after 1 s"; fi
+wait "$writer" "$converter"
+printf '128409.898438, 445806.281250, 1 \r\n196139.250000, 557178.875000, 2 \r\n' >live-expected.txt
+same_bytes "live: all lines at the end" live.txt live-expected.txt
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" = 0 ]

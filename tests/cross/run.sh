@@ -42,6 +42,20 @@ check() {  # NAME COMMAND...
 }
 check "all threads: same bytes" cmp native.txt windows.txt
 check "one thread: same bytes" cmp native.txt windows1.txt
+# Every transformation: the math is our own, +, -, *, / and sqrt only, so
+# the bits must match too.
+"$native" --precise points.csv precise.txt 2>/dev/null
+awk -F, 'NR == 1 { print "name;lat;lon;id" } NF >= 3 { gsub(/\r/, ""); print "p" NR ";" $1 ";" $2 ";" $3 }' points.csv >sheet.csv
+for options in "--precise" "--method rigorous" "--epoch 2025.5" "--reverse" "--reverse --method rigorous" "--csv"; do
+    input=points.csv
+    case $options in --reverse*) input=precise.txt ;; --csv) input=sheet.csv ;; esac
+    # shellcheck disable=SC2086
+    "$native" $options "$input" native-option.txt 2>/dev/null || true
+    # shellcheck disable=SC2086
+    wine "$windows" $options "$input" windows-option.txt 2>/dev/null || true
+    check "$options: output made" test -s native-option.txt
+    check "$options: same bytes" cmp native-option.txt windows-option.txt
+done
 # The Windows console writes its own CR before each LF of stderr.
 tr -d '\r' <windows.err >windows.err.lf
 check "same messages" cmp native.err windows.err.lf

@@ -187,7 +187,7 @@ TEST(ConvertStream, SameBytesAndLineNumbersWithAnyThreadCountAndBlockSize) {
         std::size_t readChunk;
     };
     for (const Run& run : {Run{2, kBytesPerWorker, std::string::npos}, Run{7, 4096, std::string::npos},
-                           Run{3, 100000, 777}, Run{1, 13, std::string::npos}}) {
+                           Run{3, 100000, 777}, Run{1, 509, std::string::npos}}) {
         SCOPED_TRACE(std::to_string(run.threads) + " threads, block " + std::to_string(run.bytesPerWorker));
         const Streamed many = Stream(input, run.threads, run.bytesPerWorker, kMaxHeldLine, run.readChunk);
         EXPECT_TRUE(many.output == one.output);

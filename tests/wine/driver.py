@@ -36,6 +36,20 @@ class Failure(Exception):
     pass
 
 
+def colours(picture):
+    """The colours in a picture, as upper-case #RRGGBB."""
+    text = subprocess.run(["convert", picture, "-unique-colors", "-depth", "8", "txt:-"], stdout=subprocess.PIPE,
+                          check=True).stdout.decode()
+    return {word.upper() for line in text.splitlines()[1:] for word in line.split() if word.startswith("#")}
+
+
+def differing_pixels(first, second):
+    """How many pixels of two pictures of the same size differ."""
+    result = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    return int(float(result.stderr.decode().split()[0]))
+
+
 def unescape(text):
     """Undoes the probe's escaping of control texts."""
     out = bytearray()
@@ -73,10 +87,11 @@ class Window:
 class Session:
     """One scenario's Wine, display and program. Use as a context manager."""
 
-    def __init__(self, context, name, args=(), files=None):
+    def __init__(self, context, name, args=(), files=None, cpus=None):
         self.context = context
         self.name = name
         self.args = list(args)
+        self.cpus = cpus
         self.initial_files = dict(files or {})
         self.root = os.path.join(context.work, name)
         self.files = os.path.join(self.root, "files")
@@ -150,7 +165,12 @@ class Session:
             f.write("%d\n" % process.pid)
 
     def start_program(self):
-        self.app = self._spawn(["wine", self.context.exe] + self.args)
+        command = ["wine", self.context.exe] + self.args
+        if self.cpus is not None:
+            # The program and the threads it starts run on these cores only.
+            command = ["taskset", "-c", self.cpus] + command
+        self.app = self._spawn(command)
+        self._program = None
         self.main = self.wait_window(MAIN_TITLE, cls=MAIN_CLASS)
         # The first messages after WM_INITDIALOG settle the status bar.
         self.wait(lambda: self.text(self.main, STATUS) == b"Records: 0", "the status bar to show Records: 0")
@@ -224,6 +244,66 @@ class Session:
 
     def xid(self, window):
         return "0x" + self.ask("xid " + window)
+
+    def client_rect(self, window):
+        answer = self.ask("client " + window)
+        if answer == "none":
+            raise Failure("no client area of " + window)
+        return [int(v) for v in answer.split()]
+
+    def ping(self, window, milliseconds=1000):
+        """Sends WM_NULL; the milliseconds the window took to answer, or
+        None when it did not answer in time."""
+        answer = self.ask("ping %s %d" % (window, milliseconds))
+        return int(answer.split()[1]) if answer.startswith("ok ") else None
+
+    def cursor(self):
+        return self.ask("cursor")
+
+    def lock(self, path):
+        """Holds the file open, sharing nothing: no other program can open
+        it until unlock()."""
+        if self.ask("lock " + windows_path(path)) != "ok":
+            raise Failure("the probe could not lock " + path)
+
+    def unlock(self):
+        self.ask("unlock")
+
+    # ---- the program's process ---------------------------------------------
+
+    def program_pid(self):
+        """The Unix pid of the program itself, found by its prefix: `wine`
+        hands the program to a process of its own."""
+        if self._program is None:
+            name = os.path.basename(self.context.exe).encode().lower()
+            wanted = ("WINEPREFIX=" + self.env["WINEPREFIX"]).encode()
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/cmdline" % entry, "rb") as f:
+                        command = f.read().split(b"\0")[0]
+                    with open("/proc/%s/environ" % entry, "rb") as f:
+                        environment = f.read().split(b"\0")
+                except OSError:
+                    continue
+                if command.lower().endswith(name) and wanted in environment:
+                    self._program = int(entry)
+                    break
+            else:
+                raise Failure("no process of the program found")
+        return self._program
+
+    def memory(self):
+        """The program's resident and peak resident memory in MB (VmRSS,
+        VmHWM)."""
+        values = {}
+        with open("/proc/%d/status" % self.program_pid()) as f:
+            for line in f:
+                key, _, rest = line.partition(":")
+                if key in ("VmRSS", "VmHWM"):
+                    values[key] = int(rest.split()[0]) / 1024
+        return values.get("VmRSS", 0.0), values.get("VmHWM", 0.0)
 
     # ---- waiting ----------------------------------------------------------
 
@@ -392,15 +472,19 @@ class Session:
                 return box
         return None
 
-    def convert(self, expected, while_open=None):
-        """Presses Convert, waits for the `expected` number of message boxes
-        one after the other and clicks each away; then makes sure no further
-        box follows. Returns the boxes as (caption, text) in their order.
-        `while_open(caption, text)` runs while each box is still open."""
+    def convert(self, expected, while_open=None, press=None, timeout=TIMEOUT):
+        """Presses Convert (or calls `press`), waits for the `expected`
+        number of message boxes one after the other and clicks each away;
+        then makes sure no further box follows. Returns the boxes as
+        (caption, text) in their order. `while_open(caption, text)` runs
+        while each box is still open."""
         seen = {}
-        self.click(self.main, CONVERT)
+        if press:
+            press()
+        else:
+            self.click(self.main, CONVERT)
         for _ in range(expected):
-            box = self.wait(lambda: self.new_box(seen), "message box %d of Convert" % (len(seen) + 1))
+            box = self.wait(lambda: self.new_box(seen), "message box %d of Convert" % (len(seen) + 1), timeout=timeout)
             seen[box[0]] = box
             if while_open:
                 while_open(box[1], box[2])
@@ -425,6 +509,39 @@ class Session:
                 raise Failure("the program did not end; windows: %s" % self.windows())
             time.sleep(POLL)
         return self.app.returncode
+
+    def grab(self, rect, path):
+        """Saves the part of the screen inside rect (left top right bottom)."""
+        left, top, right, bottom = rect
+        full = path + ".full.png"
+        subprocess.run(["import", "-window", "root", full], env=self.env, check=True)
+        subprocess.run(["convert", full, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+                        "+repage", path], check=True)
+        os.remove(full)
+        return path
+
+    def cover(self, rect):
+        """Puts a plain magenta X window over rect, of another program, as
+        another application's window would lie over ours; returns it for
+        uncover(). Returns once it is on the screen."""
+        left, top, right, bottom = rect
+        picture = os.path.join(self.root, "cover.png")
+        subprocess.run(["convert", "-size", "%dx%d" % (right - left, bottom - top), "xc:#FF00FF", picture],
+                       check=True)
+        cover = self._spawn(["display", "-geometry", "+%d+%d" % (left, top), picture])
+        probe = os.path.join(self.root, "covered.png")
+
+        def covered():
+            # The middle of the rectangle is the cover's colour.
+            self.grab([left + (right - left) // 2, top + (bottom - top) // 2,
+                       left + (right - left) // 2 + 1, top + (bottom - top) // 2 + 1], probe)
+            return colours(probe) == {"#FF00FF"}
+        self.wait(covered, "the cover window on the screen")
+        return cover
+
+    def uncover(self, cover):
+        os.killpg(cover.pid, signal.SIGKILL)
+        cover.wait()
 
     def screenshot(self, label, *windows):
         """Saves the screen, or the part that holds the given windows, as an

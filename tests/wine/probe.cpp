@@ -16,6 +16,13 @@
 //   class HWND          the window's class name
 //   items HWND ID       the items of combo box ID, then "."
 //   closebox HWND       a screen point on the window's close box: x y
+//   ping HWND MS        sends WM_NULL, waiting up to MS milliseconds: "ok" and the
+//                       milliseconds it took, or "timeout"
+//   client HWND         screen rectangle of the window's client area: left top right bottom
+//   lock PATH           opens PATH (the rest of the line) sharing nothing, so that
+//                       no other program can open it until `unlock`: "ok" or "failed"
+//   unlock
+//   cursor              the handle of the cursor on the screen
 //   quit
 // Texts are escaped: \\, \n, \r, \t and \xHH for other bytes outside 32-126.
 // A window that does not answer within a second gives "timeout".
@@ -109,6 +116,8 @@ BOOL CALLBACK ListChild(HWND window, LPARAM) {
     return TRUE;
 }
 
+HANDLE lockedFile = INVALID_HANDLE_VALUE;
+
 void Run(const std::string& line) {
     char command[32] = "";
     char first[64] = "";
@@ -190,6 +199,39 @@ void Run(const std::string& line) {
             }
         }
         Answer(point);
+    } else if (name == "ping") {
+        // No SMTO_ABORTIFHUNG: the point is to see how long the window
+        // takes, not whether the system already counts it as hung.
+        LARGE_INTEGER frequency, start, end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(id), &result) != 0;
+        QueryPerformanceCounter(&end);
+        const long long ms = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+        Answer(answered ? "ok " + std::to_string(ms) : std::string("timeout"));
+    } else if (name == "client") {
+        RECT r{};
+        POINT origin{0, 0};
+        if (!GetClientRect(window, &r) || !ClientToScreen(window, &origin)) Answer("none");
+        else Answer(std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(origin.x + r.right) +
+                    " " + std::to_string(origin.y + r.bottom));
+    } else if (name == "lock") {
+        const std::string path = line.size() > 5 ? line.substr(5) : std::string();
+        if (lockedFile != INVALID_HANDLE_VALUE) CloseHandle(lockedFile);
+        lockedFile = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        Answer(lockedFile != INVALID_HANDLE_VALUE ? "ok" : "failed");
+    } else if (name == "unlock") {
+        if (lockedFile != INVALID_HANDLE_VALUE) CloseHandle(lockedFile);
+        lockedFile = INVALID_HANDLE_VALUE;
+        Answer("ok");
+    } else if (name == "cursor") {
+        // Only the handle: Wine tells no more about another process's
+        // cursor, and each process has handles of its own for the
+        // system's cursors.
+        CURSORINFO info{};
+        info.cbSize = sizeof info;
+        Answer(GetCursorInfo(&info) ? Hex(info.hCursor) : std::string("none"));
     } else if (name == "class") {
         Answer(ClassOf(window));
     } else {

@@ -10,13 +10,14 @@ Usage: scenarios.py --work DIR --template PREFIX --exe EXE --probe EXE
 import argparse
 import concurrent.futures
 import os
+import random
 import subprocess
 import sys
 import time
 import traceback
 
 from driver import (CONVERT, INPUT_FILE, INPUT_PATH, OPTIONS, OUTPUT_FILE, OUTPUT_PATH, PREVIEW, STATUS, Failure,
-                    Session, windows_path)
+                    Session, differing_pixels, windows_path)
 
 OPEN_TITLE = "Select file to open"
 SAVE_TITLE = "Select file to save"
@@ -25,11 +26,12 @@ FILE_TYPE_COMBO = 1136  # the file dialogs' "Files of type" box
 SCENARIOS = []
 
 
-def scenario(args=(), files=None):
-    """Registers a scenario; `args` go on the program's command line and
-    `files` (name: bytes) are in its folder before it starts."""
+def scenario(args=(), files=None, cpus=None):
+    """Registers a scenario; `args` go on the program's command line,
+    `files` (name: bytes) are in its folder before it starts, and `cpus`
+    (as taskset takes them) are the cores it may run on."""
     def register(function):
-        function.args, function.files = list(args), dict(files or {})
+        function.args, function.files, function.cpus = list(args), dict(files or {}), cpus
         SCENARIOS.append(function)
         return function
     return register
@@ -38,6 +40,17 @@ def scenario(args=(), files=None):
 def expect(actual, wanted, what):
     if actual != wanted:
         raise Failure("%s: expected %r, got %r" % (what, wanted, actual))
+
+
+def expect_bytes(actual, wanted, what):
+    """expect() for long texts: the report shows where they part."""
+    if actual == wanted:
+        return
+    if actual is None:
+        raise Failure("%s: no text" % what)
+    at = next((i for i, (a, b) in enumerate(zip(actual, wanted)) if a != b), min(len(actual), len(wanted)))
+    raise Failure("%s: %d bytes instead of %d, differing from byte %d: expected %r, got %r" % (
+        what, len(actual), len(wanted), at, wanted[max(0, at - 40):at + 40], actual[max(0, at - 40):at + 40]))
 
 
 def expect_soon(session, get, wanted, what, timeout=5):
@@ -113,6 +126,38 @@ def expect_converted(session, input_path, output_path, boxes):
     return records
 
 
+def in_box(data):
+    """A text of LF and CR LF line ends as the preview box holds it."""
+    return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def gps_lines(count, seed=1):
+    """Lines as a GPS export has them: lat,lon,id in the Netherlands, seven
+    decimals, LF."""
+    rng = random.Random(seed)
+    return b"".join(b"%.7f,%.7f,%d\n" % (50.75 + 2.8 * rng.random(), 3.3 + 3.9 * rng.random(), i + 1)
+                    for i in range(count))
+
+
+def write_repeated(path, block, size):
+    """A file of `size` bytes of `block` over and over (the last copy cut)."""
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            f.write(block[:left])
+            left -= len(block)
+    return path
+
+
+def expect_repeated(path, unit, count, what):
+    """The file is `unit` `count` times, read a piece at a time."""
+    expect(os.path.getsize(path), len(unit) * count, what + ": size")
+    with open(path, "rb") as f:
+        for i in range(count):
+            if f.read(len(unit)) != unit:
+                raise Failure("%s: copy %d of the expected piece differs" % (what, i + 1))
+
+
 # A mix of what real files hold: both line ends, short and long numbers,
 # negative integers, a position without an integer, and lines that give no
 # record (skipped, with their sentence in the Done! box).
@@ -123,6 +168,45 @@ SAMPLE = (b"52.1551744,5.38720621,1\r\n"
           b"\n"
           b"53.2193835,6.5665017\n"
           b"50.75,3.25,2147483647\n")
+
+
+# The text of a file ends at a zero byte in the box; the note says how much
+# shows.
+ZERO_BYTE_FILE = b"52.1,5.3,1\n52.2\x005.4,2\n52.3,5.5,3\n"
+ZERO_BYTE_BOX = b"52.1,5.3,1\r\n52.2\r\n... first 15 bytes of 33 bytes shown, up to a zero byte"
+
+
+def fixed_lines(count):
+    """`count` lines of 28 bytes each."""
+    return b"".join(b"52.%07d,4.%07d,%06d\n" % (i, i, i) for i in range(count))
+
+
+# What the preview box shows of a file: (what, the file, the box's text).
+# It holds the first 1,000 lines or the first 64 KiB (65,536 bytes),
+# whichever is less, cut at a line end, and stops before a line longer than
+# 1 KiB (1,024 bytes); when no line fits, the first bytes of the first line.
+PREVIEWS = [
+    ("every kind of line end, and a last line without one",
+     b"52.1,5.1,1\n52.2,5.2,2\r52.3,5.3,3\r\r\n52.4,5.4,4",
+     b"52.1,5.1,1\r\n52.2,5.2,2\r\n52.3,5.3,3\r\n\r\n52.4,5.4,4"),
+    ("exactly 1,000 lines: the whole file", fixed_lines(1000), in_box(fixed_lines(1000))),
+    ("1,001 lines", fixed_lines(1001), in_box(fixed_lines(1000)) + b"... first 1,000 lines of 28.0 kB shown"),
+    ("lines of 100 bytes: 64 KiB before 1,000 lines",
+     b"".join(b"%099d\n" % i for i in range(700)),
+     in_box(b"".join(b"%099d\n" % i for i in range(655))) + b"... first 655 lines of 70.0 kB shown"),
+    ("exactly 64 KiB, lines of 1 KiB: the whole file",
+     b"".join(b"%01023d\n" % i for i in range(64)), in_box(b"".join(b"%01023d\n" % i for i in range(64)))),
+    # The CR of the 64th line is the 65,536th byte and its LF the next.
+    ("a CR LF across the 64 KiB",
+     b"".join(b"%01022d\r\n" % i for i in range(63)) + b"y" * 1023 + b"\r\nz\r\n",
+     b"".join(b"%01022d\r\n" % i for i in range(63)) + b"... first 63 lines of 65.5 kB shown"),
+    ("a line of exactly 1 KiB", b"9" * 1024 + b"\na\n", b"9" * 1024 + b"\r\na\r\n"),
+    ("a first line longer than 1 KiB", b"7" * 70000 + b"\n",
+     b"7" * 1024 + b"\r\n... first 1,024 bytes of 70.0 kB shown"),
+    ("a long line after short ones", b"a\n" * 3 + b"8" * 2000,
+     b"a\r\n" * 3 + b"... first 3 lines of 2.00 kB shown"),
+    ("a zero byte", ZERO_BYTE_FILE, ZERO_BYTE_BOX),
+]
 
 
 @scenario()
@@ -189,7 +273,7 @@ def input_dialog_and_preview(s):
     s.enter_file_name(dialog, first)
     s.wait_gone(dialog, "the open dialog")
     expect_soon(s, lambda: s.text(s.main, INPUT_PATH), windows_path(first).encode(), "input path box")
-    expect(s.text(s.main, PREVIEW), SAMPLE, "preview")
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview")
 
     # Text typed into the preview is the user's; choosing the file again
     # brings the file's text back.
@@ -205,16 +289,25 @@ def input_dialog_and_preview(s):
     expect(b"typed" in s.text(s.main, PREVIEW), True, "preview keeps its text after Cancel")
 
     s.choose_file(INPUT_FILE, OPEN_TITLE, first)
-    expect(s.text(s.main, PREVIEW), SAMPLE, "preview after choosing the file again")
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after choosing the file again")
+
+    # A file that cannot be read (another program holds it open, sharing
+    # nothing): its path shows, and the preview keeps the text it had.
+    held = write(s, "held.csv", b"52.0,5.0,1\n")
+    s.lock(held)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, held)
+    s.settle()
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after choosing a file that cannot be read")
+    s.unlock()
 
     empty = write(s, "empty.txt", b"")
     s.choose_file(INPUT_FILE, OPEN_TITLE, empty)
     expect(s.text(s.main, INPUT_PATH), windows_path(empty).encode(), "input path box, empty file")
     expect(s.text(s.main, PREVIEW), b"", "preview of an empty file")
 
-    zero = write(s, "zero.xyz", b"52.1,5.3,1\n52.2\x005.4,2\n52.3,5.5,3\n")
+    zero = write(s, "zero.xyz", ZERO_BYTE_FILE)
     s.choose_file(INPUT_FILE, OPEN_TITLE, zero)
-    expect(s.text(s.main, PREVIEW), b"52.1,5.3,1\n52.2", "preview of a file with a zero byte")
+    expect(s.text(s.main, PREVIEW), ZERO_BYTE_BOX, "preview of a file with a zero byte")
 
     # The save dialog: cancelled it changes nothing, and it reopens on the
     # path chosen last.
@@ -231,8 +324,154 @@ def input_dialog_and_preview(s):
     s.key(dialog, "Escape")
     s.wait_gone(dialog, "the cancelled save dialog")
     expect(s.text(s.main, OUTPUT_PATH), windows_path(out).encode(), "output path box after Cancel")
-    expect(s.text(s.main, PREVIEW), b"52.1,5.3,1\n52.2", "preview after the save dialog")
+    expect(s.text(s.main, PREVIEW), ZERO_BYTE_BOX, "preview after the save dialog")
     expect(status(s), "Records: 0", "status bar after choosing files")
+
+
+@scenario()
+def preview_shows_the_beginning(s):
+    """The preview box shows the file's lines, at most the first 1,000 lines
+    or 64 KiB and none longer than 1 KiB, with a note when that is not the
+    whole file."""
+    for number, (what, data, shown) in enumerate(PREVIEWS):
+        path = write(s, "preview%d.txt" % number, data)
+        s.choose_file(INPUT_FILE, OPEN_TITLE, path)
+        s.settle()
+        expect_bytes(s.text(s.main, PREVIEW), shown, "preview of a file with " + what)
+
+
+@scenario()
+def preview_of_big_files(s):
+    """Choosing a big file shows its beginning within a second or two, and
+    the program stays small: 50 MB, and 5 GB (past 4 GiB, sparse)."""
+    block = gps_lines(10000)
+    shown = in_box(b"".join(block.splitlines(True)[:1000]))
+    big = write_repeated(os.path.join(s.files, "track.csv"), block, 50 * 1000 * 1000)
+    huge = os.path.join(s.files, "long-track.csv")
+    with open(huge, "wb") as f:
+        f.write(block)
+        f.truncate(5 * 1000 * 1000 * 1000)
+    memory_at_start = s.memory()[0]
+    for path, size in ((big, "50.0 MB"), (huge, "5.00 GB")):
+        wanted = shown + b"... first 1,000 lines of " + size.encode() + b" shown"
+        dialog = s.file_dialog(INPUT_FILE, OPEN_TITLE)
+        s.enter_file_name(dialog, path)  # ends with Return
+        started = time.monotonic()
+        # Each answer of the probe comes once the dialog takes messages.
+        s.wait(lambda: (s.text(s.main, PREVIEW) or b"").endswith(b" shown"), "the preview of the %s file" % size, timeout=60)
+        seconds = time.monotonic() - started
+        expect_bytes(s.text(s.main, PREVIEW), wanted, "preview of the %s file" % size)
+        expect(s.text(s.main, INPUT_PATH), windows_path(path).encode(), "input path box, %s file" % size)
+        if seconds > 2.0:
+            raise Failure("the preview of the %s file took %.1f s" % (size, seconds))
+    rss, peak = s.memory()
+    # About 8 MB go to the first open dialog.
+    if peak - memory_at_start > 32:
+        raise Failure("the program grew from %.0f MB to a peak of %.0f MB" % (memory_at_start, peak))
+    s.screenshot("preview-start", s.main)
+    # The end of the box, with the note.
+    s.click(s.main, PREVIEW)
+    s.wait(lambda: s.focus(s.main)[0] == PREVIEW, "the focus in the preview")
+    s.key(s.main, "ctrl+End")
+    s.settle()
+    shot = s.screenshot("preview-end", s.main)
+    os.replace(shot, os.path.join(s.context.artifacts, "dialog-preview.png"))
+    os.remove(big)
+    os.remove(huge)
+
+
+@scenario(cpus="0")
+def convert_keeps_the_window_alive(s):
+    """While Convert works on a big file (on one core, so that it takes
+    seconds) the dialog answers, repaints after being covered, can be moved,
+    shows a cursor of its own and takes no clicks or keys; the status bar
+    keeps the last count. A double-click on Convert converts once."""
+    small = write(s, "small.csv", SAMPLE)
+    out = os.path.join(s.files, "out.txt")
+    s.choose_file(INPUT_FILE, OPEN_TITLE, small)
+    s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
+    last_count = "Records: %d" % expect_converted(s, small, out, s.convert(1))
+
+    block = gps_lines(10000)
+    block_out, block_records, sentence = oracle(s, write(s, "block.csv", block))
+    expect(sentence, "", "skipped lines of the block")
+    copies = 1000  # 290 MB
+    big = write_repeated(os.path.join(s.files, "big.csv"), block, len(block) * copies)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, big)
+
+    def ignores_input():
+        # Input File, a check box, and Enter on Convert (the focus is there).
+        s.click(s.main, INPUT_FILE)
+        s.click(s.main, OPTIONS[0])
+        s.xdotool("key", "Return", "space")
+        s.click(s.main, CONVERT)
+        time.sleep(0.3)
+
+    def answers():
+        for _ in range(5):
+            took = s.ping(s.main, 1000)
+            if took is None:
+                raise Failure("the dialog did not answer within a second during Convert")
+            latencies.append(took)
+            expect(status(s), last_count, "status bar during Convert")
+            time.sleep(0.1)
+
+    def repaints():
+        box = s.rect(s.main, PREVIEW)
+        before = s.grab(box, os.path.join(s.root, "before-cover.png"))
+        cover = s.cover(box)
+        s.uncover(cover)
+        after = os.path.join(s.root, "after-cover.png")
+        s.wait(lambda: differing_pixels(before, s.grab(box, after)) == 0, "the preview box to be painted again",
+               timeout=5)
+
+    def moves():
+        left, top, right, bottom = s.rect(s.main)
+        s.xdotool("mousemove", str(left + 150), str(top + 10), "mousedown", "1",
+                  "mousemove", str(left + 190), str(top + 40), "mouseup", "1")
+        s.wait(lambda: s.rect(s.main)[:2] == [left + 40, top + 30], "the dialog to move")
+
+    # Those that take input first, while the conversion has long to go: a
+    # click that came through as a box opened would be the box's.
+    pending = [("takes no input", ignores_input), ("answers", answers), ("repaints", repaints), ("moves", moves)]
+    latencies = []
+    runs = 0
+    left, top, right, bottom = s.rect(s.main, CONVERT)
+    while pending:
+        runs += 1
+        if runs > 4:
+            raise Failure("the conversions ended too soon to see whether the dialog %s" % pending[0][0])
+        s.xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2))
+        s.settle()
+        cursor_before = s.cursor()
+
+        def double_click():
+            s.xdotool("click", "--repeat", "2", "--delay", "120", "1")
+            s.wait(lambda: s.cursor() != cursor_before, "a cursor of its own during Convert", timeout=5)
+
+        def during():
+            for name, check in list(pending):
+                check()
+                # Only what ended before the box showed counts.
+                if s.boxes():
+                    return
+                pending.remove((name, check))
+
+        boxes = s.convert(1, press=lambda: (double_click(), during()), timeout=120)
+        expect(boxes, [("Done!", "File Convert")], "boxes of a double-click on Convert")
+        expect_repeated(out, block_out, copies, "output of the big file")
+        expect(status(s), "Records: %d" % (block_records * copies), "status bar after Convert")
+        expect(s.find_window(OPEN_TITLE), None, "an open dialog from a click during Convert")
+        expect(s.checked(s.main, OPTIONS[0]), False, "check mark clicked during Convert")
+        # Back to the ordinary cursor over Convert.
+        left, top, right, bottom = s.rect(s.main, CONVERT)
+        s.xdotool("mousemove", str((left + right) // 2 + 1), str((top + bottom) // 2))
+        expect_soon(s, s.cursor, cursor_before, "cursor over Convert after the conversion")
+        last_count = status(s)
+    expect(s.boxes(), [], "boxes after the conversions")
+    os.remove(big)
+    os.remove(out)
+    return "%d conversion(s); slowest answer during Convert %d ms" % (runs, max(latencies))
 
 
 @scenario()
@@ -358,7 +597,7 @@ def options_are_inert(s):
         s.wait(lambda: s.checked(s.main, control), "the mark of %d" % control)
     expect([s.checked(s.main, c) for c in OPTIONS], [True, True, True], "all three marks")
     expect(s.text(s.main, INPUT_PATH), windows_path(source).encode(), "input path box after toggling")
-    expect(s.text(s.main, PREVIEW), SAMPLE, "preview after toggling")
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after toggling")
     expect_converted(s, source, out, s.convert(1))
     s.click(s.main, OPTIONS[0])
     s.wait(lambda: not s.checked(s.main, OPTIONS[0]), "the first mark to clear")
@@ -424,16 +663,16 @@ def run_one(context, function):
     started = time.time()
     name = function.__name__
     try:
-        with Session(context, name, function.args, function.files) as session:
+        with Session(context, name, function.args, function.files, function.cpus) as session:
             try:
-                function(session)
+                note = function(session) or ""
             except Exception:
                 try:
                     session.screenshot("failure")
                 except Exception:
                     pass
                 raise
-        return name, True, time.time() - started, ""
+        return name, True, time.time() - started, note
     except Failure as failure:
         return name, False, time.time() - started, str(failure)
     except Exception:
@@ -456,7 +695,7 @@ def main():
         for name, ok, seconds, message in pool.map(lambda f: run_one(context, f), chosen):
             if ok:
                 passed += 1
-                print("PASS %-32s %5.1f s" % (name, seconds), flush=True)
+                print("PASS %-32s %5.1f s%s" % (name, seconds, "  (%s)" % message if message else ""), flush=True)
             else:
                 failed += 1
                 print("FAIL %-32s %5.1f s\n     %s" % (name, seconds, message.strip().replace("\n", "\n     ")),

@@ -1,0 +1,401 @@
+#include "correction_grid.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "portable_math.h"
+#include "rigorous_rd.h"
+
+namespace {
+
+// An NTv2 file is a sequence of 16-byte records, an 8-character key and
+// an 8-byte value: an overview header of 11 records, then per subgrid a
+// header of 11 records and one record per node (four 32-bit floats:
+// latitude shift, longitude shift positive west, and two accuracies).
+constexpr std::size_t kRecord = 16;
+constexpr std::size_t kHeaderRecords = 11;
+constexpr std::size_t kHeaderBytes = kHeaderRecords * kRecord;
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t(1) << 30;
+constexpr std::int64_t kMaxNodes = std::int64_t(1) << 26;
+
+class Reader {
+public:
+    Reader(const std::vector<unsigned char>& bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
+
+    bool KeyIs(std::size_t record, const char* key) const {
+        return std::memcmp(&bytes_[record * kRecord], key, 8) == 0;
+    }
+    std::string Text(std::size_t record) const {
+        std::string s(reinterpret_cast<const char*>(&bytes_[record * kRecord + 8]), 8);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+        return s;
+    }
+    std::int32_t Int(std::size_t record) const {
+        return static_cast<std::int32_t>(Bits(record * kRecord + 8, 4));
+    }
+    double Double(std::size_t record) const {
+        const std::uint64_t bits = Bits(record * kRecord + 8, 8);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    float Float(std::size_t offset) const {
+        const std::uint32_t bits = static_cast<std::uint32_t>(Bits(offset, 4));
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+
+private:
+    std::uint64_t Bits(std::size_t offset, int size) const {
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i) {
+            const int byte = bigEndian_ ? i : size - 1 - i;
+            v = (v << 8) | bytes_[offset + static_cast<std::size_t>(byte)];
+        }
+        return v;
+    }
+
+    const std::vector<unsigned char>& bytes_;
+    bool bigEndian_;
+};
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string& problem) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        problem = std::string("cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    unsigned char chunk[65536];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > kMaxFileBytes) {
+            std::fclose(file);
+            problem = "is larger than any NTv2 grid for the Netherlands (over 1 GiB)";
+            return false;
+        }
+        if (got < sizeof chunk) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int readErrno = errno;
+    std::fclose(file);
+    if (failed) {
+        problem = std::string("cannot be read: ") + std::strerror(readErrno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::string& error) {
+    const std::string name = std::string("Correction grid ") + path + ": ";
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (!ReadWholeFile(path, bytes, problem)) {
+        error = name + problem;
+        return nullptr;
+    }
+    const std::string want = "; NSGI's NTv2 grid rdtrans2018.gsb is needed";
+    if (bytes.size() >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) ||
+                              (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42))) {
+        error = name + "is a GeoTIFF grid (such as PROJ's nl_nsgi_rdtrans2018.tif), not NTv2" + want;
+        return nullptr;
+    }
+    if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), "NUM_OREC", 8) != 0) {
+        error = name + "is not an NTv2 grid file (.gsb)" + want;
+        return nullptr;
+    }
+    // The byte order is whichever makes NUM_OREC 11.
+    bool bigEndian;
+    if (bytes[8] == 11 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0) {
+        bigEndian = false;
+    } else if (bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 11) {
+        bigEndian = true;
+    } else {
+        error = name + "is corrupt: its overview header does not have 11 records";
+        return nullptr;
+    }
+    const Reader reader(bytes, bigEndian);
+    const std::int32_t subgridCount = reader.Int(2);
+    if (!reader.KeyIs(1, "NUM_SREC") || reader.Int(1) != 11 || !reader.KeyIs(2, "NUM_FILE") ||
+        !reader.KeyIs(3, "GS_TYPE ")) {
+        error = name + "is corrupt: its overview header is not NTv2's";
+        return nullptr;
+    }
+    if (subgridCount < 1) {
+        error = name + "is corrupt: it declares " + std::to_string(subgridCount) + " subgrids";
+        return nullptr;
+    }
+    const std::string unit = reader.Text(3);
+    double radiansPerUnit;
+    if (unit == "SECONDS") {
+        radiansPerUnit = pmath::kRadiansPerDegree / 3600.0;
+    } else if (unit == "MINUTES") {
+        radiansPerUnit = pmath::kRadiansPerDegree / 60.0;
+    } else if (unit == "DEGREES") {
+        radiansPerUnit = pmath::kRadiansPerDegree;
+    } else {
+        error = name + "is corrupt: unknown unit GS_TYPE \"" + unit + "\"";
+        return nullptr;
+    }
+
+    std::unique_ptr<CorrectionGrid> grid(new CorrectionGrid());
+    std::vector<std::string> names, parents;
+    std::size_t record = kHeaderRecords;
+    for (std::int32_t index = 0; index < subgridCount; ++index) {
+        const std::string which = "subgrid " + std::to_string(index + 1);
+        if ((record + kHeaderRecords) * kRecord > bytes.size()) {
+            error = name + "is cut short: it ends before the header of " + which;
+            return nullptr;
+        }
+        if (!reader.KeyIs(record, "SUB_NAME") || !reader.KeyIs(record + 10, "GS_COUNT")) {
+            error = name + "is corrupt: the header of " + which + " is not NTv2's";
+            return nullptr;
+        }
+        names.push_back(reader.Text(record));
+        parents.push_back(reader.Text(record + 1));
+        const double south = reader.Double(record + 4);
+        const double north = reader.Double(record + 5);
+        const double eastWest = reader.Double(record + 6);  // longitudes positive west
+        const double westWest = reader.Double(record + 7);
+        const double latitudeStep = reader.Double(record + 8);
+        const double longitudeStep = reader.Double(record + 9);
+        const std::int32_t nodes = reader.Int(record + 10);
+        const double rowsExact = (north - south) / latitudeStep;
+        const double columnsExact = (westWest - eastWest) / longitudeStep;
+        if (!(latitudeStep > 0.0) || !(longitudeStep > 0.0) || !(rowsExact >= 1.0) || !(columnsExact >= 1.0) ||
+            !(rowsExact < 1e6) || !(columnsExact < 1e6) ||
+            std::fabs(rowsExact - std::floor(rowsExact + 0.5)) > 0.01 ||
+            std::fabs(columnsExact - std::floor(columnsExact + 0.5)) > 0.01) {
+            error = name + "is corrupt: the extent and spacing of " + which + " (" + names.back() +
+                    ") do not make a grid";
+            return nullptr;
+        }
+        Subgrid sub;
+        sub.rows = static_cast<int>(std::floor(rowsExact + 0.5)) + 1;
+        sub.columns = static_cast<int>(std::floor(columnsExact + 0.5)) + 1;
+        const std::int64_t count = static_cast<std::int64_t>(sub.rows) * sub.columns;
+        if (count != nodes || count > kMaxNodes) {
+            error = name + "is corrupt: " + which + " (" + names.back() + ") has " + std::to_string(nodes) +
+                    " nodes, not the " + std::to_string(sub.rows) + " x " + std::to_string(sub.columns) +
+                    " of its extent";
+            return nullptr;
+        }
+        record += kHeaderRecords;
+        if ((record + static_cast<std::size_t>(count)) * kRecord > bytes.size()) {
+            error = name + "is cut short: it ends inside the nodes of " + which + " (" + names.back() + ")";
+            return nullptr;
+        }
+        sub.south = south * radiansPerUnit;
+        sub.north = north * radiansPerUnit;
+        sub.west = -westWest * radiansPerUnit;
+        sub.east = -eastWest * radiansPerUnit;
+        sub.latitudeStep = latitudeStep * radiansPerUnit;
+        sub.longitudeStep = longitudeStep * radiansPerUnit;
+        sub.parent = -1;
+        sub.shifts.resize(static_cast<std::size_t>(count) * 2);
+        // Nodes run row by row from the south, each row from the east.
+        for (int row = 0; row < sub.rows; ++row) {
+            for (int column = 0; column < sub.columns; ++column) {
+                const std::size_t offset =
+                    (record + static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
+                     static_cast<std::size_t>(sub.columns - 1 - column)) *
+                    kRecord;
+                const float dLatitude = reader.Float(offset);
+                const float dLongitudeWest = reader.Float(offset + 4);
+                if (!std::isfinite(dLatitude) || !std::isfinite(dLongitudeWest)) {
+                    error = name + "is corrupt: " + which + " (" + names.back() + ") holds a shift that is not a number";
+                    return nullptr;
+                }
+                double* node = &sub.shifts[(static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
+                                            static_cast<std::size_t>(column)) *
+                                           2];
+                node[0] = static_cast<double>(dLatitude) * radiansPerUnit;
+                node[1] = -static_cast<double>(dLongitudeWest) * radiansPerUnit;
+            }
+        }
+        record += static_cast<std::size_t>(count);
+        grid->subgrids_.push_back(std::move(sub));
+    }
+
+    // Parents by name; a subgrid whose parent is NONE is a top-level one.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string parent = parents[i];
+        for (char& c : parent) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (parent == "NONE" || parent.empty()) {
+            grid->roots_.push_back(static_cast<int>(i));
+            continue;
+        }
+        int found = -1;
+        for (std::size_t j = 0; j < names.size(); ++j)
+            if (j != i && names[j] == parents[i]) found = static_cast<int>(j);
+        if (found < 0) {
+            error = name + "is corrupt: the parent \"" + parents[i] + "\" of subgrid " + names[i] + " is not in it";
+            return nullptr;
+        }
+        grid->subgrids_[i].parent = found;
+        grid->subgrids_[static_cast<std::size_t>(found)].children.push_back(static_cast<int>(i));
+    }
+    // Every subgrid must lead up to a top-level one; parents in a loop would
+    // send the search for the most detailed subgrid round for ever.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        int up = grid->subgrids_[i].parent;
+        std::size_t steps = 0;
+        while (up >= 0 && steps++ <= names.size()) up = grid->subgrids_[static_cast<std::size_t>(up)].parent;
+        if (up >= 0) {
+            error = name + "is corrupt: the parents of subgrid " + names[i] + " go round in a loop";
+            return nullptr;
+        }
+    }
+
+    // The file must be a grid from RD's Bessel datum to ETRS89: at
+    // Amersfoort its inverse shift must land within a metre of the datum
+    // transformation, which the corrections of RDNAPTRANS 2018 (at most a
+    // few decimetres) cannot leave.
+    const double latitude = 52.0 + 9.0 / 60.0 + 22.178 / 3600.0;
+    const double longitude = 5.0 + 23.0 / 60.0 + 15.5 / 3600.0;
+    double tanBessel, longitudeBessel;
+    RigorousRd().EtrsToBessel(Grs80FromDegrees(latitude, longitude), tanBessel, longitudeBessel);
+    const double latitudeBessel = pmath::Atan(tanBessel);
+    double gridLatitude, gridLongitude;
+    if (!grid->Inverse(latitude * pmath::kRadiansPerDegree, longitude * pmath::kRadiansPerDegree, gridLatitude,
+                       gridLongitude)) {
+        error = name + "does not cover Amersfoort, the origin of RD" + want;
+        return nullptr;
+    }
+    const double metresPerRadian = 6378137.0;
+    const double north = (gridLatitude - latitudeBessel) * metresPerRadian;
+    const double east = (gridLongitude - longitudeBessel) * metresPerRadian * pmath::Cos(latitudeBessel);
+    const double miss = std::sqrt(north * north + east * east);
+    if (!(miss <= 1.0)) {
+        const std::string metres = miss < 1e9 ? std::to_string(static_cast<long long>(miss + 0.5)) : "far";
+        error = name + "does not shift RD's Bessel datum to ETRS89 (at Amersfoort it is " + metres +
+                " m from the datum transformation)" + want;
+        return nullptr;
+    }
+    return grid;
+}
+
+const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double longitude) const {
+    const auto holds = [&](const Subgrid& g) {
+        const double eps = (g.latitudeStep + g.longitudeStep) * 1e-5;
+        return latitude + eps >= g.south && latitude - eps <= g.north && longitude + eps >= g.west &&
+               longitude - eps <= g.east;
+    };
+    const Subgrid* found = nullptr;
+    for (int root : roots_) {
+        if (holds(subgrids_[static_cast<std::size_t>(root)])) {
+            found = &subgrids_[static_cast<std::size_t>(root)];
+            break;
+        }
+    }
+    // The most detailed subgrid that holds the point.
+    while (found) {
+        const Subgrid* child = nullptr;
+        for (int c : found->children) {
+            if (holds(subgrids_[static_cast<std::size_t>(c)])) {
+                child = &subgrids_[static_cast<std::size_t>(c)];
+                break;
+            }
+        }
+        if (!child) break;
+        found = child;
+    }
+    return found;
+}
+
+bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
+                           double& dLongitude) const {
+    const double u = (longitude - g.west) / g.longitudeStep;
+    const double v = (latitude - g.south) / g.latitudeStep;
+    if (!(std::fabs(u) < 1e7) || !(std::fabs(v) < 1e7)) return false;
+    int column = static_cast<int>(std::floor(u));
+    int row = static_cast<int>(std::floor(v));
+    double fu = u - column;
+    double fv = v - row;
+    // A point on the last row or column, or a rounding error outside the
+    // first, belongs to the cell next to it.
+    if (column < 0) {
+        if (column == -1 && fu > 0.99999999999) {
+            column = 0;
+            fu = 0.0;
+        } else {
+            return false;
+        }
+    } else if (column + 1 >= g.columns) {
+        if (column + 1 == g.columns && fu < 1e-11) {
+            --column;
+            fu = 1.0;
+        } else {
+            return false;
+        }
+    }
+    if (row < 0) {
+        if (row == -1 && fv > 0.99999999999) {
+            row = 0;
+            fv = 0.0;
+        } else {
+            return false;
+        }
+    } else if (row + 1 >= g.rows) {
+        if (row + 1 == g.rows && fv < 1e-11) {
+            --row;
+            fv = 1.0;
+        } else {
+            return false;
+        }
+    }
+    const std::size_t stride = static_cast<std::size_t>(g.columns) * 2;
+    const double* n00 = &g.shifts[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 2];
+    const double* n10 = n00 + 2;
+    const double* n01 = n00 + stride;
+    const double* n11 = n01 + 2;
+    const double w00 = (1.0 - fu) * (1.0 - fv);
+    const double w10 = fu * (1.0 - fv);
+    const double w01 = (1.0 - fu) * fv;
+    const double w11 = fu * fv;
+    dLatitude = w00 * n00[0] + w10 * n10[0] + w01 * n01[0] + w11 * n11[0];
+    dLongitude = w00 * n00[1] + w10 * n10[1] + w01 * n01[1] + w11 * n11[1];
+    return true;
+}
+
+bool CorrectionGrid::Forward(double latitude, double longitude, double& outLatitude, double& outLongitude) const {
+    const Subgrid* g = Find(latitude, longitude);
+    double dLatitude, dLongitude;
+    if (!g || !Shift(*g, latitude, longitude, dLatitude, dLongitude)) return false;
+    outLatitude = latitude + dLatitude;
+    outLongitude = longitude + dLongitude;
+    return true;
+}
+
+bool CorrectionGrid::Inverse(double latitude, double longitude, double& outLatitude, double& outLongitude) const {
+    // Find the source point s with s + shift(s) = target, starting from the
+    // target and staying in the subgrid that holds it while the iterates do.
+    const Subgrid* g = Find(latitude, longitude);
+    if (!g) return false;
+    double sLatitude = latitude;
+    double sLongitude = longitude;
+    constexpr double kTolerance = 1e-12;  // radians, 6 micrometres
+    for (int i = 0; i < 10; ++i) {
+        double dLatitude, dLongitude;
+        if (!Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude)) {
+            g = Find(sLatitude, sLongitude);
+            if (!g || !Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude)) return false;
+        }
+        const double missLatitude = sLatitude + dLatitude - latitude;
+        const double missLongitude = sLongitude + dLongitude - longitude;
+        sLatitude -= missLatitude;
+        sLongitude -= missLongitude;
+        if (missLatitude * missLatitude + missLongitude * missLongitude <= kTolerance * kTolerance) {
+            outLatitude = sLatitude;
+            outLongitude = sLongitude;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,237 @@
+#include "portable_math.h"
+
+#include <cmath>
+#include <limits>
+
+namespace pmath {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// pi/2 in three pieces, the first two of 33 significant bits, so that
+// k * piece is exact for |k| < 2^20 and x - k * pi/2 keeps its low bits.
+constexpr double kHalfPi1 = 0x1.921fb54400000p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a600000p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// What the double kHalfPi leaves out of pi/2, and kPi of pi.
+constexpr double kHalfPiLow = 0x1.1a62633145c07p-54;
+constexpr double kPiLow = 0x1.1a62633145c07p-53;
+
+// ln 2 with a first piece of 32 bits: k * piece is exact for every
+// exponent k of a double.
+constexpr double kLn2High = 0x1.62e42ff000000p-1;
+constexpr double kLn2Low = -0x1.718432a1b0e26p-35;
+constexpr double kInvLn2 = 0x1.71547652b82fep+0;
+constexpr double kSqrtHalf = 0x1.6a09e667f3bcdp-1;
+
+// atan(i / 8) for i = 0..8, each as a double and what it leaves out.
+constexpr double kAtanEighths[9] = {
+    0.0,
+    0x1.fd5ba9aac2f6ep-4,
+    0x1.f5b75f92c80ddp-3,
+    0x1.6f61941e4def1p-2,
+    0x1.dac670561bb4fp-2,
+    0x1.1e00babdefeb4p-1,
+    0x1.4978fa3269ee1p-1,
+    0x1.700a7c5784634p-1,
+    0x1.921fb54442d18p-1,
+};
+constexpr double kAtanEighthsLow[9] = {
+    0.0,
+    -0x1.cd37686760c17p-59,
+    0x1.8ab6e3cf7afbdp-57,
+    -0x1.c63aae6f6e918p-56,
+    0x1.a2b7f222f65e2p-56,
+    -0x1.928df287a668fp-58,
+    0x1.2419a87f2a458p-56,
+    -0x1.8c34d25aadef6p-56,
+    0x1.1a62633145c07p-55,
+};
+
+// Taylor series on the reduced ranges: each stops where the next term is
+// below 2^-56 of the result. Coefficients run from the lowest power up.
+
+template <int N>
+inline double Horner(const double (&c)[N], double x) {
+    double p = c[N - 1];
+    for (int i = N - 2; i >= 0; --i) p = c[i] + x * p;
+    return p;
+}
+
+// sin r = r + r^3 (-1/3! + r^2/5! - ...) for |r| <= pi/4, to r^17.
+constexpr double kSinTerms[] = {-1.0 / 6.0,           1.0 / 120.0,           -1.0 / 5040.0,
+                                1.0 / 362880.0,       -1.0 / 39916800.0,     1.0 / 6227020800.0,
+                                -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
+inline double SinKernel(double r) {
+    const double r2 = r * r;
+    return r + r * r2 * Horner(kSinTerms, r2);
+}
+
+// cos r = 1 - r^2/2 + r^4 (1/4! - r^2/6! + ...) for |r| <= pi/4, to r^18.
+constexpr double kCosTerms[] = {1.0 / 24.0,          -1.0 / 720.0,           1.0 / 40320.0,
+                                -1.0 / 3628800.0,    1.0 / 479001600.0,      -1.0 / 87178291200.0,
+                                1.0 / 20922789888000.0, -1.0 / 6402373705728000.0};
+inline double CosKernel(double r) {
+    const double r2 = r * r;
+    return (1.0 - 0.5 * r2) + r2 * r2 * Horner(kCosTerms, r2);
+}
+
+// atan t - t = t^3 (-1/3 + t^2/5 - ...) for |t| <= 1/16, to t^13.
+constexpr double kAtanTerms[] = {-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
+inline double AtanKernel(double t) {
+    const double t2 = t * t;
+    return t * t2 * Horner(kAtanTerms, t2);
+}
+
+// atanh t = t + t^3 (1/3 + t^2/5 + ...) for |t| <= 1/8, to t^19.
+constexpr double kAtanhTerms[] = {1.0 / 3.0,  1.0 / 5.0,  1.0 / 7.0,  1.0 / 9.0, 1.0 / 11.0,
+                                  1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0};
+inline double AtanhKernel(double t) {
+    const double t2 = t * t;
+    return t + t * t2 * Horner(kAtanhTerms, t2);
+}
+
+// log m = 2 atanh s = 2s + s^3 (2/3 + s^2 2/5 + ...) for |s| <= 0.172, to s^21.
+constexpr double kLogTerms[] = {2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,  2.0 / 11.0,
+                                2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0};
+
+// e^r = 1 + r + r^2/2! + ... for |r| <= 0.347, to r^14.
+constexpr double kExpTerms[] = {1.0,
+                                1.0,
+                                1.0 / 2.0,
+                                1.0 / 6.0,
+                                1.0 / 24.0,
+                                1.0 / 120.0,
+                                1.0 / 720.0,
+                                1.0 / 5040.0,
+                                1.0 / 40320.0,
+                                1.0 / 362880.0,
+                                1.0 / 3628800.0,
+                                1.0 / 39916800.0,
+                                1.0 / 479001600.0,
+                                1.0 / 6227020800.0,
+                                1.0 / 87178291200.0};
+
+// atan a for 0 <= a <= 1: from the nearest eighth, atan a = atan c + atan((a - c) / (1 + a c)).
+inline double AtanUnit(double a) {
+    const int i = static_cast<int>(a * 8.0 + 0.5);
+    const double c = i * 0.125;
+    const double t = (a - c) / (1.0 + a * c);
+    return kAtanEighths[i] + (t + (AtanKernel(t) + kAtanEighthsLow[i]));
+}
+
+}  // namespace
+
+void SinCos(double x, double& sine, double& cosine) {
+    if (!(std::fabs(x) <= 1e6)) {
+        sine = cosine = kNaN;
+        return;
+    }
+    const double k = std::floor(x * kTwoOverPi + 0.5);
+    const double r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+    const double s = SinKernel(r);
+    const double c = CosKernel(r);
+    switch (static_cast<long>(k) & 3) {
+        case 0: sine = s; cosine = c; break;
+        case 1: sine = c; cosine = -s; break;
+        case 2: sine = -s; cosine = -c; break;
+        default: sine = -c; cosine = s; break;
+    }
+}
+
+double Sin(double x) {
+    double s, c;
+    SinCos(x, s, c);
+    return s;
+}
+
+double Cos(double x) {
+    double s, c;
+    SinCos(x, s, c);
+    return c;
+}
+
+double Atan(double x) {
+    if (x != x) return x;
+    const double a = std::fabs(x);
+    double r;
+    if (a <= 1.0) {
+        r = AtanUnit(a);
+    } else {
+        // atan a = pi/2 - atan(1/a); 1/inf is 0, so atan(inf) is pi/2.
+        r = (kHalfPi - AtanUnit(1.0 / a)) + kHalfPiLow;
+    }
+    return x < 0.0 ? -r : r;
+}
+
+double Atan2(double y, double x) {
+    if (x != x || y != y) return kNaN;
+    const double ay = std::fabs(y);
+    const double ax = std::fabs(x);
+    if (ay == 0.0 && ax == 0.0) return 0.0;
+    double r;  // the angle in the first quadrant
+    if (ay <= ax) {
+        r = AtanUnit(ay / ax);
+    } else {
+        r = (kHalfPi - AtanUnit(ax / ay)) + kHalfPiLow;
+    }
+    if (x < 0.0) r = (kPi - r) + kPiLow;
+    return y < 0.0 ? -r : r;
+}
+
+double Log(double x) {
+    if (x != x || x < 0.0) return kNaN;
+    if (x == 0.0) return -kInfinity;
+    if (x == kInfinity) return x;
+    int exponent;
+    double m = std::frexp(x, &exponent);  // exact: x = m 2^exponent, m in [1/2, 1)
+    if (m < kSqrtHalf) {
+        m *= 2.0;
+        --exponent;
+    }
+    // m in [sqrt(1/2), sqrt 2): log m = 2 atanh s with s = (m - 1) / (m + 1); m - 1 is exact.
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    const double tail = s * s2 * Horner(kLogTerms, s2);
+    const double e = static_cast<double>(exponent);
+    return e * kLn2High + (2.0 * s + (tail + e * kLn2Low));
+}
+
+double Exp(double x) {
+    if (x != x) return x;
+    if (x > 709.8) return kInfinity;
+    if (x < -745.2) return 0.0;
+    const double k = std::floor(x * kInvLn2 + 0.5);
+    const double r = (x - k * kLn2High) - k * kLn2Low;  // |r| <= 0.347
+    const double p = Horner(kExpTerms, r);
+    return std::ldexp(p, static_cast<int>(k));
+}
+
+double Atanh(double x) {
+    if (x != x) return x;
+    const double a = std::fabs(x);
+    double r;
+    if (a <= 0.125) {
+        r = AtanhKernel(a);
+    } else if (a < 1.0) {
+        r = 0.5 * Log((1.0 + a) / (1.0 - a));
+    } else if (a == 1.0) {
+        r = kInfinity;
+    } else {
+        return kNaN;
+    }
+    return x < 0.0 ? -r : r;
+}
+
+double Tanh(double x) {
+    if (x != x) return x;
+    // (1 - e^-2a) / (1 + e^-2a) for a = |x| >= 0 cannot overflow.
+    const double w = Exp(-2.0 * std::fabs(x));
+    const double r = (1.0 - w) / (1.0 + w);
+    return x < 0.0 ? -r : r;
+}
+
+}  // namespace pmath

@@ -1,0 +1,40 @@
+// Elementary functions built from +, -, *, / and sqrt alone, so that a
+// result has the same bits on every platform we build for. The C
+// libraries' sin, atan, log and exp are accurate too, but glibc and the
+// Windows runtime round differently in the last bit, and the datum
+// transformation chains dozens of them.
+//
+// Each function is within a few units in the last place of the true
+// value over the range stated; outside it the result is NaN rather than a
+// number that looks right.
+#pragma once
+
+namespace pmath {
+
+constexpr double kPi = 0x1.921fb54442d18p+1;
+constexpr double kHalfPi = 0x1.921fb54442d18p+0;
+constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
+constexpr double kRadiansPerDegree = 0x1.1df46a2529d39p-6;  // pi / 180
+constexpr double kDegreesPerRadian = 0x1.ca5dc1a63c1f8p+5;  // 180 / pi
+
+// |x| up to 1e6 (radians); NaN beyond.
+void SinCos(double x, double& sine, double& cosine);
+double Sin(double x);
+double Cos(double x);
+
+// Any x; atan(±inf) is ±pi/2.
+double Atan(double x);
+// Quadrants as std::atan2 for finite arguments; atan2(0, 0) is 0.
+double Atan2(double y, double x);
+
+// x > 0; Log(0) is -inf, negative x or NaN give NaN.
+double Log(double x);
+// Overflows to inf above about 709, underflows to 0 below about -745.
+double Exp(double x);
+// |x| < 1; ±1 give ±inf.
+double Atanh(double x);
+// Any x; for |x| below about 0.5 the error is a few 1e-17 absolute rather
+// than relative.
+double Tanh(double x);
+
+}  // namespace pmath

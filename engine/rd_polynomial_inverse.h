@@ -1,0 +1,9 @@
+// RD x and y back to latitude and longitude by inverting the published
+// polynomial itself (PolynomialToRd in rd_transform.h) with Newton's
+// method, so that the two directions agree to far below a millimetre.
+#pragma once
+
+// Returns false, with NaN in latitude and longitude, when the polynomial
+// has no inverse near (x, y): points so far from the Netherlands that the
+// iteration does not settle.
+bool PolynomialFromRd(double x, double y, double& latitude, double& longitude);

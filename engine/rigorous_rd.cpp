@@ -1,0 +1,76 @@
+#include "rigorous_rd.h"
+
+#include <cmath>
+
+#include "portable_math.h"
+
+namespace {
+
+constexpr double kRadiansPerMicroradian = 1e-6;
+
+// Amersfoort to ETRS89 (8), EPSG:9281.
+constexpr double kTx = 565.7381;
+constexpr double kTy = 50.4018;
+constexpr double kTz = 465.2904;
+constexpr double kRx = 1.91514;  // microradians
+constexpr double kRy = -1.60363;
+constexpr double kRz = 9.09546;
+constexpr double kScalePpm = 4.07244;
+
+// RD's projection: origin 52°09'22.178" N, 5°23'15.500" E (Amersfoort).
+constexpr double kLatitude0 = 52.0 + 9.0 / 60.0 + 22.178 / 3600.0;
+constexpr double kLongitude0 = 5.0 + 23.0 / 60.0 + 15.5 / 3600.0;
+constexpr double kScale0 = 0.9999079;
+constexpr double kFalseEasting = 155000.0;
+constexpr double kFalseNorthing = 463000.0;
+
+}  // namespace
+
+RigorousRd::RigorousRd()
+    : amersfoortToEtrs_(Helmert::CoordinateFrame(kTx, kTy, kTz, kRx * kRadiansPerMicroradian,
+                                                 kRy * kRadiansPerMicroradian, kRz * kRadiansPerMicroradian,
+                                                 kScalePpm)),
+      projection_(Bessel1841(), kLatitude0, kLongitude0, kScale0, kFalseEasting, kFalseNorthing) {}
+
+void RigorousRd::EtrsToBessel(const Geocentric& etrs, double& tanLatitude, double& longitude) const {
+    GeocentricToGeodetic(Bessel1841(), amersfoortToEtrs_.Inverse(etrs), tanLatitude, longitude);
+}
+
+void RigorousRd::EtrsToRd(const Geocentric& etrs, double& x, double& y) const {
+    double t, longitude;
+    EtrsToBessel(etrs, t, longitude);
+    projection_.Forward(t / std::sqrt(1.0 + t * t), longitude, x, y);
+}
+
+Geocentric RigorousRd::RdToEtrs(double x, double y) const {
+    double sinLatitude, cosLatitude, longitude;
+    projection_.Inverse(x, y, sinLatitude, cosLatitude, longitude);
+    double sinLongitude, cosLongitude;
+    pmath::SinCos(longitude, sinLongitude, cosLongitude);
+    return amersfoortToEtrs_.Forward(
+        GeodeticToGeocentric(Bessel1841(), sinLatitude, cosLatitude, sinLongitude, cosLongitude, 0.0));
+}
+
+void RigorousRd::BesselToRd(double latitude, double longitude, double& x, double& y) const {
+    projection_.Forward(pmath::Sin(latitude), longitude, x, y);
+}
+
+void RigorousRd::RdToBessel(double x, double y, double& latitude, double& longitude) const {
+    double sinLatitude, cosLatitude;
+    projection_.Inverse(x, y, sinLatitude, cosLatitude, longitude);
+    latitude = pmath::Atan2(sinLatitude, cosLatitude);
+}
+
+Geocentric Grs80FromDegrees(double latitude, double longitude) {
+    double sinLatitude, cosLatitude, sinLongitude, cosLongitude;
+    pmath::SinCos(latitude * pmath::kRadiansPerDegree, sinLatitude, cosLatitude);
+    pmath::SinCos(longitude * pmath::kRadiansPerDegree, sinLongitude, cosLongitude);
+    return GeodeticToGeocentric(Grs80(), sinLatitude, cosLatitude, sinLongitude, cosLongitude, 0.0);
+}
+
+void Grs80ToDegrees(const Geocentric& point, double& latitude, double& longitude) {
+    double t, lambda;
+    GeocentricToGeodetic(Grs80(), point, t, lambda);
+    latitude = pmath::Atan(t) * pmath::kDegreesPerRadian;
+    longitude = lambda * pmath::kDegreesPerRadian;
+}

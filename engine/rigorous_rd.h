@@ -1,0 +1,38 @@
+// ETRS89 to RD and back without the correction grid: the datum
+// transformation Amersfoort to ETRS89 (EPSG:9281, a coordinate frame
+// similarity of geocentric coordinates, heights taken as 0) and RD's
+// oblique stereographic projection of the Bessel 1841 ellipsoid
+// (EPSG:28992).
+#pragma once
+
+#include "ellipsoid.h"
+#include "helmert.h"
+#include "oblique_stereographic.h"
+
+class RigorousRd {
+public:
+    RigorousRd();
+
+    // An ETRS89 position, given geocentrically, to RD x and y.
+    void EtrsToRd(const Geocentric& etrs, double& x, double& y) const;
+    // RD x and y to the ETRS89 position, geocentrically (Bessel height 0).
+    Geocentric RdToEtrs(double x, double y) const;
+
+    // ETRS89 geocentric to the Bessel latitude (its tangent) and longitude
+    // in radians: the datum transformation alone.
+    void EtrsToBessel(const Geocentric& etrs, double& tanLatitude, double& longitude) const;
+
+    // The projection alone, Bessel latitude and longitude in radians.
+    void BesselToRd(double latitude, double longitude, double& x, double& y) const;
+    void RdToBessel(double x, double y, double& latitude, double& longitude) const;
+
+private:
+    Helmert amersfoortToEtrs_;
+    ObliqueStereographic projection_;
+};
+
+// ETRS89 (or ITRF) latitude and longitude in degrees, height 0, to
+// geocentric coordinates on GRS80, and geocentric to latitude and
+// longitude in degrees.
+Geocentric Grs80FromDegrees(double latitude, double longitude);
+void Grs80ToDegrees(const Geocentric& point, double& latitude, double& longitude);

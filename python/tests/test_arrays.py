@@ -85,8 +85,8 @@ def test_threads_split_large_arrays_without_changing_a_bit(points):
 def test_reverse_undoes_forward():
     lat = np.linspace(50.8, 53.5, 50)
     lon = np.linspace(3.4, 7.2, 50)
-    # The rigorous method drops the height in each datum (0 in ETRS89 is not
-    # 0 on Bessel's ellipsoid), which leaves about a millimetre.
+    # The rigorous method takes heights as 0 in each datum, and 0 above
+    # ETRS89's ellipsoid is not 0 above Bessel's: about a millimetre is left.
     for method, degrees in [("polynomial", 1e-12), ("rigorous", 1e-8)]:
         x, y = wgs84rd.to_rd(lat, lon, method=method)
         back_lat, back_lon = wgs84rd.from_rd(x, y, method=method)
@@ -204,7 +204,11 @@ def test_grid_objects_points_outside_and_pickling(grid_file):
     np.testing.assert_array_equal(wgs84rd.to_rd([52.1, 51.5], [5.1, 4.0], grid=copy)[0], inside[0])
 
 
-def test_help_reads_well():
-    for function in (wgs84rd.to_rd, wgs84rd.from_rd, wgs84rd.convert_file, wgs84rd.CorrectionGrid):
-        assert ">>>" in function.__doc__ or "::" in function.__doc__
-    assert "to_rd(lat, lon)" in wgs84rd.__doc__
+def test_the_docstring_examples_hold():
+    import doctest
+
+    import wgs84rd.dask
+
+    for module in (wgs84rd, wgs84rd.dask):
+        result = doctest.testmod(module, extraglobs={"wgs84rd": wgs84rd, "np": np}, optionflags=doctest.NORMALIZE_WHITESPACE)
+        assert result.failed == 0 and result.attempted > 0

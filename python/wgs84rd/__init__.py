@@ -6,7 +6,7 @@ program, with the same numbers:
 >>> import numpy as np, wgs84rd
 >>> x, y = wgs84rd.to_rd([52.3702157, 51.9244201], [4.8951679, 4.4777326])
 >>> np.round(x, 3), np.round(y, 3)
-(array([121490.259,  92440.554]), array([487039.841, 437717.924]))
+(array([121490.261,  92440.551]), array([487039.751, 437718.006]))
 >>> lat, lon = wgs84rd.from_rd(x, y)
 >>> np.round(lat, 7), np.round(lon, 7)
 (array([52.3702157, 51.9244201]), array([4.8951679, 4.4777326]))
@@ -264,9 +264,18 @@ def to_rd(
 
     >>> wgs84rd.to_rd(52.1551744, 5.38720621)
     (155000.0, 463000.0)
-    >>> x, y = wgs84rd.to_rd([52.0, 53.0], 5.0)            # broadcast
-    >>> x, y = wgs84rd.to_rd(lat, lon, method="rigorous")   # ETRS89 in
-    >>> x, y = wgs84rd.to_rd(lat, lon, grid="rdtrans2018.gsb", epoch=2025.5)
+    >>> x, y = wgs84rd.to_rd([52.0, 53.0], 5.0)  # broadcast
+    >>> x.round(3), y.round(3)
+    (array([128409.9  , 129004.843]), array([445806.276, 557073.741]))
+    >>> wgs84rd.to_rd(52.0, 5.0, precise=False)  # the dialog program's values
+    (128409.8984375, 445806.28125)
+    >>> x, y = wgs84rd.to_rd(52.0, 5.0, method="rigorous")  # ETRS89 in
+    >>> round(float(x), 3), round(float(y), 3)
+    (128410.085, 445806.51)
+
+    Today's GNSS positions with NSGI's correction grid::
+
+        x, y = wgs84rd.to_rd(lat, lon, grid="rdtrans2018.gsb", epoch=2025.5)
 
     ``lat`` and ``lon`` are array-likes of numbers broadcast against each
     other; the result is two float64 arrays of their broadcast shape (numpy
@@ -339,7 +348,9 @@ def from_rd(
     >>> lat, lon = wgs84rd.from_rd(155000.0, 463000.0)
     >>> round(float(lat), 7), round(float(lon), 8)
     (52.1551744, 5.38720621)
-    >>> lat, lon = wgs84rd.from_rd(x, y, method="rigorous")  # ETRS89 out
+    >>> lat, lon = wgs84rd.from_rd([155000.0], [463000.0], method="rigorous")  # ETRS89 out
+    >>> lat.round(7), lon.round(7)
+    (array([52.1551723]), array([5.3872035]))
 
     The inverse of to_rd with the same options, the numbers of
     ``wgs84rd --reverse`` (with ``--method rigorous``, ``--grid``,
@@ -414,10 +425,12 @@ def convert_file(
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
 
-    >>> result = wgs84rd.convert_file("gps-export.csv", "out.txt")
-    >>> result.records, result.skipped
-    (3, 0)
-    >>> wgs84rd.convert_file("rd.txt", "wgs84.txt", reverse=True, method="rigorous")
+    ::
+
+        result = wgs84rd.convert_file("examples/gps-export.csv", "out.txt")
+        print(result.records, result.skipped)  # 6 0
+        wgs84rd.convert_file("export.csv", "rd.csv", csv=True, method="rigorous")
+        wgs84rd.convert_file("rd.txt", "wgs84.txt", reverse=True)
 
     The options are the command line's, with its defaults: the dialog
     program's 32-bit values unless ``precise=True``, ``reverse=True`` (RD

@@ -5,9 +5,11 @@ a conversion to the task graph (``map_partitions`` with the right
 ``meta``). Dask's scheduler, local or distributed, runs the partitions,
 ships them between machines, and recomputes those of a worker that died.
 
->>> import dask.dataframe as dd, wgs84rd.dask
->>> frame = dd.read_csv("gps/*.csv", float_precision="round_trip")
->>> wgs84rd.dask.add_rd(frame).to_csv("rd/part-*.csv", index=False)
+::
+
+    import dask.dataframe as dd, wgs84rd.dask
+    frame = dd.read_csv("gps/*.csv", float_precision="round_trip")
+    wgs84rd.dask.add_rd(frame).to_csv("rd/part-*.csv", index=False)
 
 On a cluster, connect a client first and the same lines run there::
 
@@ -99,8 +101,14 @@ def add_rd(
 ) -> Frame:
     """The frame with RD x and y columns (``rd_x``, ``rd_y``) added.
 
-    >>> frame = dd.read_csv("gps/*.csv", float_precision="round_trip")
-    >>> wgs84rd.dask.add_rd(frame, lat="latitude", lon="longitude", method="rigorous")
+    >>> import pandas as pd
+    >>> frame = pd.DataFrame({"lat": [52.1551744, 52.0], "lon": [5.38720621, 5.0], "id": [1, 2]})
+    >>> wgs84rd.dask.add_rd(frame).round(3)
+          lat    lon  id      rd_x        rd_y
+    0  52.155  5.387   1  155000.0  463000.000
+    1  52.000  5.000   2  128409.9  445806.276
+    >>> ddf = dd.read_csv("gps/*.csv", float_precision="round_trip")  # doctest: +SKIP
+    >>> wgs84rd.dask.add_rd(ddf, lat="breedte", lon="lengte", method="rigorous")  # doctest: +SKIP
 
     ``frame`` is a Dask DataFrame (the conversion is added lazily, one task
     per partition) or a pandas DataFrame (converted at once). The options
@@ -127,7 +135,10 @@ def add_wgs84(
 ) -> Frame:
     """The frame with WGS84 latitude and longitude columns (``lat``, ``lon``) added.
 
-    >>> wgs84rd.dask.add_wgs84(frame, x="X", y="Y")
+    >>> rd = pd.DataFrame({"X": [155000.0], "Y": [463000.0]})
+    >>> wgs84rd.dask.add_wgs84(rd, x="X", y="Y").round(7)
+              X         Y        lat       lon
+    0  155000.0  463000.0  52.155174  5.387206
 
     The reverse of add_rd, with wgs84rd.from_rd's options.
     """

@@ -205,5 +205,4 @@ PYBIND11_MODULE(_core, m) {
           py::arg("reverse"), py::arg("rigorous"), py::arg("grid").none(true), py::arg("has_epoch"),
           py::arg("epoch"), py::arg("threads"), py::arg("csv"), py::arg("header"), py::arg("separator"),
           py::arg("decimal_comma"), py::arg("lat_column"), py::arg("lon_column"));
-    m.def("hardware_threads", &HardwareThreads);
 }

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && !line.csv) {
         const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text);
+        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
     }
     return ExitCodeFor(outcome);
 }

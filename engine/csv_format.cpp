@@ -192,35 +192,63 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
 }
 
 const char* CsvFormat::CompleteRecordsEnd(const char* first, const char* last) const {
-    const RowScanner scanner(separator_);
+    // Line breaks count only outside quoted cells, in the stretches between
+    // them. The last one is wanted: the stretches are noted going forward
+    // and searched from the last; the ring keeps the latest, and only a
+    // block whose last kRing stretches hold no line break is walked again.
+    constexpr long kRing = 256;
+    const char* stretchFirst[kRing];
+    const char* stretchLast[kRing];
+    long stretches = 0;
+    {
+        csv::QuotedCells cells(first, last, separator_);
+        const char* from = first;
+        for (;;) {
+            const char* open = nullptr;
+            const char* close = nullptr;
+            const bool quoted = cells.Next(open, close);
+            stretchFirst[stretches % kRing] = from;
+            stretchLast[stretches % kRing] = quoted ? open : last;
+            ++stretches;
+            if (!quoted || close == nullptr) break;
+            from = close;
+        }
+    }
     const ByteSet lineBreaks('\n', '\r', '\r');
+    auto lastEnd = [&](const char* a, const char* b) -> const char* {
+        const char* lineBreak = lineBreaks.FindLast(a, b);
+        // A CR as the last byte read may be the first half of CR LF.
+        if (lineBreak != nullptr && *lineBreak == '\r' && lineBreak + 1 == last) lineBreak = lineBreaks.FindLast(a, lineBreak);
+        return lineBreak == nullptr ? nullptr : lineBreak + 1;
+    };
+    const long oldest = stretches > kRing ? stretches - kRing : 0;
+    for (long i = stretches - 1; i >= oldest; --i) {
+        const char* end = lastEnd(stretchFirst[i % kRing], stretchLast[i % kRing]);
+        if (end != nullptr) return end;
+    }
     const char* end = nullptr;
+    csv::QuotedCells cells(first, last, separator_);
     const char* from = first;
-    // Line breaks count only outside quoted cells: look in the stretches between them.
-    for (;;) {
+    for (long i = 0; i < oldest; ++i) {
         const char* open = nullptr;
         const char* close = nullptr;
-        const bool quoted = scanner.NextQuotedCell(from, first, last, open, close);
-        const char* stretchEnd = quoted ? open : last;
-        const char* lineBreak = lineBreaks.FindLast(from, stretchEnd);
-        // A CR as the last byte read may be the first half of CR LF.
-        if (lineBreak != nullptr && *lineBreak == '\r' && lineBreak + 1 == last)
-            lineBreak = lineBreaks.FindLast(from, lineBreak);
-        if (lineBreak != nullptr) end = lineBreak + 1;
-        if (!quoted || close == nullptr) return end;
+        cells.Next(open, close);
+        const char* found = lastEnd(from, open);
+        if (found != nullptr) end = found;
         from = close;
     }
+    return end;
 }
 
 void CsvFormat::SplitPieces(const char* first, const char* last, int count, const char** bounds) const {
     bounds[0] = first;
     bounds[count] = last;
     if (count <= 1) return;
-    const RowScanner scanner(separator_);
+    csv::QuotedCells cells(first, last, separator_);
     const ByteSet lineBreaks('\n', '\r', '\r');
     const char* open = nullptr;
     const char* close = nullptr;
-    bool quoted = scanner.NextQuotedCell(first, first, last, open, close);
+    bool quoted = cells.Next(open, close);
     const double size = static_cast<double>(last - first);
     const char* previous = first;
     for (int k = 1; k < count; ++k) {
@@ -230,7 +258,7 @@ void CsvFormat::SplitPieces(const char* first, const char* last, int count, cons
         // The first row start after p: the first line break at or after
         // it outside quoted cells.
         for (;;) {
-            while (quoted && close != nullptr && close <= p) quoted = scanner.NextQuotedCell(close, first, last, open, close);
+            while (quoted && close != nullptr && close <= p) quoted = cells.Next(open, close);
             if (quoted && open <= p) {
                 if (close == nullptr) break;
                 p = close;
@@ -297,7 +325,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         const std::size_t padding =
             headerCells_ > row.cells ? static_cast<std::size_t>(headerCells_ - row.cells) : 0;
-        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + breakLength)) return false;
+        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + breakLength))
+            return false;
         char* o = out.end();
         std::memcpy(o, p, textLength);
         o += textLength;

@@ -133,7 +133,7 @@ struct RowEnd {
 class RowScanner {
 public:
     explicit RowScanner(char separator)
-        : separator_(separator), cellEnds_(separator, '\r', '\n'), quotedEnds_('"', '\r', '\n'), quotes_('"', '"', '"') {}
+        : separator_(separator), cellEnds_(separator, '\r', '\n'), quotedEnds_('"', '\r', '\n') {}
 
     char separator() const { return separator_; }
 
@@ -180,30 +180,42 @@ public:
         }
     }
 
-    // The next quoted cell that opens in [from, last), where `from` lies
-    // outside quoted cells and `first` is the start of a row at or before
-    // it. Sets `open` to its opening quote and `close` to just after its
-    // closing quote, or to nullptr when it is still open at `last` (a
+private:
+    char separator_;
+    ByteSet cellEnds_;    // separator, CR, LF
+    ByteSet quotedEnds_;  // quote, CR, LF
+};
+
+// The quoted cells of [first, last), where `first` starts a row, one after
+// the other: what splitting a block needs to know of it. The quotes are
+// taken from bit masks of 64 bytes at a time, so that a block with many
+// quoted cells costs a few instructions a quote, and one without them
+// little more than a pass over its bytes.
+class QuotedCells {
+public:
+    QuotedCells(const char* first, const char* last, char separator)
+        : first_(first), last_(last), separator_(separator), block_(first), mask_(Mask(first)) {}
+
+    // The next quoted cell: `open` at its opening quote, `close` just after
+    // its closing quote, or nullptr when it is still open at `last` (a
     // quote as the last byte counts as closing). false when there is none.
-    bool NextQuotedCell(const char* from, const char* first, const char* last, const char*& open,
-                        const char*& close) const {
-        const char* q = from;
+    bool Next(const char*& open, const char*& close) {
+        const char* q;
         for (;;) {
-            q = quotes_.FindFirst(q, last);
-            if (q == last) return false;
-            if (q == first || q[-1] == separator_ || IsLineBreak(q[-1])) break;
-            ++q;  // a quote inside a cell is text
+            q = NextQuote();
+            if (q == last_) return false;
+            // Outside quoted cells a quote opens one only at a cell's start.
+            if (q == first_ || q[-1] == separator_ || IsLineBreak(q[-1])) break;
         }
         open = q;
-        const char* r = q + 1;
         for (;;) {
-            r = FindQuote(r, last);
-            if (r == last) {
+            const char* r = NextQuote();
+            if (r == last_) {
                 close = nullptr;
                 return true;
             }
-            if (r + 1 < last && r[1] == '"') {
-                r += 2;
+            if (r + 1 < last_ && r[1] == '"') {
+                NextQuote();  // "" is a quote inside the cell
                 continue;
             }
             close = r + 1;
@@ -211,13 +223,51 @@ public:
         }
     }
 
-    const char* FindQuote(const char* p, const char* last) const { return quotes_.FindFirst(p, last); }
-
 private:
+    static constexpr int kBlock = 64;
+
+    const char* NextQuote() {
+        for (;;) {
+            if (mask_ != 0) {
+#if defined(__GNUC__)
+                const int bit = __builtin_ctzll(mask_);
+#else
+                int bit = 0;
+                while (((mask_ >> bit) & 1u) == 0) ++bit;
+#endif
+                mask_ &= mask_ - 1;
+                return block_ + bit;
+            }
+            if (last_ - block_ <= kBlock) return last_;
+            block_ += kBlock;
+            mask_ = Mask(block_);
+        }
+    }
+
+    // Which of the 64 bytes at p (fewer near the end) are quotes.
+    std::uint64_t Mask(const char* p) const {
+#if defined(__SSE2__)
+        if (last_ - p >= kBlock) {
+            const __m128i quote = _mm_set1_epi8('"');
+            const __m128i* v = reinterpret_cast<const __m128i*>(p);
+            const unsigned m0 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v), quote)));
+            const unsigned m1 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 1), quote)));
+            const unsigned m2 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 2), quote)));
+            const unsigned m3 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 3), quote)));
+            return (std::uint64_t{m0 | (m1 << 16)}) | (std::uint64_t{m2 | (m3 << 16)} << 32);
+        }
+#endif
+        std::uint64_t mask = 0;
+        for (int i = 0; i < kBlock && p + i < last_; ++i)
+            if (p[i] == '"') mask |= std::uint64_t{1} << i;
+        return mask;
+    }
+
+    const char* first_;
+    const char* last_;
     char separator_;
-    ByteSet cellEnds_;    // separator, CR, LF
-    ByteSet quotedEnds_;  // quote, CR, LF
-    ByteSet quotes_;
+    const char* block_;   // the 64 bytes `mask_` is of
+    std::uint64_t mask_;  // their quotes not yet taken
 };
 
 // Whether the cell [first, last) holds a number and nothing else but

@@ -1,5 +1,30 @@
-// TEMPORARY STUB (replaced by the csv branch)
+// A look at the first block of an input for the plain (default) format,
+// to say when the file looks like something the plain reading gets wrong
+// or skips whole, and which option reads it: spreadsheet CSV (semicolons,
+// decimal commas, tabs, quotes, named columns) or longitude first.
 #pragma once
-enum class InputHintKind { None };
-struct InputHint { InputHintKind kind; const char* text; };
-inline InputHint SniffInput(const char*, const char*) { return {InputHintKind::None, ""}; }
+
+#include <string>
+
+enum class InputHintKind {
+    None,
+    SemicolonsDecimalCommas,  // 52,1234;5,678: read as latitude 52, longitude 1234
+    Semicolons,               // 52.1234;5.678: one field, skipped
+    Tabs,                     // 52.1234<tab>5.678: one field, skipped
+    Quotes,                   // "52.1234","5.678": not numbers, skipped
+    NamedColumns,             // a header naming the columns, not latitude, longitude first
+    LongitudeFirst,           // 5.678,52.1234: read as latitude 5.678
+};
+
+struct InputHint {
+    InputHintKind kind = InputHintKind::None;
+    // One line for the command line (no program name, no line end): what
+    // the input looks like and the option that reads it. Empty for None.
+    std::string text;
+};
+
+// [first, last) is the start of the input (a UTF-8 byte-order mark
+// included, if any). Looks at its first 200 lines. Ordinary files of
+// latitude, longitude[, integer] lines, with or without a "lat,lon,id"
+// header, get no hint.
+InputHint SniffInput(const char* first, const char* last);

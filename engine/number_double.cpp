@@ -7,6 +7,13 @@
 #include <limits>
 #include <system_error>
 
+// The rare paths stay out of line so that the common one needs no stack frame.
+#if defined(__GNUC__)
+#define WGS84RD_NOINLINE __attribute__((noinline))
+#else
+#define WGS84RD_NOINLINE
+#endif
+
 namespace {
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -16,8 +23,6 @@ bool IsHexDigit(char c) {
 }
 
 char Lower(char c) { return static_cast<char>(c | 0x20); }
-
-int HexValue(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -236,7 +241,6 @@ char* WriteExponent(char marker, std::int64_t exponent, char* out) {
 // significant digits and a small exponent go to std::from_chars (exact,
 // slower), or to the exact fast path when they are few.
 ScanResult ScanGeneralNumber(const char* p, const char* last, bool negative, bool hex, char mark, double& value) {
-    const char* digitsFirst = p;
     std::int64_t integerDigits = 0, leadingZeros = 0;
     std::int64_t digits = 0;
     const char* firstSignificant = nullptr;
@@ -333,6 +337,32 @@ constexpr std::uint32_t kPowersOfTen32[] = {1,      10,      100,      1000,    
 // Bit lengths of the powers above.
 constexpr int kPowerBits[] = {1, 4, 7, 10, 14, 17, 20, 24, 27, 30};
 
+// The eight decimal digits of v < 10^8 as eight bytes in one 64-bit word,
+// first digit in the lowest byte: two digit groups per multiply, all four
+// lanes at once (after Lemire, "Converting integers to fixed-digit
+// representations quickly"); as in number_format.cpp.
+inline std::uint64_t EightDigitValues(std::uint32_t v) {
+    const std::uint64_t merged = std::uint64_t{v / 10000} | (std::uint64_t{v % 10000} << 32);
+    const std::uint64_t hundreds = ((merged * 10486u) >> 20) & ((std::uint64_t{0x7F} << 32) | 0x7F);
+    const std::uint64_t pairs = ((merged - 100 * hundreds) << 16) + hundreds;
+    std::uint64_t tens = ((pairs * 103u) >> 10) & ((std::uint64_t{0xF} << 48) | (std::uint64_t{0xF} << 32) | (0xFu << 16) | 0xFu);
+    return tens + ((pairs - 10 * tens) << 8);
+}
+
+// The digits of v < 10^8 without leading zeros (one "0" for zero), as
+// text in the low bytes of a word, and how many there are.
+inline std::uint64_t SignificantDigits(std::uint32_t v, int& count) {
+    const std::uint64_t values = EightDigitValues(v);
+#if defined(__GNUC__)
+    const int zeros = values == 0 ? 7 : __builtin_ctzll(values) / 8;
+#else
+    int zeros = 0;
+    while (zeros < 7 && ((values >> (8 * zeros)) & 0xFF) == 0) ++zeros;
+#endif
+    count = 8 - zeros;
+    return (values + kEachByte * '0') >> (8 * zeros);
+}
+
 int CountDigits(std::uint32_t v) {
     int n = 1;
     while (n < 10 && v >= kPowersOfTen32[n]) ++n;
@@ -358,7 +388,7 @@ char* WriteUnsigned32(std::uint32_t v, char* out) {
 
 // Below 2^64. On 32-bit targets a 64-bit division is a library call, so
 // it is split once into nine-digit parts held in 32 bits.
-char* WriteUnsigned64(std::uint64_t v, char* out) {
+WGS84RD_NOINLINE char* WriteUnsigned64(std::uint64_t v, char* out) {
     if (v <= 0xFFFFFFFFu) return WriteUnsigned32(static_cast<std::uint32_t>(v), out);
     const std::uint64_t high = v / 1000000000u;
     const std::uint32_t low = static_cast<std::uint32_t>(v % 1000000000u);
@@ -369,7 +399,7 @@ char* WriteUnsigned64(std::uint64_t v, char* out) {
 
 // mantissa * 2^shift for values of 2^64 and more: schoolbook doubling in
 // limbs of nine decimal digits (the largest double has 309 digits).
-char* WriteLargeInteger(std::uint64_t mantissa, int shift, char* out) {
+WGS84RD_NOINLINE char* WriteLargeInteger(std::uint64_t mantissa, int shift, char* out) {
     std::uint32_t limbs[36] = {static_cast<std::uint32_t>(mantissa % 1000000000u),
                                static_cast<std::uint32_t>(mantissa / 1000000000u % 1000000000u),
                                static_cast<std::uint32_t>(mantissa / 1000000000u / 1000000000u)};  // little-endian
@@ -398,11 +428,8 @@ char* WriteLargeInteger(std::uint64_t mantissa, int shift, char* out) {
 // 0 < shift < 128: the fraction f / 2^shift scaled and rounded, halves up.
 // The product takes up to 83 bits; it is formed in two 64-bit words from
 // 32-bit pieces, which every target multiplies natively.
-std::uint32_t RoundScaledFraction(std::uint64_t f, int decimals, int shift) {
+WGS84RD_NOINLINE std::uint32_t RoundScaledFractionWide(std::uint64_t f, int decimals, int shift) {
     const std::uint64_t power = kPowersOfTen32[decimals];
-    const int fractionBits = shift < 53 ? shift : 53;
-    if (shift <= 63 && fractionBits + kPowerBits[decimals] <= 63)
-        return static_cast<std::uint32_t>((f * power + (std::uint64_t{1} << (shift - 1))) >> shift);
     const std::uint64_t lowProduct = (f & 0xFFFFFFFFu) * power;  // < 2^62
     const std::uint64_t highProduct = (f >> 32) * power;         // < 2^51, weight 2^32
     std::uint64_t low = lowProduct + (highProduct << 32);
@@ -416,6 +443,13 @@ std::uint32_t RoundScaledFraction(std::uint64_t f, int decimals, int shift) {
     }
     if (shift >= 64) return static_cast<std::uint32_t>(high >> (shift - 64));
     return static_cast<std::uint32_t>((low >> shift) | (high << (64 - shift)));
+}
+
+inline std::uint32_t RoundScaledFraction(std::uint64_t f, int decimals, int shift) {
+    const int fractionBits = shift < 53 ? shift : 53;
+    if (shift <= 63 && fractionBits + kPowerBits[decimals] <= 63)
+        return static_cast<std::uint32_t>((f * kPowersOfTen32[decimals] + (std::uint64_t{1} << (shift - 1))) >> shift);
+    return RoundScaledFractionWide(f, decimals, shift);
 }
 
 }  // namespace
@@ -474,6 +508,19 @@ char* FormatFixed(double value, int decimals, char* out) {
             ++integerPart;
             fractionPart = 0;
         }
+    }
+    if (kLittleEndian && integerPart < 100000000u && decimals <= 7) {
+        // Two eight-byte stores: the integer digits with their leading
+        // zeros shifted out, then "." and the decimals (see kFixedDoubleSlack).
+        int digits;
+        const std::uint64_t integerText = SignificantDigits(static_cast<std::uint32_t>(integerPart), digits);
+        std::memcpy(out, &integerText, 8);
+        out += digits;
+        if (decimals == 0) return out;
+        const std::uint64_t decimalText = (EightDigitValues(fractionPart) + kEachByte * '0') >> (8 * (8 - decimals));
+        const std::uint64_t pointText = (decimalText << 8) | '.';
+        std::memcpy(out, &pointText, 8);
+        return out + 1 + decimals;
     }
     out = WriteUnsigned64(integerPart, out);
     if (decimals == 0) return out;

@@ -18,11 +18,14 @@ ScanResult ScanReal(const char* first, const char* last, double& value, char dec
 
 // Longest text FormatFixed writes: "-", 309 integer digits, ".", 9 decimals.
 constexpr int kMaxFixedDoubleLength = 320;
+// FormatFixed stores in 8-byte words and may overwrite up to this many
+// bytes past the end it returns: a buffer needs kMaxFixedDoubleLength +
+// kFixedDoubleSlack bytes of room.
+constexpr int kFixedDoubleSlack = 8;
 
 // The exact value of `value` rounded to `decimals` (0 to 9) decimals with
 // halves away from zero, as "%.*f" would print it in the C locale: a "-"
 // for every negative value, also one that rounds to zero ("-0.000"), no
 // point when `decimals` is 0; "inf", "-inf" or "nan" for the special
-// values. Writes at most kMaxFixedDoubleLength bytes and nothing past the
-// end it returns.
+// values. Returns the end of the text.
 char* FormatFixed(double value, int decimals, char* out);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "open_inputs.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // Links followed to an output's target before giving up, as the kernel does.
 constexpr int kMaxSymlinks = 40;
+// Bytes moved per read when a finished output is copied into place.
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 // Longest file name the usual file systems take.
 constexpr std::size_t kMaxNameBytes = 255;
 
@@ -142,6 +145,41 @@ private:
     int failure_ = 0;
 };
 
+// Copies the finished temporary file into `target` in place.
+bool CopyInto(const std::string& temporary, const std::string& target, int& error) {
+    const int from = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        error = errno;
+        return false;
+    }
+    const int to = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (to < 0) {
+        error = errno;
+        close(from);
+        return false;
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
+    bool ok = buffer != nullptr;
+    if (!ok) error = ENOMEM;
+    while (ok) {
+        const ssize_t got = read(from, buffer.get(), kCopyBuffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            ok = false;
+        } else {
+            ok = WriteAll(to, buffer.get(), static_cast<std::size_t>(got), error);
+        }
+    }
+    close(from);
+    if (close(to) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    return ok;
+}
+
 // An output written to a temporary file beside its target and renamed over
 // it by Commit.
 class ReplacingOutput final : public OutputFile {
@@ -178,10 +216,21 @@ public:
         const int fd = fd_;
         fd_ = -1;
         // A failed close can mean lost data (NFS reports write errors here).
-        if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (close(fd) != 0) {
             error = errno;
             Abandon();
             return false;
+        }
+        if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+            error = errno;
+            // A file mounted on its own (a bind-mounted file, as containers
+            // use) cannot be renamed over, only written: copied in place now
+            // that the input is closed.
+            if ((error != EBUSY && error != EXDEV) || !CopyInto(temporary_, target_, error)) {
+                Abandon();
+                return false;
+            }
+            unlink(temporary_.c_str());
         }
         RemovePendingOutput(slot_);
         slot_ = kNoPendingSlot;
@@ -244,12 +293,10 @@ int ResolveTarget(const char* path, std::string& target, struct stat& status, bo
 }
 
 // A rename over `target` would fail although the file itself may be written:
-// a folder with the sticky bit (like /tmp) where the file is someone else's,
-// or a file that is a mount point of its own (a bind-mounted file).
+// a folder with the sticky bit (like /tmp) where the file is someone else's.
 bool RenameWouldBeRefused(const std::string& folder, const struct stat& target) {
     struct stat folderStatus;
     if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) != 0) return false;
-    if (folderStatus.st_dev != target.st_dev) return true;
     const uid_t user = geteuid();
     return (folderStatus.st_mode & S_ISVTX) != 0 && user != 0 && target.st_uid != user &&
            folderStatus.st_uid != user;

@@ -352,7 +352,17 @@ public:
                 error = EACCES;
                 return nullptr;
             }
-            const HANDLE probe = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            // The move at Commit needs the file not to be held by a program that
+            // shares it for writing only (a log viewer, say); such a file is
+            // written in place, as before.
+            HANDLE probe = CreateFileA(path, GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+                probe = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (probe != INVALID_HANDLE_VALUE) {
+                    CloseHandle(probe);
+                    return OpenInPlace(path, EACCES, error);
+                }
+            }
             if (probe == INVALID_HANDLE_VALUE) {
                 error = LastErrno();
                 return nullptr;

@@ -49,7 +49,8 @@ void RefreshCursor(HWND dialog) {
     if (under == nullptr || (under != dialog && !IsChild(dialog, under))) return;
     const LPARAM point = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
     const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, point);
-    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
 // Sets the hold for one scope and puts back what it was; nested
@@ -80,6 +81,16 @@ bool IsUserInput(UINT message) {
 
 bool IsForDialog(HWND dialog, HWND window) {
     return window == dialog || IsChild(dialog, window);
+}
+
+// The message boxes of an outer Convert (see rule 2) keep their keys:
+// Enter and Esc close them as in their own loop.
+bool IsKeyForOuterBox(HWND dialog, MSG& message) {
+    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || message.hwnd == nullptr) return false;
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    const ATOM dialogClass = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(WC_DIALOG));
+    return root != nullptr && root != dialog && GetClassLongPtrA(root, GCW_ATOM) == dialogClass &&
+           IsDialogMessageA(root, &message);
 }
 
 // Clicks and keys for the dialog that are still queued.
@@ -157,9 +168,7 @@ void WaitForWorker(HWND dialog, Handover& handover, HANDLE worker) {
                 continue;
             }
             if (IsUserInput(message.message) && IsForDialog(dialog, message.hwnd)) continue;
-            // Message boxes of an outer Convert keep their keys.
-            HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-            if (root != nullptr && root != dialog && IsDialogMessageA(root, &message)) continue;
+            if (IsKeyForOuterBox(dialog, message)) continue;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

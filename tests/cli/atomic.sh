@@ -15,8 +15,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'exit 1' HUP INT TERM PIPE
 cd "$work"
 passed=0
 failed=0

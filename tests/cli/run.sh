@@ -116,6 +116,8 @@ printf '\357\273\277naam;breedte;lengte;id\r\n"Dom; Utrecht";52,0907;5,1214;1\r\
 printf '\357\273\277naam;breedte;lengte;id;rd_x;rd_y\r\n"Dom; Utrecht";52,0907;5,1214;1;136783,541;455859,906\r\nleeg;;;3;;\r\n' >excel-expected.csv
 expect "CSV: an Excel NL export" 0 '' '^wgs84rd: 1 row\(s\) without latitude and longitude \(first: line 3\)$' -- --csv excel.csv excel-out.csv
 same_bytes "CSV: every cell kept, rd_x and rd_y added" excel-out.csv excel-expected.csv
+expect "hint: the Excel export without --csv" 0 '' 'looks like spreadsheet CSV with semicolons and decimal commas; --csv reads it' -- excel.csv excel.txt
+expect "no hint on an ordinary file" 0 '' '' -- two.csv two.txt
 printf 'a,b\n1,2\n' >nocolumns.csv
 expect "CSV: columns not found" 2 '' 'latitude' -- --csv nocolumns.csv never.csv
 [ -e never.csv ] && verdict "CSV: a usage error makes no output" "never.csv exists" || verdict "CSV: a usage error makes no output" ""

@@ -56,6 +56,10 @@ for options in "--precise" "--method rigorous" "--epoch 2025.5" "--reverse" "--r
     check "$options: output made" test -s native-option.txt
     check "$options: same bytes" cmp native-option.txt windows-option.txt
 done
+# In place: the input is closed before the output replaces it.
+cp points.csv same.csv
+wine "$windows" same.csv same.csv 2>/dev/null || true
+check "in place: the output replaces the input" cmp native.txt same.csv
 # The Windows console writes its own CR before each LF of stderr.
 tr -d '\r' <windows.err >windows.err.lf
 check "same messages" cmp native.err windows.err.lf

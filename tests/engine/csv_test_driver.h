@@ -67,6 +67,7 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
                 continue;
             }
             EXPECT_TRUE(complete > first && complete <= last);
+            const std::size_t taken = static_cast<std::size_t>(complete - first);
             std::vector<const char*> bounds(static_cast<std::size_t>(pieces) + 1);
             format.SplitPieces(first, complete, pieces, bounds.data());
             EXPECT_EQ(bounds.front(), first);
@@ -83,7 +84,7 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
                 run.output += Text(out);
                 run.report.Append(report);
             }
-            pos += static_cast<std::size_t>(complete - first);
+            pos += taken;
             break;
         }
     }

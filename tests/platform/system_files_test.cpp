@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
@@ -16,12 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,8 +71,10 @@ using Names = std::vector<std::string>;
 
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
     const std::string prefix = "." + name + ".";
-    return entry.size() == prefix.size() + 10 && entry.compare(0, prefix.size(), prefix) == 0 &&
-           std::regex_match(entry.substr(prefix.size()), std::regex("[A-Za-z0-9]{6}\\.tmp"));
+    if (entry.size() != prefix.size() + 10 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string random = entry.substr(prefix.size(), 6);
+    return std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
+           entry.compare(prefix.size() + 6, 4, ".tmp") == 0;
 }
 
 // Writes `text` through SystemFiles and commits; 0, or the errno of the first step that failed.
@@ -510,6 +513,22 @@ TEST_F(PlatformFiles, SomeoneElsesFileInAStickyFolderIsWrittenInPlace) {
     EXPECT_EQ(problem, "");
     EXPECT_EQ(StatusOf(Path("sticky/out.txt")).st_ino, inode);
     EXPECT_EQ(StatusOf(Path("sticky/out.txt")).st_uid, 0u);
+}
+
+// Containers mount single files (docker run -v out.txt:/data/out.txt): no
+// rename can replace such a file, so the finished output is copied into it.
+TEST_F(PlatformFiles, FileMountedOnItsOwnGetsTheOutputCopiedIn) {
+    Put(Path("host.txt"), "old");
+    Put(Path("out.txt"), "");
+    if (mount(Path("host.txt").c_str(), Path("out.txt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    }
+    const int result = WriteOutput(Path("out.txt"), "new");
+    const Names left = Entries(dir_);
+    umount(Path("out.txt").c_str());
+    EXPECT_EQ(result, 0) << std::strerror(result);
+    EXPECT_EQ(Contents(Path("host.txt")), "new");
+    EXPECT_EQ(left, (Names{"host.txt", "out.txt"}));
 }
 
 TEST_F(PlatformFiles, FailedWriteLeavesTheOldOutputAndNoTemporaryFile) {

@@ -197,6 +197,25 @@ void AttributesAndFolderChanges() {
     SetFileAttributesA("hidden.txt", FILE_ATTRIBUTE_NORMAL);
     DeleteFileA("hidden.txt");
 
+    // Held by another program that shares it for reading and writing but not
+    // for deletion: it cannot be moved over, so it is written in place.
+    Put("held.txt", "old");
+    const HANDLE held = CreateFileA("held.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(WriteOutput("held.txt", "new") == 0, "a file held without delete sharing not written");
+    CloseHandle(held);
+    Check(Contents("held.txt") == "new", "a file held without delete sharing not written in place");
+    Check(Only({"held.txt"}), "beside the held file: " + Joined(Entries()));
+    DeleteFileA("held.txt");
+    // Held without write sharing: refused at once, as opening it for writing was.
+    Put("locked.txt", "old");
+    const HANDLE locked = CreateFileA("locked.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    Check(WriteOutput("locked.txt", "new") == EACCES, "a locked output not refused with EACCES");
+    CloseHandle(locked);
+    Check(Contents("locked.txt") == "old" && Only({"locked.txt"}), "a locked output changed");
+    DeleteFileA("locked.txt");
+
     // A relative output still lands where it was named when the current folder changes before Commit.
     CreateDirectoryA("elsewhere", nullptr);
     int error = 0;

@@ -9,6 +9,8 @@ work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
+# A signal, or a reader that stops early, still leaves nothing behind.
+trap 'exit 1' HUP INT TERM PIPE
 wineboot -i >/dev/null 2>&1 || true
 mkdir "$work/files"
 cd "$work/files"

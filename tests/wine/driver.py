@@ -245,12 +245,6 @@ class Session:
     def xid(self, window):
         return "0x" + self.ask("xid " + window)
 
-    def client_rect(self, window):
-        answer = self.ask("client " + window)
-        if answer == "none":
-            raise Failure("no client area of " + window)
-        return [int(v) for v in answer.split()]
-
     def ping(self, window, milliseconds=1000):
         """Sends WM_NULL; the milliseconds the window took to answer, or
         None when it did not answer in time."""

@@ -18,7 +18,6 @@
 //   closebox HWND       a screen point on the window's close box: x y
 //   ping HWND MS        sends WM_NULL, waiting up to MS milliseconds: "ok" and the
 //                       milliseconds it took, or "timeout"
-//   client HWND         screen rectangle of the window's client area: left top right bottom
 //   lock PATH           opens PATH (the rest of the line) sharing nothing, so that
 //                       no other program can open it until `unlock`: "ok" or "failed"
 //   unlock
@@ -206,16 +205,11 @@ void Run(const std::string& line) {
         QueryPerformanceFrequency(&frequency);
         QueryPerformanceCounter(&start);
         DWORD_PTR result = 0;
-        const bool answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(id), &result) != 0;
+        const bool answered =
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(id), &result) != 0;
         QueryPerformanceCounter(&end);
         const long long ms = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
         Answer(answered ? "ok " + std::to_string(ms) : std::string("timeout"));
-    } else if (name == "client") {
-        RECT r{};
-        POINT origin{0, 0};
-        if (!GetClientRect(window, &r) || !ClientToScreen(window, &origin)) Answer("none");
-        else Answer(std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(origin.x + r.right) +
-                    " " + std::to_string(origin.y + r.bottom));
     } else if (name == "lock") {
         const std::string path = line.size() > 5 ? line.substr(5) : std::string();
         if (lockedFile != INVALID_HANDLE_VALUE) CloseHandle(lockedFile);

@@ -4,7 +4,7 @@
 # and drives it with X input events (see scenarios.py).
 # Usage: sh tests/wine/run.sh [SCENARIO...]
 # Screenshots go to build/wine-artifacts/; with UPDATE_SCREENSHOT=1 the
-# dialog's picture is also copied to docs/dialog.png.
+# dialog's pictures are also copied to docs/.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -47,7 +47,7 @@ wait "$driver" || status=$?
 echo "wine: $(( $(date +%s) - started )) s in all; screenshots in build/wine-artifacts/"
 if [ "${UPDATE_SCREENSHOT:-}" = 1 ]; then
     mkdir -p "$repo/docs"
-    for shot in dialog.png dialog-done.png; do
+    for shot in dialog.png dialog-done.png dialog-preview.png; do
         [ -f "$artifacts/$shot" ] && cp "$artifacts/$shot" "$repo/docs/$shot" && echo "wine: docs/$shot updated"
     done
 fi

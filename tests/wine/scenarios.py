@@ -16,8 +16,8 @@ import sys
 import time
 import traceback
 
-from driver import (CONVERT, INPUT_FILE, INPUT_PATH, OPTIONS, OUTPUT_FILE, OUTPUT_PATH, PREVIEW, STATUS, Failure,
-                    Session, differing_pixels, windows_path)
+from driver import (CONVERT, INPUT_FILE, INPUT_PATH, MAIN_CLASS, MAIN_TITLE, OPTIONS, OUTPUT_FILE, OUTPUT_PATH,
+                    PREVIEW, STATUS, Failure, Session, differing_pixels, windows_path)
 
 OPEN_TITLE = "Select file to open"
 SAVE_TITLE = "Select file to save"
@@ -352,22 +352,26 @@ def preview_of_big_files(s):
         f.write(block)
         f.truncate(5 * 1000 * 1000 * 1000)
     memory_at_start = s.memory()[0]
+    times = []
     for path, size in ((big, "50.0 MB"), (huge, "5.00 GB")):
         wanted = shown + b"... first 1,000 lines of " + size.encode() + b" shown"
         dialog = s.file_dialog(INPUT_FILE, OPEN_TITLE)
         s.enter_file_name(dialog, path)  # ends with Return
         started = time.monotonic()
         # Each answer of the probe comes once the dialog takes messages.
-        s.wait(lambda: (s.text(s.main, PREVIEW) or b"").endswith(b" shown"), "the preview of the %s file" % size, timeout=60)
+        s.wait(lambda: (s.text(s.main, PREVIEW) or b"").endswith(b" shown"), "the preview of the %s file" % size,
+               timeout=60)
         seconds = time.monotonic() - started
         expect_bytes(s.text(s.main, PREVIEW), wanted, "preview of the %s file" % size)
         expect(s.text(s.main, INPUT_PATH), windows_path(path).encode(), "input path box, %s file" % size)
         if seconds > 2.0:
             raise Failure("the preview of the %s file took %.1f s" % (size, seconds))
-    rss, peak = s.memory()
+        times.append("%.2f" % seconds)
+    peak = s.memory()[1]
     # About 8 MB go to the first open dialog.
     if peak - memory_at_start > 32:
         raise Failure("the program grew from %.0f MB to a peak of %.0f MB" % (memory_at_start, peak))
+    note = "previews in %s s; %.0f MB at start, peak %.0f MB" % (", ".join(times), memory_at_start, peak)
     s.screenshot("preview-start", s.main)
     # The end of the box, with the note.
     s.click(s.main, PREVIEW)
@@ -378,6 +382,7 @@ def preview_of_big_files(s):
     os.replace(shot, os.path.join(s.context.artifacts, "dialog-preview.png"))
     os.remove(big)
     os.remove(huge)
+    return note
 
 
 @scenario(cpus="0")
@@ -395,25 +400,33 @@ def convert_keeps_the_window_alive(s):
     block = gps_lines(10000)
     block_out, block_records, sentence = oracle(s, write(s, "block.csv", block))
     expect(sentence, "", "skipped lines of the block")
-    copies = 1000  # 290 MB
+    copies = 1120  # about 290 MB
     big = write_repeated(os.path.join(s.files, "big.csv"), block, len(block) * copies)
     s.choose_file(INPUT_FILE, OPEN_TITLE, big)
 
     def ignores_input():
-        # Input File, a check box, and Enter on Convert (the focus is there).
+        # Input File, a check box, Enter and space on Convert (the focus is
+        # there), Alt+F4 and the close box: the dialog stays as it is.
         s.click(s.main, INPUT_FILE)
         s.click(s.main, OPTIONS[0])
-        s.xdotool("key", "Return", "space")
+        s.xdotool("key", "Return", "space", "alt+F4")
+        x, y = s.close_box_point(s.main)
+        s.click_at(x, y)
         s.click(s.main, CONVERT)
         time.sleep(0.3)
+        expect(s.find_window(OPEN_TITLE), None, "an open dialog from a click during Convert")
+        expect(s.checked(s.main, OPTIONS[0]), False, "check mark clicked during Convert")
+        expect(s.find_window(MAIN_TITLE, cls=MAIN_CLASS), s.main, "the dialog after Close during Convert")
 
     def answers():
         for _ in range(5):
-            took = s.ping(s.main, 1000)
-            if took is None:
-                raise Failure("the dialog did not answer within a second during Convert")
-            latencies.append(took)
-            expect(status(s), last_count, "status bar during Convert")
+            waited = s.ping(s.main, 1000)
+            if waited is None:
+                raise Failure("the dialog did not answer within a second during Convert; windows: %s" % s.windows())
+            latencies.append(waited)
+            shown = status(s)
+            if shown != last_count and not s.boxes():
+                raise Failure("status bar during Convert: expected %r, got %r" % (last_count, shown))
             time.sleep(0.1)
 
     def repaints():
@@ -423,7 +436,7 @@ def convert_keeps_the_window_alive(s):
         s.uncover(cover)
         after = os.path.join(s.root, "after-cover.png")
         s.wait(lambda: differing_pixels(before, s.grab(box, after)) == 0, "the preview box to be painted again",
-               timeout=5)
+               timeout=3)
 
     def moves():
         left, top, right, bottom = s.rect(s.main)
@@ -434,7 +447,7 @@ def convert_keeps_the_window_alive(s):
     # Those that take input first, while the conversion has long to go: a
     # click that came through as a box opened would be the box's.
     pending = [("takes no input", ignores_input), ("answers", answers), ("repaints", repaints), ("moves", moves)]
-    latencies = []
+    latencies, pressed, took = [], [], []
     runs = 0
     left, top, right, bottom = s.rect(s.main, CONVERT)
     while pending:
@@ -446,6 +459,7 @@ def convert_keeps_the_window_alive(s):
         cursor_before = s.cursor()
 
         def double_click():
+            pressed.append(time.monotonic())
             s.xdotool("click", "--repeat", "2", "--delay", "120", "1")
             s.wait(lambda: s.cursor() != cursor_before, "a cursor of its own during Convert", timeout=5)
 
@@ -457,7 +471,8 @@ def convert_keeps_the_window_alive(s):
                     return
                 pending.remove((name, check))
 
-        boxes = s.convert(1, press=lambda: (double_click(), during()), timeout=120)
+        boxes = s.convert(1, press=lambda: (double_click(), during()), timeout=120,
+                          while_open=lambda caption, text: took.append(time.monotonic() - pressed[-1]))
         expect(boxes, [("Done!", "File Convert")], "boxes of a double-click on Convert")
         expect_repeated(out, block_out, copies, "output of the big file")
         expect(status(s), "Records: %d" % (block_records * copies), "status bar after Convert")
@@ -471,7 +486,8 @@ def convert_keeps_the_window_alive(s):
     expect(s.boxes(), [], "boxes after the conversions")
     os.remove(big)
     os.remove(out)
-    return "%d conversion(s); slowest answer during Convert %d ms" % (runs, max(latencies))
+    return "%.0f MB on one core: Done! after %s s; slowest answer meanwhile %d ms" % (
+        len(block) * copies / 1e6, ", ".join("%.1f" % t for t in took), max(latencies))
 
 
 @scenario()

@@ -1,0 +1,136 @@
+#include "input_hint.h"
+
+#include <cstring>
+#include <vector>
+
+#include "csv_columns.h"
+#include "csv_rows.h"
+#include "number_double.h"
+#include "point_transform.h"
+
+namespace {
+
+constexpr int kLinesLooked = 200;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool Has(const char* first, const char* last, char c) {
+    return std::memchr(first, c, static_cast<std::size_t>(last - first)) != nullptr;
+}
+
+bool HasDecimalComma(const char* first, const char* last) {
+    for (const char* p = first + 1; p + 1 < last; ++p)
+        if (*p == ',' && IsDigit(p[-1]) && IsDigit(p[1])) return true;
+    return false;
+}
+
+// A line the plain reading skips without a word: spaces, tabs and commas.
+bool IsBlank(const char* first, const char* last) {
+    for (; first < last; ++first)
+        if (*first != ',' && !IsInputSpace(*first)) return false;
+    return true;
+}
+
+// The plain reading's first two fields as numbers: split at commas, a run
+// of commas as one, text after a number ignored.
+bool PlainPair(const char* first, const char* last, double& a, double& b) {
+    double values[2];
+    const char* p = first;
+    for (double& value : values) {
+        while (p < last && *p == ',') ++p;
+        const char* fieldEnd = p;
+        while (fieldEnd < last && *fieldEnd != ',') ++fieldEnd;
+        if (!ScanReal(p, fieldEnd, value).converted) return false;
+        p = fieldEnd;
+    }
+    a = values[0];
+    b = values[1];
+    return true;
+}
+
+struct Counts {
+    int data = 0;  // lines with text
+    int semicolonsDecimalCommas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    int quotes = 0;
+    int longitudeFirst = 0;
+
+    bool Most(int n) const { return data > 0 && 2 * n >= data; }
+};
+
+void Count(const char* first, const char* last, Counts& counts) {
+    double a = 0, b = 0;
+    const bool pair = PlainPair(first, last, a, b);
+    const bool readsPlain = pair && InConversionArea(a, b);
+    ++counts.data;
+    const bool semicolon = Has(first, last, ';');
+    if (semicolon && HasDecimalComma(first, last)) ++counts.semicolonsDecimalCommas;
+    if (semicolon && !readsPlain) ++counts.semicolons;
+    if (Has(first, last, '\t') && !readsPlain) ++counts.tabs;
+    if (Has(first, last, '"') && !readsPlain) ++counts.quotes;
+    if (pair && a >= 2.0 && a <= 8.0 && b >= 50.0 && b <= 56.0) ++counts.longitudeFirst;
+}
+
+// The columns a header names, when they are not latitude, longitude
+// first and second of a comma-separated line (which the plain reading
+// skips as a header and then reads right).
+bool NamedColumns(const char* first, const char* last, std::string& text) {
+    const char separator = csv::DetectSeparator(first, last);
+    std::vector<std::string> cells;
+    csv::RowScanner(separator).Read(first, last, [&](std::ptrdiff_t, const char* a, const char* b) {
+        cells.push_back(csv::CellText(a, b));
+    });
+    std::ptrdiff_t latitude = -1, longitude = -1;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (latitude < 0 && csv::IsLatitudeName(cells[i])) latitude = static_cast<std::ptrdiff_t>(i);
+        if (longitude < 0 && csv::IsLongitudeName(cells[i])) longitude = static_cast<std::ptrdiff_t>(i);
+    }
+    if (latitude < 0 || longitude < 0) return false;
+    if (separator == ',' && latitude == 0 && longitude == 1) return false;
+    text = "the first line names the columns (latitude in column " + std::to_string(latitude + 1) +
+           ", longitude in column " + std::to_string(longitude + 1) + "); --csv finds them by name";
+    return true;
+}
+
+InputHint Hint(InputHintKind kind, std::string text) { return InputHint{kind, std::move(text)}; }
+
+}  // namespace
+
+InputHint SniffInput(const char* first, const char* last) {
+    if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) first += 3;
+    Counts counts;
+    const char* headerFirst = nullptr;
+    const char* headerLast = nullptr;
+    const char* p = first;
+    for (int line = 0; line < kLinesLooked && p < last; ++line) {
+        const char* end = p;
+        while (end < last && !csv::IsLineBreak(*end)) ++end;
+        if (line == 0) {
+            headerFirst = p;
+            headerLast = end;
+        }
+        double a, b;
+        const bool header = line == 0 && !(PlainPair(p, end, a, b) && InConversionArea(a, b));
+        if (!header && !IsBlank(p, end)) Count(p, end, counts);
+        p = end < last ? csv::SkipLineBreak(end, last) : last;
+    }
+
+    if (counts.Most(counts.semicolonsDecimalCommas))
+        return Hint(InputHintKind::SemicolonsDecimalCommas,
+                    "the input looks like spreadsheet CSV with semicolons and decimal commas; --csv reads it");
+    if (counts.Most(counts.semicolons))
+        return Hint(InputHintKind::Semicolons, "the input looks like CSV with semicolons between the values; --csv reads it");
+    if (counts.Most(counts.tabs))
+        return Hint(InputHintKind::Tabs, "the input looks like tab-separated values; --csv reads it");
+    if (counts.Most(counts.quotes))
+        return Hint(InputHintKind::Quotes, "the input has quoted values; --csv reads them");
+    std::string named;
+    if (headerFirst != nullptr && NamedColumns(headerFirst, headerLast, named))
+        return Hint(InputHintKind::NamedColumns, named);
+    if (counts.Most(counts.longitudeFirst))
+        return Hint(InputHintKind::LongitudeFirst,
+                    "the values look like longitude first (the first between 2 and 8, the second between 50 and 56); "
+                    "--csv --no-header --lat 2 --lon 1 reads them that way");
+    return InputHint{};
+}

@@ -1,0 +1,179 @@
+// The CSV format against the plain reference reader on random inputs made
+// of the pieces real files and broken files hold, read in random blocks
+// and pieces.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "csv_reference.h"
+#include "csv_test_driver.h"
+#include "rd_transform.h"
+
+namespace {
+
+class CsvGenerator {
+public:
+    explicit CsvGenerator(std::uint64_t seed) : random_(seed) {}
+
+    std::string Input(const ref::CsvReferenceOptions& options) {
+        std::string text;
+        if (Chance(5)) text += "\xEF\xBB\xBF";
+        const char sep = options.separator != 0 ? options.separator : Pick(",;\t");
+        const bool comma = options.decimalComma || (sep != ',' && Chance(2));
+        if (options.header && !Chance(8)) {
+            // Mostly one latitude and one longitude name among others, in any order.
+            std::vector<std::string> cells;
+            const int others = static_cast<int>(Below(4));
+            for (int i = 0; i < others; ++i) cells.push_back(HeaderCell(kOtherNames));
+            if (!Chance(6)) cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(Below(cells.size() + 1)), HeaderCell(kLatitudeNames));
+            if (!Chance(6)) cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(Below(cells.size() + 1)), HeaderCell(kLongitudeNames));
+            if (cells.empty()) cells.push_back("");
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (i > 0) text += Chance(15) ? Pick(",;\t") : sep;
+                text += cells[i];
+            }
+            text += LineEnd();
+        }
+        const int rows = Chance(10) ? 90 + static_cast<int>(Below(30)) : static_cast<int>(Below(8));
+        for (int r = 0; r < rows; ++r) {
+            const int cells = static_cast<int>(Below(6));
+            for (int i = 0; i < cells; ++i) {
+                if (i > 0) text += Chance(20) ? Pick(",;\t") : sep;
+                text += Cell(comma, sep);
+            }
+            if (r + 1 < rows || Chance(2)) text += LineEnd();
+        }
+        if (Chance(30)) text.insert(Below(text.size() + 1), 1, '"');  // a stray quote anywhere
+        return text;
+    }
+
+    ref::CsvReferenceOptions Options() {
+        ref::CsvReferenceOptions options;
+        if (Chance(3)) options.separator = Pick(",;\t");
+        else if (Chance(40)) options.separator = Pick("x.-0 ");
+        options.decimalComma = Chance(6);
+        options.header = !Chance(5);
+        if (!options.header || Chance(6)) {
+            options.latitudeColumn = std::to_string(Below(5) + (Chance(10) ? 0 : 1));
+            options.longitudeColumn = std::to_string(Below(5) + (Chance(10) ? 0 : 1));
+        }
+        if (options.header && Chance(15)) options.latitudeColumn = Pick("ab") == 'a' ? "Lat" : "\"lengte\"";
+        return options;
+    }
+
+private:
+    std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : random_() % n; }
+    bool Chance(int oneIn) { return Below(static_cast<std::uint64_t>(oneIn)) == 0; }
+    char Pick(const char* from) {
+        const std::string s = from;
+        return s[Below(s.size())];
+    }
+
+    std::string LineEnd() {
+        switch (Below(6)) {
+            case 0: return "\r";
+            case 1:
+            case 2: return "\r\n";
+            default: return "\n";
+        }
+    }
+
+    static constexpr const char* kLatitudeNames[] = {"lat", "LAT", "Latitude", "breedte", "Breedtegraad", nullptr};
+    static constexpr const char* kLongitudeNames[] = {"lon", "Lng", "long", "LONGITUDE", "lengte", "lengtegraad", nullptr};
+    static constexpr const char* kOtherNames[] = {"naam", "id", "x", "", "lat2", nullptr};
+
+    std::string HeaderCell(const char* const* names) {
+        std::size_t count = 0;
+        while (names[count] != nullptr) ++count;
+        std::string name = names[Below(count)];
+        if (Chance(5)) name = " " + name + "\t";
+        if (Chance(5)) name = "\"" + name + "\"";
+        return name;
+    }
+
+    std::string Number(bool comma) {
+        std::string digits = std::to_string(Below(60)) ;
+        std::string text;
+        switch (Below(8)) {
+            case 0: text = digits; break;
+            case 1: text = digits + "e" + std::to_string(Below(3)); break;
+            case 2: text = Chance(2) ? "inf" : "NaN"; break;
+            case 3: text = "0x1.8p" + std::to_string(Below(6)); break;
+            default: text = std::to_string(50 + Below(7)) + "." + std::to_string(Below(100000000)); break;
+        }
+        if (Chance(6)) text = "-" + text;
+        if (comma)
+            for (char& c : text)
+                if (c == '.') c = ',';
+        return text;
+    }
+
+    std::string Cell(bool comma, char sep) {
+        switch (Below(12)) {
+            case 0: return "";
+            case 1: return " ";
+            case 2: return "\"" + Number(comma) + "\"";
+            case 3: return " " + Number(comma) + " ";
+            case 4: return Number(!comma);
+            case 5: return "\"a" + std::string(1, sep) + "b\"\"c\"";
+            case 6: return "\"line" + LineEnd() + "break\"";
+            case 7: return "text\"quote";
+            case 8: return Number(comma) + "x";
+            case 9: return "\"\"";
+            default: return Number(comma);
+        }
+    }
+
+    std::mt19937_64 random_;
+};
+
+bool Polynomial(double latitude, double longitude, double& x, double& y) {
+    PolynomialToRd(latitude, longitude, x, y);
+    return true;
+}
+
+CsvOptions EngineOptions(const ref::CsvReferenceOptions& r) {
+    CsvOptions options;
+    options.separator = r.separator;
+    options.decimalComma = r.decimalComma;
+    options.header = r.header;
+    options.latitudeColumn = r.latitudeColumn;
+    options.longitudeColumn = r.longitudeColumn;
+    return options;
+}
+
+TEST(CsvDifferential, RandomInputsMatchTheReference) {
+    CsvGenerator generator(2024);
+    std::mt19937_64 random(99);
+    int converted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const ref::CsvReferenceOptions options = generator.Options();
+        std::string input = generator.Input(options);
+        const ref::CsvReferenceResult expected = ref::ConvertCsv(input, options, Polynomial);
+        const std::size_t block = random() % 3 == 0 ? (std::size_t{1} << 30) : 1 + random() % 40;
+        const int pieces = 1 + static_cast<int>(random() % 5);
+        const CsvRun run = RunCsv(EngineOptions(options), input, block, pieces);
+        SCOPED_TRACE(::testing::PrintToString(input) + " block " + std::to_string(block) + " pieces " +
+                     std::to_string(pieces));
+        const auto kind = !run.started ? run.problem.kind : FormatProblem::Kind::None;
+        const auto expectedKind = expected.problem == ref::CsvReferenceResult::Problem::None ? FormatProblem::Kind::None
+                                  : expected.problem == ref::CsvReferenceResult::Problem::Usage
+                                      ? FormatProblem::Kind::Usage
+                                      : FormatProblem::Kind::Unreadable;
+        ASSERT_EQ(kind, expectedKind) << run.problem.message;
+        if (!run.started) continue;
+        ++converted;
+        ASSERT_EQ(run.output, expected.output);
+        ASSERT_EQ(run.report.lines, expected.lines);
+        ASSERT_EQ(run.report.records, expected.records);
+        ASSERT_EQ(run.report.skipped.count, expected.skipped.count);
+        ASSERT_EQ(run.report.skipped.firstLine, expected.skipped.firstLine);
+        ASSERT_EQ(run.report.outsideArea.count, expected.outsideArea.count);
+        ASSERT_EQ(run.report.outsideArea.firstLine, expected.outsideArea.firstLine);
+    }
+    EXPECT_GT(converted, 8000) << "most inputs should convert, or the test tests little";
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+#include "csv_format.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csv_rows.h"
+#include "csv_test_driver.h"
+
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream file(std::string(WGS84RD_CSV_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good()) << name;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+CsvOptions Options(bool header = true, const char* latitude = "", const char* longitude = "") {
+    CsvOptions options;
+    options.header = header;
+    options.latitudeColumn = latitude;
+    options.longitudeColumn = longitude;
+    return options;
+}
+
+struct Fixture {
+    const char* input;
+    const char* expected;  // nullptr: a usage error
+    CsvOptions options;
+    std::int64_t lines, records, skipped, firstSkipped, outsideArea, firstOutsideArea;
+};
+
+// Real-shaped files; the expected RD values were checked against the
+// polynomial computed on its own (and 52.1551744, 5.38720621 is its
+// origin, 155000, 463000 exactly).
+const Fixture kFixtures[] = {
+    // Excel (NL) "CSV UTF-8": byte-order mark, semicolons, decimal commas,
+    // Dutch column names, a quoted cell holding a semicolon, CR LF.
+    {"excel-nl.csv", "excel-nl.expected.csv", Options(), 6, 4, 1, 5, 1, 6},
+    // Commas, quoted cells with a comma, a quote and a line break inside,
+    // empty cells, text in a latitude cell, a row one cell short.
+    {"comma.csv", "comma.expected.csv", Options(), 7, 3, 2, 5, 0, 0},
+    // Tabs, no line end after the last row.
+    {"tab.tsv", "tab.expected.tsv", Options(), 3, 2, 0, 0, 0, 0},
+    // Longitude first, upper-case names, lone CR line ends.
+    {"lon-first.csv", "lon-first.expected.csv", Options(), 3, 2, 0, 0, 0, 0},
+    // No header: columns by number, decimal commas found from the rows.
+    {"no-header.csv", "no-header.expected.csv", Options(false, "3", "4"), 2, 2, 0, 0, 0, 0},
+    {"no-columns.csv", nullptr, Options(), 0, 0, 0, 0, 0, 0},
+};
+
+TEST(CsvFormat, FixturesGiveTheFilesCheckedByHand) {
+    for (const Fixture& fixture : kFixtures) {
+        SCOPED_TRACE(fixture.input);
+        const std::string input = ReadFixture(fixture.input);
+        const CsvRun whole = RunCsv(fixture.options, input);
+        if (fixture.expected == nullptr) {
+            EXPECT_FALSE(whole.started);
+            EXPECT_EQ(whole.problem.kind, FormatProblem::Kind::Usage);
+            continue;
+        }
+        ASSERT_TRUE(whole.started) << whole.problem.message;
+        EXPECT_EQ(whole.output, ReadFixture(fixture.expected));
+        EXPECT_EQ(whole.report.lines, fixture.lines);
+        EXPECT_EQ(whole.report.records, fixture.records);
+        EXPECT_EQ(whole.report.skipped.count, fixture.skipped);
+        EXPECT_EQ(whole.report.skipped.firstLine, fixture.firstSkipped);
+        EXPECT_EQ(whole.report.outsideArea.count, fixture.outsideArea);
+        EXPECT_EQ(whole.report.outsideArea.firstLine, fixture.firstOutsideArea);
+        EXPECT_EQ(whole.report.outsideGrid.count, 0);
+        // Read in blocks of every small size and cut into pieces: the same.
+        for (std::size_t block = 1; block <= 24; ++block) {
+            for (int pieces : {1, 2, 3, 7}) {
+                SCOPED_TRACE("block " + std::to_string(block) + ", pieces " + std::to_string(pieces));
+                const CsvRun run = RunCsv(fixture.options, input, block, pieces);
+                ASSERT_EQ(run.output, whole.output);
+                ASSERT_EQ(run.report.lines, whole.report.lines);
+                ASSERT_EQ(run.report.records, whole.report.records);
+                ASSERT_EQ(run.report.skipped.firstLine, whole.report.skipped.firstLine);
+                ASSERT_EQ(run.report.outsideArea.firstLine, whole.report.outsideArea.firstLine);
+            }
+        }
+    }
+}
+
+// Inputs at the edges of the reading, with the whole expected output.
+TEST(CsvFormat, EdgesOfTheReading) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string output;
+        std::int64_t lines, skipped, firstSkipped;
+    };
+    const Case cases[] = {
+        {"header only", "lat,lon\n", "lat,lon,rd_x,rd_y\n", 1, 0, 0},
+        {"header without a line end", "lat,lon", "lat,lon,rd_x,rd_y", 1, 0, 0},
+        {"empty", "", "", 0, 0, 0},
+        {"byte-order mark only", "\xEF\xBB\xBF", "\xEF\xBB\xBF", 0, 0, 0},
+        {"blank lines stay blank and are not counted", "lat,lon\n\n52.1551744,5.38720621\r\n\r\n",
+         "lat,lon,rd_x,rd_y\n\n52.1551744,5.38720621,155000.000,463000.000\r\n\r\n", 4, 0, 0},
+        {"a row of empty cells gets empty cells, uncounted", "lat,lon\n,\n , \n",
+         "lat,lon,rd_x,rd_y\n,,,\n , ,,\n", 3, 0, 0},
+        {"spaces around numbers and quotes around them", "lat,lon\n 52.1551744 ,\"5.38720621\"\n",
+         "lat,lon,rd_x,rd_y\n 52.1551744 ,\"5.38720621\",155000.000,463000.000\n", 2, 0, 0},
+        {"trailing text, a space before a quote, an escaped quote: not numbers",
+         "lat,lon\n52.1N,5.3\n52.1, \"5.3\"\n\"52\"\"\",5.3\n",
+         "lat,lon,rd_x,rd_y\n52.1N,5.3,,\n52.1, \"5.3\",,\n\"52\"\"\",5.3,,\n", 4, 3, 2},
+        {"a quote inside a cell is text and opens nothing", "lat,lon,name\n52.1551744,5.38720621,12\" screen\n",
+         "lat,lon,name,rd_x,rd_y\n52.1551744,5.38720621,12\" screen,155000.000,463000.000\n", 2, 0, 0},
+        {"text after a closing quote belongs to the cell", "lat,lon,name\n52.1551744,5.38720621,\"a,b\"c,d\n",
+         "lat,lon,name,rd_x,rd_y\n52.1551744,5.38720621,\"a,b\"c,d,155000.000,463000.000\n", 2, 0, 0},
+        {"line breaks of every kind inside quotes count as lines",
+         "lat,lon,note\n\"x\",y,\"a\rb\r\nc\nd\"\n52.1551744,5.38720621,\n",
+         "lat,lon,note,rd_x,rd_y\n\"x\",y,\"a\rb\r\nc\nd\",,\n52.1551744,5.38720621,,155000.000,463000.000\n", 6, 1, 2},
+        {"a quote never closed: the rest kept as it is", "lat,lon,note\n52,5,ok\n52,5,\"open\nmore",
+         "lat,lon,note,rd_x,rd_y\n52,5,ok,128409.900,445806.276\n52,5,\"open\nmore", 4, 1, 3},
+        {"more cells than the header", "lat,lon\n52.1551744,5.38720621,extra\n",
+         "lat,lon,rd_x,rd_y\n52.1551744,5.38720621,extra,155000.000,463000.000\n", 2, 0, 0},
+        {"the header's own quoting is kept", "\"lat\",\"lon\",\"a\"\"b\"\r\n",
+         "\"lat\",\"lon\",\"a\"\"b\",rd_x,rd_y\r\n", 1, 0, 0},
+        {"infinities and not-a-number are numbers", "lat,lon\ninf,5\nnan,5\n",
+         "lat,lon,rd_x,rd_y\ninf,5,nan,nan\nnan,5,nan,nan\n", 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t block : {std::size_t{1} << 30, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+            for (int pieces : {1, 4}) {
+                const CsvRun run = RunCsv(CsvOptions{}, c.input, block, pieces);
+                ASSERT_TRUE(run.started) << run.problem.message;
+                EXPECT_EQ(run.output, c.output) << "block " << block << ", pieces " << pieces;
+                EXPECT_EQ(run.report.lines, c.lines);
+                EXPECT_EQ(run.report.skipped.count, c.skipped);
+                EXPECT_EQ(run.report.skipped.firstLine, c.firstSkipped);
+            }
+        }
+    }
+}
+
+// CompleteRecordsEnd at every position of an input full of quoted line
+// breaks, escaped quotes and CR LF, and SplitPieces at every position:
+// the joined output is the whole one, the line count too.
+TEST(CsvFormat, EveryCutGivesTheWholeOutput) {
+    const std::string input =
+        "name,lat,lon,note\r\n"
+        "\"a\r\nb\",52.1,5.3,\"x\"\"\ny\"\r\n"
+        "c,52.2,5.4,\"\"\"\"\r"
+        "\"d,\"\"e\",52.3,5.5,12\" \"q\n"
+        "\r\n"
+        ",,,\n"
+        "\"\",51.5,4.5,\"\r\"\r\n"
+        "f,52.4,5.6,end";
+    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    TextBuffer start;
+    PieceReport startReport;
+    FormatProblem problem;
+    const std::ptrdiff_t consumed =
+        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem);
+    ASSERT_GT(consumed, 0) << problem.message;
+    const char* rows = input.data() + consumed;
+    const char* last = input.data() + input.size();
+
+    TextBuffer wholeOut;
+    PieceReport whole;
+    ASSERT_TRUE(format.ConvertPiece(rows, last, wholeOut, whole));
+    const std::string expected = Text(wholeOut);
+    ASSERT_EQ(whole.records, 5);
+    ASSERT_EQ(whole.lines, 10);
+
+    for (const char* cut = rows; cut <= last; ++cut) {
+        SCOPED_TRACE(cut - input.data());
+        // A block that ends at `cut`: a copy of exactly its bytes.
+        const std::vector<char> block(rows, cut);
+        const char* end = format.CompleteRecordsEnd(block.data(), block.data() + block.size());
+        const char* complete = end == nullptr ? rows : rows + (end - block.data());
+        TextBuffer out;
+        PieceReport report;
+        ASSERT_TRUE(format.ConvertPiece(rows, complete, out, report));
+        ASSERT_TRUE(format.ConvertPiece(complete, last, out, report));
+        ASSERT_EQ(Text(out), expected);
+        ASSERT_EQ(report.lines, whole.lines);
+        // The last complete row ends no earlier than one line before the cut.
+        if (end != nullptr) {
+            ASSERT_TRUE(csv::IsLineBreak(end[-1]));
+        }
+    }
+    const int count = static_cast<int>(last - rows);
+    for (int pieces = 1; pieces <= count; ++pieces) {
+        std::vector<const char*> bounds(static_cast<std::size_t>(pieces) + 1);
+        format.SplitPieces(rows, last, pieces, bounds.data());
+        TextBuffer out;
+        PieceReport report;
+        for (int i = 0; i < pieces; ++i) {
+            ASSERT_LE(bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) + 1]);
+            ASSERT_TRUE(format.ConvertPiece(bounds[static_cast<std::size_t>(i)], bounds[static_cast<std::size_t>(i) + 1], out, report));
+        }
+        ASSERT_EQ(Text(out), expected) << pieces << " pieces";
+        ASSERT_EQ(report.lines, whole.lines);
+        ASSERT_EQ(report.skipped.firstLine, whole.skipped.firstLine);
+    }
+}
+
+// A row of more quoted cells than CompleteRecordsEnd keeps track of on its
+// way through a block, cut before its end: the rows before it are complete.
+TEST(CsvFormat, ALongRowOfQuotedCellsAtTheEndOfABlock) {
+    std::string rows = "\"x\",52.1551744,5.38720621\n";
+    const std::size_t firstRowEnd = rows.size();
+    for (int i = 0; i < 1000; ++i) rows += "\"a\nb\",";
+    CsvFormat format(Options(true, "2", "3"), PolynomialTransform());
+    const std::string header = "a,b,c\n";
+    TextBuffer out;
+    PieceReport report;
+    FormatProblem problem;
+    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem), 0);
+    for (std::size_t cut : {rows.size(), rows.size() - 3, firstRowEnd + 256 * 6 + 1, firstRowEnd + 1}) {
+        const std::vector<char> block(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(format.CompleteRecordsEnd(block.data(), block.data() + block.size()), block.data() + firstRowEnd) << cut;
+    }
+    const std::vector<char> inside(rows.begin() + static_cast<std::ptrdiff_t>(firstRowEnd), rows.end());
+    EXPECT_EQ(format.CompleteRecordsEnd(inside.data(), inside.data() + inside.size()), nullptr);
+}
+
+struct StartCase {
+    const char* name;
+    std::string input;
+    CsvOptions options;
+    char separator;
+    char decimalMark;
+    std::ptrdiff_t latitude, longitude;
+};
+
+TEST(CsvStart, FindsSeparatorDecimalMarkAndColumns) {
+    CsvOptions semicolon;
+    semicolon.separator = ';';
+    CsvOptions comma;
+    comma.decimalComma = true;
+    CsvOptions named = Options(true, "Y", "x coord");
+    const StartCase cases[] = {
+        {"comma", "lat,lon\n52.1,5.3\n", CsvOptions{}, ',', '.', 0, 1},
+        {"semicolon, point", "id;Latitude;Longitude\n1;52.1;5.3\n", CsvOptions{}, ';', '.', 1, 2},
+        {"semicolon, comma", "id;breedte;lengte\n1;52,1;5,3\n", CsvOptions{}, ';', ',', 1, 2},
+        {"tab, comma", "LNG\tLAT\n5,3\t52,1\n", CsvOptions{}, '\t', ',', 1, 0},
+        {"a semicolon in quotes is no separator", "\"a;b;c\",lat,lon\n", CsvOptions{}, ',', '.', 1, 2},
+        {"more semicolons than commas", "lat;lon;\"x,y\";a,b\n", CsvOptions{}, ';', '.', 0, 1},
+        {"integers say nothing: a point", "lat;lon\n52;5\n", CsvOptions{}, ';', '.', 0, 1},
+        {"most rows decide", "lat;lon\n52,1;5,3\n52.1;5.3\n52,2;5,4\n", CsvOptions{}, ';', ',', 0, 1},
+        {"commas never decimal with a comma separator", "lat,lon\n\"52,1\",\"5,3\"\n", CsvOptions{}, ',', '.', 0, 1},
+        {"--decimal-comma with commas", "lat,lon\n\"52,1\",\"5,3\"\n", comma, ',', ',', 0, 1},
+        {"--separator", "lat;lon;a,b,c\n", semicolon, ';', '.', 0, 1},
+        {"names given, any case, blanks around", "x coord;\"y\" \n", named, ';', '.', 1, 0},
+        {"byte-order mark", "\xEF\xBB\xBFlengtegraad,breedtegraad\n", CsvOptions{}, ',', '.', 1, 0},
+        {"no header, numbers", "a,52.1,5.3\n", Options(false, "2", "3"), ',', '.', 1, 2},
+        {"numbers with a header", "p,q,r\n", Options(true, "3", "01"), ',', '.', 2, 0},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvFormat format(c.options, PolynomialTransform());
+        TextBuffer out;
+        PieceReport report;
+        FormatProblem problem;
+        const std::ptrdiff_t consumed =
+            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem);
+        ASSERT_GE(consumed, 0) << problem.message;
+        EXPECT_EQ(format.separator(), c.separator);
+        EXPECT_EQ(format.decimalMark(), c.decimalMark);
+        EXPECT_EQ(format.latitudeColumn(), c.latitude);
+        EXPECT_EQ(format.longitudeColumn(), c.longitude);
+    }
+}
+
+TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
+    // Two thousand rows: the first hundred decide, so Start stops asking
+    // for more once it has them, and the row after them does not count.
+    std::string input = "naam;lat;lon\r\n";
+    for (int i = 0; i < 100; ++i) input += "p;52,1;5,3\r\n";
+    for (int i = 0; i < 1900; ++i) input += "p;52.1;5.3\r\n";
+    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    std::size_t have = 1;
+    std::ptrdiff_t consumed;
+    TextBuffer out;
+    PieceReport report;
+    FormatProblem problem;
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
+           RecordFormat::kNeedMoreInput)
+        ++have;
+    ASSERT_EQ(consumed, 14);
+    EXPECT_EQ(format.decimalMark(), ',');
+    EXPECT_EQ(have, 14 + 100 * 12u - 1) << "decided as soon as the hundredth row's line break was seen";
+    EXPECT_EQ(Text(out), "naam;lat;lon;rd_x;rd_y\r\n");
+    EXPECT_EQ(report.lines, 1);
+
+    // Long rows: only those that end within the first 64 KiB count.
+    std::string longRows = "lat;lon;text\n";
+    const std::string filler(40000, 'x');
+    longRows += "52.1;5.3;" + filler + "\n";
+    longRows += "52,1;5,3;" + filler + "\n";
+    longRows += "52,1;5,3;" + filler + "\n";
+    const CsvRun run = RunCsv(CsvOptions{}, longRows, 1000);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.report.records, 1) << "a point, from the one row within the window";
+}
+
+TEST(CsvStart, RefusesWhatItCannotRead) {
+    struct Case {
+        const char* name;
+        std::string input;
+        CsvOptions options;
+        FormatProblem::Kind kind;
+        std::vector<std::string> says;
+    };
+    CsvOptions quote;
+    quote.separator = '"';
+    const std::string utf16le("\xFF\xFEl\0a\0t\0", 8);
+    const Case cases[] = {
+        {"UTF-16 with its mark", utf16le, CsvOptions{}, FormatProblem::Kind::Unreadable, {"UTF-16", "UTF-8"}},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0l", 4), CsvOptions{}, FormatProblem::Kind::Unreadable, {"UTF-16"}},
+        {"UTF-16 without a mark", std::string("l\0a\0t\0", 6), CsvOptions{}, FormatProblem::Kind::Unreadable, {"UTF-16"}},
+        {"no columns", "naam;x;y\n", CsvOptions{}, FormatProblem::Kind::Usage,
+         {"No latitude and longitude", "1 \"naam\", 2 \"x\", 3 \"y\"", "--lat COL --lon COL"}},
+        {"no longitude", "lat;x;y\n", CsvOptions{}, FormatProblem::Kind::Usage, {"No longitude column", "3 columns"}},
+        {"two latitudes", "lat,lon,Latitude\n", CsvOptions{}, FormatProblem::Kind::Usage,
+         {"latitude", "1 \"lat\" and 3 \"Latitude\"", "--lat"}},
+        {"a name not in the header", "a,b\n", Options(true, "breedte", "2"), FormatProblem::Kind::Usage,
+         {"--lat \"breedte\"", "1 \"a\", 2 \"b\""}},
+        {"a number past the header", "a,b\n", Options(true, "1", "3"), FormatProblem::Kind::Usage, {"--lon 3", "2 columns"}},
+        {"column 0", "a,b\n", Options(true, "0", "1"), FormatProblem::Kind::Usage, {"--lat 0"}},
+        {"the same column twice", "a,b\n", Options(true, "2", "b"), FormatProblem::Kind::Usage, {"same column (2)"}},
+        {"no header, no columns", "52,5\n", Options(false), FormatProblem::Kind::Usage, {"Without a header", "--lat"}},
+        {"no header, a name", "52,5\n", Options(false, "lat", "2"), FormatProblem::Kind::Usage, {"by number"}},
+        {"a quote as the separator", "a\"b\n", quote, FormatProblem::Kind::Usage, {"--separator"}},
+        {"a header never ending", "lat,\"lon" + std::string(2 * CsvFormat::kMaxHeaderBytes, 'x'), CsvOptions{},
+         FormatProblem::Kind::Unreadable, {"longer than 1 MiB", "quote"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvRun run = RunCsv(c.options, c.input, 4096);
+        ASSERT_FALSE(run.started);
+        EXPECT_EQ(run.problem.kind, c.kind);
+        for (const std::string& part : c.says) EXPECT_NE(run.problem.message.find(part), std::string::npos) << run.problem.message;
+    }
+}
+
+TEST(CsvFormat, RefusesToShortenALongRow) {
+    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    const std::string start = "lat,lon\n";
+    TextBuffer out;
+    PieceReport report;
+    FormatProblem problem;
+    ASSERT_GT(format.Start(start.data(), start.data() + start.size(), true, out, report, problem), 0);
+    const std::string row(3 << 20, 'x');
+    EXPECT_FALSE(format.ConvertLongLine(row.data(), row.data() + row.size(), true, out, report, problem));
+    EXPECT_EQ(problem.kind, FormatProblem::Kind::Unreadable);
+    EXPECT_NE(problem.message.find("longer than 3 MiB"), std::string::npos) << problem.message;
+}
+
+// The RD cells never break the row: quoted when the separator could occur in them.
+TEST(CsvFormat, NumbersQuotedWhenTheirTextHoldsTheSeparator) {
+    CsvOptions options;
+    options.decimalComma = true;
+    const CsvRun run = RunCsv(options, "lat,lon\n\"52,1551744\",\"5,38720621\"\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.output, "lat,lon,rd_x,rd_y\n\"52,1551744\",\"5,38720621\",\"155000,000\",\"463000,000\"\n");
+    options = CsvOptions{};
+    options.separator = 'x';
+    const CsvRun header = RunCsv(options, "latxlon\n");
+    EXPECT_EQ(header.output, "latxlonx\"rd_x\"xrd_y\n");
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""The Python package against pyproj, on the same seeded points, and the
+Dask run's throughput on a local cluster of two worker processes.
+
+- Arrays: wgs84rd.to_rd (polynomial, the dialog program's 32-bit values,
+  rigorous) against pyproj's Transformer.transform from EPSG:4326 to
+  EPSG:28992 on the same float64 numpy arrays, on one thread and on all
+  cores (pyproj on all cores: one Transformer per thread, each on its share
+  of the arrays, which pyproj converts without the interpreter's lock).
+- CSV: a `lat,lon,id` file with a header, read by pandas, transformed and
+  written back with rd_x, rd_y columns, by pyproj and by wgs84rd; and
+  wgs84rd.convert_file(csv=True), the command line's conversion.
+- Dask: the same CSV cut into files, read by dask.dataframe.read_csv,
+  wgs84rd.dask.add_rd, and written as CSV files, on a LocalCluster of two
+  worker processes with one thread each.
+
+Medians of --runs runs (the CSV and Dask runs: --csv-runs); points (or
+rows) per second, and each figure as a ratio of pyproj's on the same
+threads. Writes a markdown report (--report) and prints it.
+
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py
+       [--points 10000000] [--csv-lines 2000000] [--report FILE]
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pandas as pd
+import pyproj
+
+import wgs84rd
+import wgs84rd.dask
+
+
+def cores():
+    return len(os.sched_getaffinity(0))
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.lower().startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def median_seconds(run, runs):
+    run()  # warm-up: page faults of first use, pyproj's database
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        run()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def seeded_points(count):
+    rng = np.random.default_rng(20261222)
+    return rng.uniform(50.75, 53.55, count), rng.uniform(3.35, 7.25, count)
+
+
+def transformer():
+    return pyproj.Transformer.from_crs("EPSG:4326", "EPSG:28992", always_xy=True)
+
+
+def pyproj_threads(lat, lon, threads):
+    bounds = np.linspace(0, len(lat), threads + 1).astype(int)
+    x = np.empty_like(lat)
+    y = np.empty_like(lat)
+
+    def share(i):
+        a, b = bounds[i], bounds[i + 1]
+        x[a:b], y[a:b] = transformer().transform(lon[a:b], lat[a:b])
+
+    with ThreadPoolExecutor(threads) as pool:
+        list(pool.map(share, range(threads)))
+    return x, y
+
+
+def bench_arrays(count, runs, all_cores):
+    lat, lon = seeded_points(count)
+    single = transformer()
+    rows = []
+    for threads in (1, all_cores):
+        if threads == 1:
+            reference = median_seconds(lambda: single.transform(lon, lat), runs)
+        else:
+            reference = median_seconds(lambda: pyproj_threads(lat, lon, threads), runs)
+        rows.append(("pyproj Transformer.transform", threads, reference, reference))
+        for label, options in [
+            ("wgs84rd.to_rd, polynomial", {}),
+            ("wgs84rd.to_rd, precise=False (dialog)", {"precise": False}),
+            ("wgs84rd.to_rd, rigorous", {"method": "rigorous"}),
+            ("wgs84rd.from_rd, polynomial", {"reverse": True}),
+        ]:
+            if options.pop("reverse", False):
+                x, y = wgs84rd.to_rd(lat, lon)
+                seconds = median_seconds(lambda: wgs84rd.from_rd(x, y, threads=threads, **options), runs)
+            else:
+                seconds = median_seconds(lambda: wgs84rd.to_rd(lat, lon, threads=threads, **options), runs)
+            rows.append((label, threads, seconds, reference))
+    # How far the rigorous method and pyproj's pipeline are apart, for the record.
+    px, py = single.transform(lon[:100000], lat[:100000])
+    rx, ry = wgs84rd.to_rd(lat[:100000], lon[:100000], method="rigorous")
+    apart = float(max(np.abs(px - rx).max(), np.abs(py - ry).max()))
+    return rows, apart
+
+
+def write_csv(path, lat, lon, first_id=0):
+    frame = pd.DataFrame({"lat": lat, "lon": lon, "id": np.arange(first_id, first_id + len(lat))})
+    frame.to_csv(path, index=False, float_format="%.8f")
+
+
+def bench_csv(work, lines, runs, all_cores):
+    lat, lon = seeded_points(lines)
+    source = os.path.join(work, "points.csv")
+    write_csv(source, lat, lon)
+    parts = os.path.join(work, "parts")
+    os.makedirs(parts)
+    files = 8
+    bounds = np.linspace(0, lines, files + 1).astype(int)
+    for i in range(files):
+        write_csv(os.path.join(parts, f"part-{i}.csv"), lat[bounds[i]:bounds[i + 1]], lon[bounds[i]:bounds[i + 1]], bounds[i])
+    target = os.path.join(work, "out.csv")
+
+    def pandas_pyproj():
+        frame = pd.read_csv(source, float_precision="round_trip")
+        frame["rd_x"], frame["rd_y"] = transformer().transform(frame["lon"].to_numpy(), frame["lat"].to_numpy())
+        frame.to_csv(target, index=False, float_format="%.3f")
+
+    def pandas_wgs84rd():
+        frame = wgs84rd.dask.add_rd(pd.read_csv(source, float_precision="round_trip"), threads=1)
+        frame.to_csv(target, index=False, float_format="%.3f")
+
+    rows = []
+    reference = median_seconds(pandas_pyproj, runs)
+    rows.append(("pandas + pyproj (read, transform, write)", 1, reference, reference))
+    rows.append(("pandas + wgs84rd.dask.add_rd (read, convert, write)", 1, median_seconds(pandas_wgs84rd, runs), reference))
+    for threads in (1, all_cores):
+        seconds = median_seconds(lambda: wgs84rd.convert_file(source, target, csv=True, threads=threads), runs)
+        rows.append(("wgs84rd.convert_file(csv=True)", threads, seconds, reference))
+
+    import dask
+    import dask.dataframe as dd
+    from distributed import Client, LocalCluster
+
+    out = os.path.join(work, "dask-out")
+
+    def dask_run():
+        shutil.rmtree(out, ignore_errors=True)
+        frame = dd.read_csv(os.path.join(parts, "part-*.csv"), float_precision="round_trip", blocksize=16 << 20)
+        wgs84rd.dask.add_rd(frame).to_csv(os.path.join(out, "rd-*.csv"), index=False, float_format="%.3f")
+
+    with dask.config.set({"distributed.worker.daemon": False}):
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+                Client(cluster):
+            seconds = median_seconds(dask_run, runs)
+    rows.append(("Dask LocalCluster, 2 workers: read_csv, add_rd, to_csv", 2, seconds, reference))
+    return rows
+
+
+def table(rows, count, unit):
+    lines = [f"| what | threads | median s | {unit}/s | × pyproj |", "| --- | ---: | ---: | ---: | ---: |"]
+    for label, threads, seconds, reference in rows:
+        rate = count / seconds
+        rate_text = f"{rate / 1e6:.1f} M" if rate >= 1e6 else f"{rate / 1e3:.0f} k"
+        lines.append(f"| {label} | {threads} | {seconds:.3f} | {rate_text} | {reference / seconds:.1f} |")
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--points", type=int, default=10_000_000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--csv-lines", type=int, default=2_000_000)
+    parser.add_argument("--csv-runs", type=int, default=1)
+    parser.add_argument("--threads", type=int, default=cores(), help="the all-cores thread count")
+    parser.add_argument("--report", default=None)
+    parser.add_argument("--note", default="")
+    args = parser.parse_args()
+
+    arrays, apart = bench_arrays(args.points, args.runs, args.threads)
+    with tempfile.TemporaryDirectory(prefix="wgs84rd-python-bench-") as work:
+        csv_rows = bench_csv(work, args.csv_lines, args.csv_runs, args.threads)
+
+    def ratio(label, threads):
+        return next(r[3] / r[2] for r in arrays if r[0] == label and r[1] == threads)
+
+    report = "\n".join([
+        "# Python package against pyproj",
+        "",
+        f"Run of {datetime.date.today().isoformat()} on {cpu_model()}, {cores()} cores; "
+        f"Python {platform.python_version()}, numpy {np.__version__}, pandas {pd.__version__}, "
+        f"pyproj {pyproj.__version__} (PROJ {pyproj.proj_version_str}). {args.note}".rstrip(),
+        "",
+        f"## numpy arrays: {args.points:,} points, medians of {args.runs} runs",
+        "",
+        "× pyproj: pyproj's time on the same number of threads over ours.",
+        "",
+        table(arrays, args.points, "points"),
+        "",
+        f"Per core (one thread): the polynomial is {ratio('wgs84rd.to_rd, polynomial', 1):.1f}× pyproj "
+        f"(goal 30×), the rigorous method {ratio('wgs84rd.to_rd, rigorous', 1):.1f}× (goal: faster than pyproj). "
+        f"The rigorous method and pyproj's EPSG:4326 to EPSG:28992 are at most {apart * 1000:.1f} mm apart "
+        "on the first 100,000 points.",
+        "",
+        f"## CSV: {args.csv_lines:,} rows of lat,lon,id, medians of {args.csv_runs} run(s)",
+        "",
+        "Read, convert, and write the rows with rd_x and rd_y added (3 decimals). "
+        "The Dask run reads the same rows from 8 files and writes one CSV file per partition.",
+        "",
+        table(csv_rows, args.csv_lines, "rows"),
+        "",
+    ])
+    print(report)
+    if args.report:
+        with open(args.report, "w") as out:
+            out.write(report)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,214 @@
+"""to_rd and from_rd: the command line's numbers for every option, and
+what they make of odd input."""
+
+import pickle
+import warnings
+
+import numpy as np
+import pytest
+
+import wgs84rd
+from conftest import ROOT, cli_columns, fixed, run_cli, write_points
+
+# name, command-line options, keyword arguments, reverse, decimals printed
+CASES = [
+    ("polynomial", ["--precise"], {}, False, 6),
+    ("polynomial reverse", ["--reverse"], {}, True, 9),
+    ("rigorous", ["--method", "rigorous"], {"method": "rigorous"}, False, 6),
+    ("rigorous reverse", ["--reverse", "--method", "rigorous"], {"method": "rigorous"}, True, 9),
+    ("epoch", ["--epoch", "2025.5"], {"epoch": 2025.5}, False, 6),
+    ("epoch reverse", ["--reverse", "--epoch", "2021"], {"epoch": 2021}, True, 9),
+    ("grid", ["--grid", "GRID"], {"grid": "GRID"}, False, 6),
+    ("grid reverse", ["--reverse", "--grid", "GRID"], {"grid": "GRID"}, True, 9),
+    ("grid and epoch", ["--grid", "GRID", "--epoch", "2030"], {"grid": "GRID", "epoch": 2030.0}, False, 6),
+    ("grid and epoch reverse", ["--reverse", "--grid", "GRID", "--epoch", "2030"], {"grid": "GRID", "epoch": 2030.0}, True, 9),
+]
+
+
+@pytest.mark.parametrize("name, options, keywords, reverse, decimals", CASES, ids=[c[0] for c in CASES])
+def test_same_numbers_as_the_command_line(tmp_path, points, rd_points, grid_file, name, options, keywords, reverse, decimals):
+    first, second = rd_points if reverse else points
+    first = np.append(first, [np.nan, 52.0])
+    second = np.append(second, [5.0, np.nan])
+    options = [str(grid_file) if o == "GRID" else o for o in options]
+    keywords = {k: (grid_file if v == "GRID" else v) for k, v in keywords.items()}
+    write_points(tmp_path / "in.txt", first, second)
+    run_cli(*options, tmp_path / "in.txt", tmp_path / "out.txt")
+    expected = cli_columns(tmp_path / "out.txt")
+
+    convert = wgs84rd.from_rd if reverse else wgs84rd.to_rd
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", wgs84rd.OutsideGridWarning)
+        a, b = convert(first, second, **keywords)
+    assert a.dtype == b.dtype == np.float64
+    got = [[fixed(u, decimals), fixed(v, decimals)] for u, v in zip(a, b)]
+    assert len(got) == len(expected)
+    differing = [(i, g, e) for i, (g, e) in enumerate(zip(got, expected)) if g != e]
+    assert not differing, f"{len(differing)} differ, first: {differing[:3]}"
+    assert np.isnan(a[-2:]).all() and np.isnan(b[-2:]).all()
+
+
+def test_precise_false_gives_the_dialog_programs_bytes(tmp_path, points):
+    # The example file as the dialog reads it (32-bit reals), and seeded
+    # points that are 32-bit reals already.
+    rows = [line.split(",") for line in (ROOT / "examples" / "gps-export.csv").read_text().split()]
+    lat = np.concatenate([np.array([r[0] for r in rows], dtype=np.float32), points[0].astype(np.float32)])
+    lon = np.concatenate([np.array([r[1] for r in rows], dtype=np.float32), points[1].astype(np.float32)])
+    write_points(tmp_path / "in.txt", lat, lon)
+    run_cli(ROOT / "examples" / "gps-export.csv", tmp_path / "example.txt")
+    run_cli(tmp_path / "in.txt", tmp_path / "out.txt")
+    expected = cli_columns(tmp_path / "example.txt") + cli_columns(tmp_path / "out.txt")[len(rows):]
+
+    x, y = wgs84rd.to_rd(lat, lon, precise=False)
+    assert [[fixed(u, 6), fixed(v, 6)] for u, v in zip(x, y)] == expected
+    # The 32-bit values themselves, widened: six decimals show them exactly.
+    assert (x.astype(np.float32).astype(np.float64) == x).all()
+    # And the precise values differ from them, by up to the 32-bit rounding.
+    xp, yp = wgs84rd.to_rd(lat.astype(np.float64), lon.astype(np.float64))
+    inside = (lat > 50) & (lat < 56) & (lon > 2) & (lon < 8)
+    assert (xp != x).any() and np.abs(xp - x)[inside].max() < 0.05
+
+
+def test_threads_split_large_arrays_without_changing_a_bit(points):
+    lat = np.resize(points[0], 400_000)
+    lon = np.resize(points[1], 400_000)
+    for keywords in [{}, {"method": "rigorous"}, {"precise": False}]:
+        one = wgs84rd.to_rd(lat, lon, threads=1, **keywords)
+        many = wgs84rd.to_rd(lat, lon, threads=7, **keywords)
+        np.testing.assert_array_equal(one[0], many[0])
+        np.testing.assert_array_equal(one[1], many[1])
+    back_one = wgs84rd.from_rd(*one, threads=1)
+    back_many = wgs84rd.from_rd(*one, threads=3)
+    np.testing.assert_array_equal(back_one[0], back_many[0])
+
+
+def test_reverse_undoes_forward():
+    lat = np.linspace(50.8, 53.5, 50)
+    lon = np.linspace(3.4, 7.2, 50)
+    # The rigorous method takes heights as 0 in each datum, and 0 above
+    # ETRS89's ellipsoid is not 0 above Bessel's: about a millimetre is left.
+    for method, degrees in [("polynomial", 1e-12), ("rigorous", 1e-8)]:
+        x, y = wgs84rd.to_rd(lat, lon, method=method)
+        back_lat, back_lon = wgs84rd.from_rd(x, y, method=method)
+        assert np.abs(back_lat - lat).max() < degrees and np.abs(back_lon - lon).max() < degrees
+
+
+def test_broadcasting_shapes_and_scalars():
+    x, y = wgs84rd.to_rd(52.1551744, 5.38720621)
+    assert isinstance(x, np.float64) and (x, y) == (155000.0, 463000.0)
+
+    lat = np.array([[52.0], [53.0]])
+    lon = np.array([4.0, 5.0, 6.0])
+    x, y = wgs84rd.to_rd(lat, lon)
+    assert x.shape == y.shape == (2, 3)
+    assert x[1, 2] == wgs84rd.to_rd(53.0, 6.0)[0]
+
+    # Views with strides, Fortran order, other number types: the same values.
+    grid = np.linspace(51.0, 53.0, 12).reshape(3, 4)
+    reference = wgs84rd.to_rd(grid, 5.0)
+    for variant in [np.asfortranarray(grid), grid.T.copy().T, np.repeat(grid, 2, axis=1)[:, ::2]]:
+        np.testing.assert_array_equal(wgs84rd.to_rd(variant, 5.0)[0], reference[0])
+    np.testing.assert_array_equal(wgs84rd.to_rd([52, 53], [5, 6])[0], wgs84rd.to_rd([52.0, 53.0], [5.0, 6.0])[0])
+    np.testing.assert_array_equal(
+        wgs84rd.to_rd(np.float32([52.25]), 5.0)[0], wgs84rd.to_rd(float(np.float32(52.25)), 5.0)[0])
+    # Lists with None (object arrays) take it as NaN.
+    assert np.isnan(wgs84rd.to_rd([52.0, None], 5.0)[0][1])
+
+    # The inputs are read, not written.
+    lat = np.array([52.0, 53.0])
+    lat.flags.writeable = False
+    wgs84rd.to_rd(lat, 5.0)
+
+
+def test_empty_arrays():
+    for convert in (wgs84rd.to_rd, lambda a, b: wgs84rd.from_rd(a, b, method="rigorous"),
+                    lambda a, b: wgs84rd.to_rd(a, b, precise=False)):
+        x, y = convert([], [])
+        assert x.shape == y.shape == (0,) and x.dtype == np.float64
+        x, y = convert(np.empty((0, 3)), 5.0)
+        assert x.shape == (0, 3)
+
+
+def test_nan_and_infinity_in_nan_out():
+    lat = np.array([np.nan, 52.0, np.nan, np.inf])
+    lon = np.array([5.0, np.nan, np.nan, 5.0])
+    for convert in (wgs84rd.to_rd, lambda a, b: wgs84rd.to_rd(a, b, method="rigorous"),
+                    lambda a, b: wgs84rd.to_rd(a, b, precise=False)):
+        x, y = convert(lat, lon)
+        assert np.isnan(x[:3]).all() and np.isnan(y[:3]).all()
+        assert not np.isfinite(x[3]) or not np.isfinite(y[3])
+    for method in ("polynomial", "rigorous"):
+        lat, lon = wgs84rd.from_rd([np.nan, 155000.0, 1e30], [463000.0, np.nan, 1e30], method=method)
+        assert np.isnan(lat[:2]).all() and np.isnan(lon[:2]).all()
+        assert not (np.isfinite(lat[2]) and np.isfinite(lon[2]) and 50 <= lat[2] <= 56)
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda: wgs84rd.to_rd([52.0, 53.0], [5.0, 6.0, 7.0]), ValueError, r"lat and lon cannot be broadcast together: shapes \(2,\) and \(3,\)"),
+        (lambda: wgs84rd.from_rd(np.zeros((2, 2)), np.zeros(3)), ValueError, "x and y cannot be broadcast"),
+        (lambda: wgs84rd.to_rd(["52.0"], [5.0]), TypeError, "lat must hold numbers, not <U4"),
+        (lambda: wgs84rd.to_rd([52.0], [5.0 + 1j]), TypeError, "lon must hold numbers, not complex128"),
+        (lambda: wgs84rd.to_rd([True], [5.0]), TypeError, "lat must hold numbers, not bool"),
+        (lambda: wgs84rd.to_rd(np.array(["2020-01-01"], dtype="datetime64[D]"), 5.0), TypeError, "lat must hold numbers"),
+        (lambda: wgs84rd.to_rd([52.0, "x"], 5.0), TypeError, "lat must hold numbers"),
+        (lambda: wgs84rd.to_rd([52.0, object()], 5.0), TypeError, "lat must hold numbers"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, method="exact"), ValueError, "method takes 'polynomial' or 'rigorous', not 'exact'"),
+        (lambda: wgs84rd.from_rd(1.0, 2.0, method=None), ValueError, "method takes"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, method="rigorous"), ValueError, "precise=False .* does not go with the rigorous method"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, epoch=2020), ValueError, "does not go with"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, precise="no"), TypeError, "precise must be True or False"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, epoch=3000), ValueError, "epoch takes a year from 1900 to 2200"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, epoch=float("nan")), ValueError, "epoch takes a year"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, epoch="2020"), TypeError, "epoch must be a year"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, threads=0), ValueError, "threads takes a number from 1 to 1024, not 0"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, threads=2.5), TypeError, "threads must be a whole number"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, grid=12), TypeError, "grid must be a path or a CorrectionGrid"),
+    ],
+)
+def test_bad_arguments_raise(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_unreadable_grids_raise(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        wgs84rd.to_rd(52.0, 5.0, grid=tmp_path / "missing.gsb")
+    with pytest.raises(IsADirectoryError):
+        wgs84rd.CorrectionGrid(tmp_path)
+    (tmp_path / "text.gsb").write_text("not a grid\n")
+    with pytest.raises(ValueError, match=r"Correction grid .*text\.gsb: is not an NTv2 grid file"):
+        wgs84rd.from_rd(155000.0, 463000.0, grid=tmp_path / "text.gsb")
+    (tmp_path / "empty.gsb").write_bytes(b"")
+    with pytest.raises(ValueError, match="empty.gsb"):
+        wgs84rd.CorrectionGrid(str(tmp_path / "empty.gsb"))
+
+
+def test_grid_objects_points_outside_and_pickling(grid_file):
+    grid = wgs84rd.CorrectionGrid(grid_file)
+    inside = wgs84rd.to_rd([52.1, 51.5], [5.1, 4.0], grid=grid)
+    np.testing.assert_array_equal(inside[0], wgs84rd.to_rd([52.1, 51.5], [5.1, 4.0], grid=str(grid_file))[0])
+    assert (inside[0] != wgs84rd.to_rd([52.1, 51.5], [5.1, 4.0], method="rigorous")[0]).all()
+
+    # Outside the grid: the rigorous method without it, and a warning that says so.
+    with pytest.warns(wgs84rd.OutsideGridWarning, match="1 of 3 point"):
+        x, y = wgs84rd.to_rd([52.1, 55.5, 51.5], [5.1, 5.0, 4.0], grid=grid)
+    assert x[1] == wgs84rd.to_rd(55.5, 5.0, method="rigorous")[0]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        wgs84rd.from_rd(*inside, grid=grid)
+
+    copy = pickle.loads(pickle.dumps(grid))
+    assert copy.path == grid.path
+    np.testing.assert_array_equal(wgs84rd.to_rd([52.1, 51.5], [5.1, 4.0], grid=copy)[0], inside[0])
+
+
+def test_the_docstring_examples_hold():
+    import doctest
+
+    import wgs84rd.dask
+
+    for module in (wgs84rd, wgs84rd.dask):
+        result = doctest.testmod(module, extraglobs={"wgs84rd": wgs84rd, "np": np}, optionflags=doctest.NORMALIZE_WHITESPACE)
+        assert result.failed == 0 and result.attempted > 0

@@ -1,0 +1,134 @@
+"""convert_file: the command line's bytes, counts and failures."""
+
+import os
+
+import pytest
+
+import wgs84rd
+from conftest import run_cli, write_points
+
+PLAIN = (
+    "lat,lon,id\n"
+    "52.1551744,5.38720621,1\r\n"
+    "\n"
+    "52.3702157, 4.8951679 ,2\r"
+    "junk\n"
+    "55.9,7.9,99999999999\n"
+    "57.0,9.0,4\n"
+    "51.9244201,4.4777326"
+)
+
+CSV = (
+    "name;breedte;lengte;note\r\n"
+    "Amersfoort;52,1551744;5,38720621;origin\r\n"
+    "Dam;52,3702157;4,8951679;\"a;b\"\r\n"
+    "bad;x;y;z\r\n"
+    "far;57,5;9,5;\r\n"
+)
+
+# name, input text, command-line options, keyword arguments
+CASES = [
+    ("dialog", PLAIN, [], {}),
+    ("precise", PLAIN, ["--precise"], {"precise": True}),
+    ("rigorous", PLAIN, ["--method", "rigorous"], {"method": "rigorous"}),
+    ("epoch", PLAIN, ["--epoch", "2024.25"], {"epoch": 2024.25}),
+    ("grid", PLAIN, ["--grid", "GRID"], {"grid": "GRID"}),
+    ("one thread", PLAIN, ["--threads", "1"], {"threads": 1}),
+    ("reverse", "155000,463000,1\n121490.26,487039.75,2\nx\n9e9,9e9,3\n", ["--reverse"], {"reverse": True}),
+    ("reverse rigorous", "155000,463000,1\n121490.26,487039.75,2\n", ["--reverse", "--method", "rigorous"],
+     {"reverse": True, "method": "rigorous"}),
+    ("csv", CSV, ["--csv"], {"csv": True}),
+    ("csv rigorous", CSV, ["--csv", "--method", "rigorous"], {"csv": True, "method": "rigorous"}),
+    ("csv columns", "a,b,c\n1,52.1,5.1\n2,51.0,4.0\n", ["--csv", "--lat", "2", "--lon", "c"], {"csv": True, "lat": 2, "lon": "c"}),
+    ("csv no header", "52.1\t5.1\n51.0\t4.0\n", ["--csv", "--no-header", "--separator", "tab", "--lat", "1", "--lon", "2"],
+     {"csv": True, "header": False, "separator": "\t", "lat": 1, "lon": 2}),
+    ("csv decimal comma", "lat,lon\n\"52,1\",\"5,1\"\n", ["--csv", "--decimal-comma"], {"csv": True, "decimal_comma": True}),
+]
+
+
+@pytest.mark.parametrize("name, text, options, keywords", CASES, ids=[c[0] for c in CASES])
+def test_same_bytes_and_counts_as_the_command_line(tmp_path, grid_file, name, text, options, keywords):
+    options = [str(grid_file) if o == "GRID" else o for o in options]
+    keywords = {k: (grid_file if v == "GRID" else v) for k, v in keywords.items()}
+    source = tmp_path / "in.txt"
+    source.write_bytes(text.encode())
+    cli = run_cli(*options, source, tmp_path / "cli.txt")
+
+    result = wgs84rd.convert_file(source, tmp_path / "py.txt", **keywords)
+    assert (tmp_path / "py.txt").read_bytes() == (tmp_path / "cli.txt").read_bytes()
+    # The sentences are what the command line prints on stderr.
+    assert [f"wgs84rd: {m}" for m in result.messages] == [line for line in cli.stderr.splitlines() if line.startswith("wgs84rd: ")][: len(result.messages)]
+    assert not list(tmp_path.glob(".*.tmp"))
+
+
+def test_counts(tmp_path):
+    # Lines: header (skipped), origin, blank, Dam, junk (skipped), a saturated integer, outside the area, Rotterdam.
+    (tmp_path / "in.txt").write_text(PLAIN)
+    result = wgs84rd.convert_file(tmp_path / "in.txt", os.devnull)
+    assert (result.records, result.skipped, result.saturated, result.outside_area, result.outside_grid) == (5, 2, 1, 1, 0)
+    assert result.lines == 8
+    assert result.messages[0] == "2 line(s) skipped: no latitude and longitude (first: line 1)"
+
+
+def test_big_file_same_bytes_on_many_threads(tmp_path, points):
+    lat, lon = points
+    write_points(tmp_path / "in.txt", list(lat) * 300, list(lon) * 300)
+    run_cli("--precise", tmp_path / "in.txt", tmp_path / "cli.txt")
+    result = wgs84rd.convert_file(tmp_path / "in.txt", tmp_path / "py.txt", precise=True, threads=4)
+    assert result.records == len(lat) * 300
+    assert (tmp_path / "py.txt").read_bytes() == (tmp_path / "cli.txt").read_bytes()
+
+
+def test_input_and_output_may_be_one_file(tmp_path):
+    path = tmp_path / "both.txt"
+    path.write_text("52.1551744,5.38720621,1\n")
+    wgs84rd.convert_file(path, path)
+    assert path.read_bytes() == b"154999.984375, 462999.968750, 1 \r\n"
+
+
+def test_failures_raise_with_the_command_lines_sentence_and_keep_the_output(tmp_path):
+    output = tmp_path / "out.txt"
+    output.write_text("keep me")
+    missing = tmp_path / "missing.csv"
+    with pytest.raises(FileNotFoundError) as caught:
+        wgs84rd.convert_file(missing, output)
+    assert str(caught.value) == f"Error opening file: {missing}: No such file or directory"
+    assert caught.value.errno == 2
+    assert run_cli(missing, output, check=False).stderr.startswith(f"wgs84rd: {caught.value}\n")
+
+    with pytest.raises(IsADirectoryError, match="Error opening file"):
+        wgs84rd.convert_file(tmp_path, output)
+
+    source = tmp_path / "in.csv"
+    source.write_text("52,5,1\n")
+    with pytest.raises(OSError, match=r"Error writing to file: .*nowhere.*No such file or directory"):
+        wgs84rd.convert_file(source, tmp_path / "nowhere" / "out.txt")
+
+    source.write_text("name,x\n1,2\n")
+    with pytest.raises(ValueError) as caught:
+        wgs84rd.convert_file(source, output, csv=True)
+    assert f"wgs84rd: {caught.value}" in run_cli("--csv", source, output, check=False).stderr
+    source.write_bytes("lat,lon\n52,5\n".encode("utf-16"))
+    with pytest.raises(ValueError):
+        wgs84rd.convert_file(source, output, csv=True)
+    assert output.read_text() == "keep me"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.csv", "out.txt"]
+
+
+@pytest.mark.parametrize(
+    "keywords, error, message",
+    [
+        ({"separator": ";"}, ValueError, "go with csv=True"),
+        ({"header": False}, ValueError, "go with csv=True"),
+        ({"csv": True, "reverse": True}, ValueError, "does not go with csv=True"),
+        ({"csv": True, "lat": "a"}, ValueError, "lat and lon go together"),
+        ({"csv": True, "separator": "ab"}, ValueError, "separator takes one character"),
+        ({"csv": True, "lat": 0, "lon": 1}, ValueError, "numbered from 1"),
+        ({"method": "fast"}, ValueError, "method takes"),
+        ({"threads": -1}, ValueError, "threads takes"),
+    ],
+)
+def test_bad_options_raise(tmp_path, keywords, error, message):
+    with pytest.raises(error, match=message):
+        wgs84rd.convert_file(tmp_path / "in.txt", tmp_path / "out.txt", **keywords)
+    assert not (tmp_path / "out.txt").exists()

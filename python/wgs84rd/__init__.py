@@ -1,0 +1,493 @@
+"""WGS84 latitude/longitude to Dutch RD x/y and back, on numpy arrays and files.
+
+The same engine as the ``wgs84rd`` command line and the "WGS84 to RD" dialog
+program, with the same numbers:
+
+>>> import numpy as np, wgs84rd
+>>> x, y = wgs84rd.to_rd([52.3702157, 51.9244201], [4.8951679, 4.4777326])
+>>> np.round(x, 3), np.round(y, 3)
+(array([121490.261,  92440.551]), array([487039.751, 437718.006]))
+>>> lat, lon = wgs84rd.from_rd(x, y)
+>>> np.round(lat, 7), np.round(lon, 7)
+(array([52.3702157, 51.9244201]), array([4.8951679, 4.4777326]))
+
+Functions:
+
+- ``to_rd(lat, lon)`` -> ``(x, y)`` and ``from_rd(x, y)`` -> ``(lat, lon)``:
+  any array-likes in (broadcast against each other), float64 arrays out.
+  Large arrays are split over threads and the interpreter is left free
+  meanwhile.
+- ``convert_file(input, output)``: a whole file, exactly as the command line
+  converts it, with the counts it reports.
+- ``CorrectionGrid(path)``: NSGI's correction grid (rdtrans2018.gsb), loaded
+  once for many calls.
+- ``wgs84rd.dask``: RD columns for Dask (or pandas) DataFrames, partition by
+  partition, for data beyond one machine.
+
+Methods: ``"polynomial"`` (the published approximation, the default) and
+``"rigorous"`` (ETRS89, the datum transformation and RD's projection; with
+``grid=`` and ``epoch=`` the corrections of the grid and ITRF2014 positions
+at a given epoch). A ``grid`` or an ``epoch`` implies the rigorous method, as
+on the command line.
+
+Bad input is never turned into numbers: NaN in gives NaN out, and wrong
+shapes, types and options raise ValueError or TypeError; files that cannot
+be read raise OSError.
+"""
+
+from __future__ import annotations
+
+import functools
+import numbers
+import os
+import warnings
+from dataclasses import dataclass
+from typing import Any, Optional, Tuple, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _core
+
+__all__ = [
+    "to_rd",
+    "from_rd",
+    "convert_file",
+    "ConversionResult",
+    "CorrectionGrid",
+    "OutsideGridWarning",
+]
+
+__version__ = "1.0.0"
+
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+FloatArray = npt.NDArray[np.float64]
+
+_METHODS = ("polynomial", "rigorous")
+_MAX_THREADS = 1024
+
+
+class OutsideGridWarning(UserWarning):
+    """Points outside the correction grid were converted without it.
+
+    They get the rigorous method's values without the grid's corrections,
+    as on the command line. Make it an error with
+    ``warnings.simplefilter("error", wgs84rd.OutsideGridWarning)``.
+    """
+
+
+class CorrectionGrid:
+    """A correction grid in NTv2 form (NSGI's rdtrans2018.gsb), loaded once.
+
+    Pass it as ``grid=`` to convert many arrays without reading the file
+    each time::
+
+        grid = wgs84rd.CorrectionGrid("rdtrans2018.gsb")
+        x, y = wgs84rd.to_rd(lat, lon, grid=grid)
+
+    Raises OSError when the file cannot be opened, ValueError when it is not
+    a grid from ETRS89 to RD's datum. Pickled as its path (for Dask
+    workers): the file must be at the same path where it is unpickled.
+    """
+
+    __slots__ = ("path", "_grid")
+
+    def __init__(self, path: PathLike) -> None:
+        name = os.fsdecode(os.fspath(path))
+        # The system's own reason for a file that cannot be opened.
+        with open(name, "rb"):
+            pass
+        self.path: str = name
+        self._grid = _core.Grid(os.fsencode(name))
+
+    def __reduce__(self) -> Tuple[Any, Tuple[str]]:
+        return (_shared_grid, (self.path,))
+
+    def __repr__(self) -> str:
+        return f"CorrectionGrid({self.path!r})"
+
+
+@functools.lru_cache(maxsize=8)
+def _shared_grid_for(path: str, stamp: Tuple[int, int]) -> CorrectionGrid:
+    return CorrectionGrid(path)
+
+
+def _shared_grid(path: str) -> CorrectionGrid:
+    # Each worker that unpickles a grid reads the file once, not once per
+    # task; a changed file is read again.
+    status = os.stat(path)
+    return _shared_grid_for(path, (status.st_mtime_ns, status.st_size))
+
+
+@dataclass(frozen=True)
+class ConversionResult:
+    """What convert_file did, as the command line reports it.
+
+    ``messages`` holds the sentences the command line prints on stderr for a
+    successful conversion (skipped lines, records outside the area, ...).
+    """
+
+    records: int
+    """Records written."""
+    lines: int
+    """Lines read."""
+    skipped: int
+    """Lines with text but without a latitude and longitude."""
+    outside_area: int
+    """Records beyond latitude 50 to 56, longitude 2 to 8 (converted all the same)."""
+    outside_grid: int
+    """Records converted without the correction grid, which does not hold them."""
+    saturated: int
+    """Integers beyond the 32-bit range, written as the nearest end of it."""
+    messages: Tuple[str, ...] = ()
+
+
+def _default_threads() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def _thread_count(threads: Optional[int]) -> int:
+    if threads is None:
+        return min(_default_threads(), _MAX_THREADS)
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
+        raise TypeError(f"threads must be a whole number, not {threads!r}")
+    if not 1 <= threads <= _MAX_THREADS:
+        raise ValueError(f"threads takes a number from 1 to {_MAX_THREADS}, not {threads}")
+    return int(threads)
+
+
+def _epoch(epoch: Optional[float]) -> Tuple[bool, float]:
+    if epoch is None:
+        return False, 0.0
+    if isinstance(epoch, bool) or not isinstance(epoch, numbers.Real):
+        raise TypeError(f"epoch must be a year such as 2025.5, not {epoch!r}")
+    value = float(epoch)
+    if not 1900.0 <= value <= 2200.0:
+        raise ValueError(f"epoch takes a year from 1900 to 2200 such as 2025.5, not {epoch!r}")
+    return True, value
+
+
+def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Optional[CorrectionGrid]:
+    if grid is None or isinstance(grid, CorrectionGrid):
+        return grid
+    if not isinstance(grid, (str, bytes, os.PathLike)):
+        raise TypeError(f"grid must be a path or a CorrectionGrid, not {grid!r}")
+    return CorrectionGrid(grid)
+
+
+def _rigorous(method: str, grid: object, epoch: object) -> bool:
+    if not isinstance(method, str) or method not in _METHODS:
+        raise ValueError(f"method takes 'polynomial' or 'rigorous', not {method!r}")
+    return method == "rigorous" or grid is not None or epoch is not None
+
+
+def _real_array(value: Any, name: str) -> np.ndarray:
+    array = np.asarray(value)
+    kind = array.dtype.kind
+    if kind in "iuf":
+        return array
+    if kind == "O":
+        try:
+            return array.astype(np.float64)
+        except (TypeError, ValueError) as error:
+            raise TypeError(f"{name} must hold numbers: {error}") from None
+    raise TypeError(f"{name} must hold numbers, not {array.dtype}")
+
+
+def _pair(a: Any, b: Any, names: Tuple[str, str]) -> Tuple[np.ndarray, np.ndarray]:
+    first = _real_array(a, names[0])
+    second = _real_array(b, names[1])
+    try:
+        shape = np.broadcast_shapes(first.shape, second.shape)
+    except ValueError:
+        raise ValueError(
+            f"{names[0]} and {names[1]} cannot be broadcast together: shapes {first.shape} and {second.shape}"
+        ) from None
+    # No copy when both are already float64 arrays of the same shape in C order.
+    first = np.array(np.broadcast_to(first, shape), dtype=np.float64, order="C", copy=first.shape != shape)
+    second = np.array(np.broadcast_to(second, shape), dtype=np.float64, order="C", copy=second.shape != shape)
+    return first, second
+
+
+def _result(outputs: Tuple[np.ndarray, np.ndarray]) -> Tuple[Any, Any]:
+    first, second = outputs
+    if first.ndim == 0:
+        return first[()], second[()]
+    return first, second
+
+
+def _warn_outside_grid(outside: int, total: int) -> None:
+    if outside:
+        warnings.warn(
+            f"{outside} of {total} point(s) lie outside the correction grid and were converted without it",
+            OutsideGridWarning,
+            stacklevel=3,
+        )
+
+
+@overload
+def to_rd(
+    lat: float,
+    lon: float,
+    *,
+    method: str = ...,
+    precise: bool = ...,
+    grid: Union[None, PathLike, CorrectionGrid] = ...,
+    epoch: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Tuple[np.float64, np.float64]: ...
+@overload
+def to_rd(
+    lat: npt.ArrayLike,
+    lon: npt.ArrayLike,
+    *,
+    method: str = ...,
+    precise: bool = ...,
+    grid: Union[None, PathLike, CorrectionGrid] = ...,
+    epoch: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Tuple[FloatArray, FloatArray]: ...
+def to_rd(
+    lat: npt.ArrayLike,
+    lon: npt.ArrayLike,
+    *,
+    method: str = "polynomial",
+    precise: bool = True,
+    grid: Union[None, PathLike, CorrectionGrid] = None,
+    epoch: Optional[float] = None,
+    threads: Optional[int] = None,
+) -> Tuple[Any, Any]:
+    """WGS84 latitude and longitude (decimal degrees) to RD x and y (metres).
+
+    >>> wgs84rd.to_rd(52.1551744, 5.38720621)
+    (155000.0, 463000.0)
+    >>> x, y = wgs84rd.to_rd([52.0, 53.0], 5.0)  # broadcast
+    >>> x.round(3), y.round(3)
+    (array([128409.9  , 129004.843]), array([445806.276, 557073.741]))
+    >>> wgs84rd.to_rd(52.0, 5.0, precise=False)  # the dialog program's values
+    (128409.8984375, 445806.28125)
+    >>> x, y = wgs84rd.to_rd(52.0, 5.0, method="rigorous")  # ETRS89 in
+    >>> round(float(x), 3), round(float(y), 3)
+    (128410.085, 445806.51)
+
+    Today's GNSS positions with NSGI's correction grid::
+
+        x, y = wgs84rd.to_rd(lat, lon, grid="rdtrans2018.gsb", epoch=2025.5)
+
+    ``lat`` and ``lon`` are array-likes of numbers broadcast against each
+    other; the result is two float64 arrays of their broadcast shape (numpy
+    float64 scalars for two scalars). The values are the command line's:
+
+    - ``method="polynomial"`` (default): the published polynomial in
+      double, the bits of ``wgs84rd --precise``.
+    - ``precise=False``: the dialog program's values, latitude, longitude,
+      x and y held as 32-bit reals (polynomial only), the bits of
+      ``wgs84rd`` without options.
+    - ``method="rigorous"``, ``grid=`` (a path or a CorrectionGrid),
+      ``epoch=`` (a year: latitude and longitude are ITRF2014 at that
+      epoch): ``wgs84rd --method rigorous --grid FILE --epoch YEAR``. A grid
+      or an epoch implies the rigorous method. Points the grid does not hold
+      are converted without it, with an OutsideGridWarning.
+
+    NaN gives NaN. ``threads`` (default: every core this process may use)
+    splits large arrays; the interpreter is free meanwhile.
+    """
+    rigorous = _rigorous(method, grid, epoch)
+    if not isinstance(precise, (bool, np.bool_)):
+        raise TypeError(f"precise must be True or False, not {precise!r}")
+    if not precise and rigorous:
+        raise ValueError(
+            "precise=False gives the dialog program's 32-bit polynomial; "
+            "it does not go with the rigorous method, a grid or an epoch"
+        )
+    has_epoch, year = _epoch(epoch)
+    loaded = _grid(grid)
+    count = _thread_count(threads)
+    first, second = _pair(lat, lon, ("lat", "lon"))
+    if not precise:
+        return _result(_core.dialog_to_rd(first, second, count))
+    x, y, outside = _core.transform(first, second, False, rigorous, _native(loaded), has_epoch, year, count)
+    _warn_outside_grid(outside, x.size)
+    return _result((x, y))
+
+
+@overload
+def from_rd(
+    x: float,
+    y: float,
+    *,
+    method: str = ...,
+    grid: Union[None, PathLike, CorrectionGrid] = ...,
+    epoch: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Tuple[np.float64, np.float64]: ...
+@overload
+def from_rd(
+    x: npt.ArrayLike,
+    y: npt.ArrayLike,
+    *,
+    method: str = ...,
+    grid: Union[None, PathLike, CorrectionGrid] = ...,
+    epoch: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Tuple[FloatArray, FloatArray]: ...
+def from_rd(
+    x: npt.ArrayLike,
+    y: npt.ArrayLike,
+    *,
+    method: str = "polynomial",
+    grid: Union[None, PathLike, CorrectionGrid] = None,
+    epoch: Optional[float] = None,
+    threads: Optional[int] = None,
+) -> Tuple[Any, Any]:
+    """RD x and y (metres) to WGS84 latitude and longitude (decimal degrees).
+
+    >>> lat, lon = wgs84rd.from_rd(155000.0, 463000.0)
+    >>> round(float(lat), 7), round(float(lon), 8)
+    (52.1551744, 5.38720621)
+    >>> lat, lon = wgs84rd.from_rd([155000.0], [463000.0], method="rigorous")  # ETRS89 out
+    >>> lat.round(7), lon.round(7)
+    (array([52.1551723]), array([5.3872035]))
+
+    The inverse of to_rd with the same options, the numbers of
+    ``wgs84rd --reverse`` (with ``--method rigorous``, ``--grid``,
+    ``--epoch``). The polynomial is inverted by Newton's method on the
+    polynomial itself, so that to_rd(*from_rd(x, y)) gives x and y back to
+    far below a millimetre. Where there is no answer (RD coordinates so far
+    out that the polynomial has no inverse there) the result is NaN.
+    """
+    rigorous = _rigorous(method, grid, epoch)
+    has_epoch, year = _epoch(epoch)
+    loaded = _grid(grid)
+    count = _thread_count(threads)
+    first, second = _pair(x, y, ("x", "y"))
+    lat, lon, outside = _core.transform(first, second, True, rigorous, _native(loaded), has_epoch, year, count)
+    _warn_outside_grid(outside, lat.size)
+    return _result((lat, lon))
+
+
+def _native(grid: Optional[CorrectionGrid]) -> Any:
+    return None if grid is None else grid._grid
+
+
+def _separator(separator: Optional[str]) -> str:
+    if separator is None:
+        return ""
+    if separator == "tab":
+        return "\t"
+    if not isinstance(separator, str) or len(separator) != 1 or separator in "\"\r\n" or ord(separator) > 127:
+        raise ValueError(f"separator takes one character or 'tab', not {separator!r}")
+    return separator
+
+
+def _column(column: Union[None, str, int], name: str) -> str:
+    if column is None:
+        return ""
+    if isinstance(column, bool) or not isinstance(column, (str, numbers.Integral)):
+        raise TypeError(f"{name} takes a column name or number, not {column!r}")
+    if isinstance(column, numbers.Integral):
+        if column < 1:
+            raise ValueError(f"{name}: columns are numbered from 1, not {column}")
+        return str(int(column))
+    if not column:
+        raise ValueError(f"{name} takes a column name or number, not an empty name")
+    return column
+
+
+def _os_error(code: int, sentence: str) -> OSError:
+    # The subclass for the errno (FileNotFoundError, PermissionError, ...),
+    # with the command line's sentence as the whole message.
+    kind = type(OSError(code, sentence)) if code else OSError
+    error = kind(sentence)
+    error.errno = code or None
+    return error
+
+
+def convert_file(
+    input: PathLike,
+    output: PathLike,
+    *,
+    precise: bool = False,
+    reverse: bool = False,
+    method: str = "polynomial",
+    grid: Union[None, PathLike, CorrectionGrid] = None,
+    epoch: Optional[float] = None,
+    csv: bool = False,
+    header: bool = True,
+    separator: Optional[str] = None,
+    decimal_comma: bool = False,
+    lat: Union[None, str, int] = None,
+    lon: Union[None, str, int] = None,
+    threads: Optional[int] = None,
+) -> ConversionResult:
+    """Converts a file as the command line does: the same output bytes.
+
+    ::
+
+        result = wgs84rd.convert_file("examples/gps-export.csv", "out.txt")
+        print(result.records, result.skipped)  # 6 0
+        wgs84rd.convert_file("export.csv", "rd.csv", csv=True, method="rigorous")
+        wgs84rd.convert_file("rd.txt", "wgs84.txt", reverse=True)
+
+    The options are the command line's, with its defaults: the dialog
+    program's 32-bit values unless ``precise=True``, ``reverse=True`` (RD
+    x,y lines in), ``method="rigorous"``, ``grid=``, ``epoch=``,
+    ``threads=``; ``csv=True`` for spreadsheet CSV (the same CSV with rd_x
+    and rd_y columns added), with ``header=False`` when the first line is
+    data, ``separator=`` (one character; default: found),
+    ``decimal_comma=True`` (default: found) and ``lat=``, ``lon=`` (a column
+    by header name or number from 1; default: found by name). The output is written to a temporary file beside it and
+    put in place only when everything succeeded; on any failure an existing
+    output is left as it was, and input and output may be the same file.
+
+    Returns a ConversionResult with the counts. Raises OSError (the
+    errno's subclass, such as FileNotFoundError) when the input cannot be
+    opened or read or the output cannot be written, and ValueError when the
+    input is not text that can be read; the message is the command line's
+    sentence, such as "Error opening file: in.csv: No such file or
+    directory".
+    """
+    rigorous = _rigorous(method, grid, epoch)
+    has_epoch, year = _epoch(epoch)
+    loaded = _grid(grid)
+    count = _thread_count(threads)
+    if not csv and (not header or separator is not None or decimal_comma or lat is not None or lon is not None):
+        raise ValueError("header, separator, decimal_comma, lat and lon go with csv=True")
+    if csv and reverse:
+        raise ValueError("reverse=True reads plain x,y lines; it does not go with csv=True")
+    if (lat is None) != (lon is None):
+        raise ValueError("lat and lon go together")
+    outcome = _core.convert_file(
+        os.fsencode(os.fspath(input)),
+        os.fsencode(os.fspath(output)),
+        bool(precise),
+        bool(reverse),
+        rigorous,
+        _native(loaded),
+        has_epoch,
+        year,
+        count,
+        bool(csv),
+        bool(header),
+        _separator(separator),
+        bool(decimal_comma),
+        _column(lat, "lat"),
+        _column(lon, "lon"),
+    )
+    status = outcome["status"]
+    if status == "input_format_failed":
+        raise ValueError(outcome["error"])
+    if status != "converted":
+        raise _os_error(outcome["errno"], outcome["error"])
+    return ConversionResult(
+        records=outcome["records"],
+        lines=outcome["lines"],
+        skipped=outcome["skipped"]["count"],
+        outside_area=outcome["outside_area"]["count"],
+        outside_grid=outcome["outside_grid"]["count"],
+        saturated=outcome["saturated"]["count"],
+        messages=tuple(outcome["sentences"]),
+    )

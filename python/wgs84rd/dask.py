@@ -1,0 +1,146 @@
+"""RD columns for Dask DataFrames (and pandas ones), partition by partition.
+
+Data beyond one machine is Dask's job, not ours: these functions only add
+a conversion to the task graph (``map_partitions`` with the right
+``meta``). Dask's scheduler, local or distributed, runs the partitions,
+ships them between machines, and recomputes those of a worker that died.
+
+::
+
+    import dask.dataframe as dd, wgs84rd.dask
+    frame = dd.read_csv("gps/*.csv", float_precision="round_trip")
+    wgs84rd.dask.add_rd(frame).to_csv("rd/part-*.csv", index=False)
+
+On a cluster, connect a client first and the same lines run there::
+
+    from distributed import Client
+    client = Client("tcp://scheduler:8786")
+
+Each partition is converted on one thread by default (``threads=1``):
+Dask's own threads and processes already use the cores.
+"""
+
+from __future__ import annotations
+
+import functools
+from typing import Any, Dict, Optional, TypeVar, Union
+
+import numpy as np
+import pandas as pd
+
+from . import CorrectionGrid, PathLike, from_rd, to_rd
+
+__all__ = ["add_rd", "add_wgs84"]
+
+Frame = TypeVar("Frame")
+
+
+def _values(part: pd.DataFrame, column: str) -> np.ndarray:
+    series = part[column]
+    try:
+        # Missing values of the nullable dtypes (pd.NA) become NaN.
+        return series.to_numpy(dtype=np.float64, na_value=np.nan)
+    except (TypeError, ValueError) as error:
+        raise ValueError(f"column {column!r} must hold numbers: {error}") from None
+
+
+def _convert(
+    part: pd.DataFrame, first: str, second: str, out_first: str, out_second: str, reverse: bool, options: Dict[str, Any]
+) -> pd.DataFrame:
+    a = _values(part, first)
+    b = _values(part, second)
+    if reverse:
+        c, d = from_rd(a, b, **options)
+    else:
+        c, d = to_rd(a, b, **options)
+    result = part.copy(deep=False)
+    result[out_first] = c
+    result[out_second] = d
+    return result
+
+
+def _check_columns(frame: Any, *columns: str) -> None:
+    present = list(frame.columns)
+    for column in columns:
+        if column not in present:
+            raise KeyError(f"no column {column!r}; the columns are {present}")
+
+
+def _apply(frame: Frame, first: str, second: str, out_first: str, out_second: str, reverse: bool, options: Dict[str, Any]) -> Frame:
+    dask_frame = not isinstance(frame, pd.DataFrame)
+    if dask_frame and not (hasattr(frame, "map_partitions") and hasattr(frame, "_meta")):
+        raise TypeError(f"expected a Dask or pandas DataFrame, not {type(frame).__name__}")
+    _check_columns(frame, first, second)
+    grid = options.get("grid")
+    if grid is not None and not isinstance(grid, CorrectionGrid):
+        # Read and checked once, here; workers get it by path.
+        options["grid"] = CorrectionGrid(grid)
+    convert = functools.partial(
+        _convert, first=first, second=second, out_first=out_first, out_second=out_second, reverse=reverse, options=options
+    )
+    if not dask_frame:
+        return convert(frame)
+    # The empty frame Dask keeps gives the result's columns and dtypes,
+    # and checks the options before anything is computed.
+    meta = convert(frame._meta)
+    return frame.map_partitions(convert, meta=meta)
+
+
+def add_rd(
+    frame: Frame,
+    lat: str = "lat",
+    lon: str = "lon",
+    *,
+    x: str = "rd_x",
+    y: str = "rd_y",
+    method: str = "polynomial",
+    precise: bool = True,
+    grid: Union[None, PathLike, CorrectionGrid] = None,
+    epoch: Optional[float] = None,
+    threads: Optional[int] = 1,
+) -> Frame:
+    """The frame with RD x and y columns (``rd_x``, ``rd_y``) added.
+
+    >>> import pandas as pd
+    >>> frame = pd.DataFrame({"lat": [52.1551744, 52.0], "lon": [5.38720621, 5.0], "id": [1, 2]})
+    >>> wgs84rd.dask.add_rd(frame).round(3)
+          lat    lon  id      rd_x        rd_y
+    0  52.155  5.387   1  155000.0  463000.000
+    1  52.000  5.000   2  128409.9  445806.276
+    >>> ddf = dd.read_csv("gps/*.csv", float_precision="round_trip")  # doctest: +SKIP
+    >>> wgs84rd.dask.add_rd(ddf, lat="breedte", lon="lengte", method="rigorous")  # doctest: +SKIP
+
+    ``frame`` is a Dask DataFrame (the conversion is added lazily, one task
+    per partition) or a pandas DataFrame (converted at once). The options
+    are wgs84rd.to_rd's; a grid given as a path is read once here and by
+    each worker from the same path. Existing columns named ``x`` or ``y``
+    are replaced. Latitude and longitude columns must hold numbers; missing
+    values give NaN.
+    """
+    options = dict(method=method, precise=precise, grid=grid, epoch=epoch, threads=threads)
+    return _apply(frame, lat, lon, x, y, False, options)
+
+
+def add_wgs84(
+    frame: Frame,
+    x: str = "rd_x",
+    y: str = "rd_y",
+    *,
+    lat: str = "lat",
+    lon: str = "lon",
+    method: str = "polynomial",
+    grid: Union[None, PathLike, CorrectionGrid] = None,
+    epoch: Optional[float] = None,
+    threads: Optional[int] = 1,
+) -> Frame:
+    """The frame with WGS84 latitude and longitude columns (``lat``, ``lon``) added.
+
+    >>> rd = pd.DataFrame({"X": [155000.0], "Y": [463000.0]})
+    >>> wgs84rd.dask.add_wgs84(rd, x="X", y="Y").round(7)
+              X         Y        lat       lon
+    0  155000.0  463000.0  52.155174  5.387206
+
+    The reverse of add_rd, with wgs84rd.from_rd's options.
+    """
+    options = dict(method=method, grid=grid, epoch=epoch, threads=threads)
+    return _apply(frame, x, y, lat, lon, True, options)

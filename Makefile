@@ -8,7 +8,7 @@ WIN32 := build/win32
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-.PHONY: all deps build native win32 sanitize fuzz test test-native test-sanitize test-wine test-fuzz run bench clean
+.PHONY: all deps build native win32 sanitize fuzz test test-native test-python test-sanitize test-wine test-fuzz run bench clean
 
 all: build
 
@@ -34,10 +34,13 @@ fuzz: deps
 	  cmake --build $(FUZZ) -j $(JOBS); fi
 
 test: build sanitize fuzz
-	@$(MAKE) --no-print-directory test-native test-sanitize test-wine test-fuzz
+	@$(MAKE) --no-print-directory test-native test-python test-sanitize test-wine test-fuzz
 
 test-native:
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+test-python:
+	@PYTHONPATH=build/python WGS84RD_CLI=$(NATIVE)/wgs84rd /usr/bin/python3 -m pytest -q python/tests
 
 test-sanitize:
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
@@ -55,6 +58,7 @@ run: build
 
 bench: native
 	@sh bench/run.sh
+	@PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py --report bench/results-python.md
 
 clean:
 	rm -rf build

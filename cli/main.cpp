@@ -9,14 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "conversion_setup.h"
 #include "convert.h"
 #include "correction_grid.h"
 #include "cpu_count.h"
-#include "csv_format.h"
 #include "input_hint.h"
-#include "line_format.h"
 #include "options.h"
-#include "point_transform.h"
 #include "progress.h"
 #include "system_files.h"
 
@@ -41,19 +39,11 @@ public:
         meter_.Finish();
         if (notice.kind == NoticeKind::Done) {
             // "File Convert" goes without saying; the sentences after it do not.
-            const PieceReport& report = *notice.report;
-            for (const std::string& sentence :
-                 {SkippedSentence(report.skipped, rowWord), OutsideAreaSentence(report.outsideArea),
-                  SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid)}) {
-                if (!sentence.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
-            }
+            for (const std::string& sentence : ReportSentences(*notice.report, rowWord))
+                std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
             return;
         }
-        std::fprintf(stderr, "%s: %s", kProgram, notice.text);
-        if (notice.kind != NoticeKind::InputFormatFailed && notice.path != nullptr && notice.path[0] != '\0')
-            std::fprintf(stderr, ": %s", notice.path);
-        if (notice.systemError != 0) std::fprintf(stderr, ": %s", std::strerror(notice.systemError));
-        std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s: %s\n", kProgram, FailureLine(notice).c_str());
     }
 
     RowWord rowWord = RowWord::Lines;
@@ -133,24 +123,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    TransformOptions transformOptions;
-    transformOptions.grid = grid.get();
-    transformOptions.reverse = line.reverse;
-    transformOptions.method = line.rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
-    transformOptions.hasEpoch = line.hasEpoch;
-    transformOptions.epoch = line.epoch;
-    const PointTransform transform(transformOptions);
-    const bool doublePrecision = line.precise || line.reverse || line.rigorous;
-    LineFormat plain(doublePrecision ? &transform : nullptr);
-    CsvOptions csvOptions;
-    csvOptions.separator = line.separator;
-    csvOptions.decimalComma = line.decimalComma;
-    csvOptions.header = !line.noHeader;
-    if (line.latColumn != nullptr) csvOptions.latitudeColumn = line.latColumn;
-    if (line.lonColumn != nullptr) csvOptions.longitudeColumn = line.lonColumn;
-    CsvFormat csv(csvOptions, transform);
-    request.format = line.csv ? static_cast<RecordFormat*>(&csv) : &plain;
-    request.rowWord = line.csv ? RowWord::Rows : RowWord::Lines;
+    ConversionOptions options;
+    options.precise = line.precise;
+    options.reverse = line.reverse;
+    options.rigorous = line.rigorous;
+    options.grid = grid.get();
+    options.hasEpoch = line.hasEpoch;
+    options.epoch = line.epoch;
+    options.csv = line.csv;
+    options.csvOptions.separator = line.separator;
+    options.csvOptions.decimalComma = line.decimalComma;
+    options.csvOptions.header = !line.noHeader;
+    if (line.latColumn != nullptr) options.csvOptions.latitudeColumn = line.latColumn;
+    if (line.lonColumn != nullptr) options.csvOptions.longitudeColumn = line.lonColumn;
+    ConversionSetup setup(options);
+    request.format = &setup.format();
+    request.rowWord = setup.rowWord();
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.

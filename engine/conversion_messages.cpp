@@ -39,13 +39,19 @@ std::string OutsideGridSentence(const LineTally& outside) {
            FirstLine(outside);
 }
 
-std::string DoneText(const PieceReport& report, RowWord word) {
-    std::string text = "File Convert";
+std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word) {
+    std::vector<std::string> sentences;
     for (const std::string& sentence :
          {SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea),
           SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid)}) {
-        if (!sentence.empty()) text += "\n\n" + sentence;
+        if (!sentence.empty()) sentences.push_back(sentence);
     }
+    return sentences;
+}
+
+std::string DoneText(const PieceReport& report, RowWord word) {
+    std::string text = "File Convert";
+    for (const std::string& sentence : ReportSentences(report, word)) text += "\n\n" + sentence;
     return text;
 }
 

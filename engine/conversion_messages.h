@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "record_format.h"
 
@@ -20,6 +21,9 @@ std::string OutsideGridSentence(const LineTally& outside);
 // Why a format that keeps every byte of a row stopped: the row at line K
 // is longer than maxHeldLine bytes.
 std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine);
+
+// The sentences above that apply, in that order.
+std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines);
 
 // "File Convert", then each sentence that applies as a paragraph of its own.
 std::string DoneText(const PieceReport& report, RowWord word = RowWord::Lines);

@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,19 @@ private:
 };
 
 }  // namespace
+
+std::string FailureLine(const Notice& notice) {
+    std::string line = notice.text;
+    if (notice.kind != NoticeKind::InputFormatFailed && notice.path != nullptr && notice.path[0] != '\0') {
+        line += ": ";
+        line += notice.path;
+    }
+    if (notice.systemError != 0) {
+        line += ": ";
+        line += std::strerror(notice.systemError);
+    }
+    return line;
+}
 
 ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier) {
     ConversionOutcome outcome;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "conversion_messages.h"
 #include "conversion_state.h"
@@ -32,6 +33,11 @@ struct Notice {
     const PieceReport* report;     // the counts behind a Done notice
     const FormatProblem* problem;  // with InputFormatFailed
 };
+
+// A failure notice as one line of text: the box text, the file concerned
+// and the system's reason, "Error opening file: in.csv: No such file or
+// directory" (a format's problem is a sentence of its own).
+std::string FailureLine(const Notice& notice);
 
 // Implemented by each front end. Show returns when the user has seen the
 // notice (for a message box: when it has been closed).

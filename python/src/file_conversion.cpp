@@ -1,12 +1,8 @@
 #include "file_conversion.h"
 
-#include <cstring>
-
 #include "conversion_messages.h"
+#include "conversion_setup.h"
 #include "convert.h"
-#include "csv_format.h"
-#include "line_format.h"
-#include "point_transform.h"
 #include "system_files.h"
 
 namespace {
@@ -18,24 +14,10 @@ public:
 
     void Show(const Notice& notice) override {
         if (notice.kind == NoticeKind::Done) {
-            const PieceReport& report = *notice.report;
-            for (const std::string& sentence :
-                 {SkippedSentence(report.skipped, rowWord_), OutsideAreaSentence(report.outsideArea),
-                  SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid)}) {
-                if (!sentence.empty()) result_.sentences.push_back(sentence);
-            }
+            result_.sentences = ReportSentences(*notice.report, rowWord_);
             return;
         }
-        std::string text = notice.text;
-        if (notice.kind != NoticeKind::InputFormatFailed && notice.path != nullptr && notice.path[0] != '\0') {
-            text += ": ";
-            text += notice.path;
-        }
-        if (notice.systemError != 0) {
-            text += ": ";
-            text += std::strerror(notice.systemError);
-        }
-        result_.error = std::move(text);
+        result_.error = FailureLine(notice);
         result_.systemError = notice.systemError;
     }
 
@@ -60,29 +42,27 @@ FileConversionStatus StatusOf(ConversionStatus status) {
 FileConversionResult ConvertFile(const FileConversion& conversion) {
     FileConversionResult result;
 
-    TransformOptions transformOptions;
-    transformOptions.reverse = conversion.reverse;
-    transformOptions.method = conversion.rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
-    transformOptions.grid = conversion.grid;
-    transformOptions.hasEpoch = conversion.hasEpoch;
-    transformOptions.epoch = conversion.epoch;
-    const PointTransform transform(transformOptions);
-    const bool doublePrecision = conversion.precise || conversion.reverse || conversion.rigorous;
-    LineFormat plain(doublePrecision ? &transform : nullptr);
-    CsvOptions csvOptions;
-    csvOptions.separator = conversion.separator;
-    csvOptions.decimalComma = conversion.decimalComma;
-    csvOptions.header = conversion.header;
-    csvOptions.latitudeColumn = conversion.latitudeColumn;
-    csvOptions.longitudeColumn = conversion.longitudeColumn;
-    CsvFormat csv(csvOptions, transform);
+    ConversionOptions options;
+    options.precise = conversion.precise;
+    options.reverse = conversion.reverse;
+    options.rigorous = conversion.rigorous;
+    options.grid = conversion.grid;
+    options.hasEpoch = conversion.hasEpoch;
+    options.epoch = conversion.epoch;
+    options.csv = conversion.csv;
+    options.csvOptions.separator = conversion.separator;
+    options.csvOptions.decimalComma = conversion.decimalComma;
+    options.csvOptions.header = conversion.header;
+    options.csvOptions.latitudeColumn = conversion.latitudeColumn;
+    options.csvOptions.longitudeColumn = conversion.longitudeColumn;
+    ConversionSetup setup(options);
 
     ConversionRequest request;
     request.inputPath = conversion.input.c_str();
     request.outputPath = conversion.output.c_str();
-    request.format = conversion.csv ? static_cast<RecordFormat*>(&csv) : &plain;
+    request.format = &setup.format();
     request.threads = conversion.threads;
-    request.rowWord = conversion.csv ? RowWord::Rows : RowWord::Lines;
+    request.rowWord = setup.rowWord();
 
     CollectingNotifier notifier(result, request.rowWord);
     const ConversionOutcome outcome = ConvertFiles(request, SystemFiles(), notifier);

@@ -1,14 +1,20 @@
-// libFuzzer target: the input is a whole input file, read from a stream
-// by ReadCoordinateFile (byte-order mark, blocks, workers) and written back
-// by WriteCoordinateFile; the reference must agree on the counts and on
-// every byte of the output file. Slower per input than fuzz_lines.
+// libFuzzer target: a whole input file after the settings bytes
+// (fuzz_input.h) that choose the thread count, the block size, the read
+// size and the held line, converted by the streaming converter
+// (byte-order mark, blocks, pieces, long lines) from memory into memory;
+// the reference must agree on the counts, the first lines and every byte
+// of the output. Slower per input than fuzz_lines.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "fuzz_checks.h"
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;  // a memory stream needs a byte; the empty file is in the differential tests
-    fuzz::CheckStream(std::string(reinterpret_cast<const char*>(data), size));
+    const harness::EngineSettings settings = fuzz::SettingsOf(data, size);
+    const char* text = fuzz::TextOf(data, size);
+    const std::string input(text, reinterpret_cast<const char*>(data) + size);
+    fuzz::Check(harness::EngineDifference(input, harness::ReferenceConversion(input, settings.maxHeldLine), settings));
     return 0;
 }

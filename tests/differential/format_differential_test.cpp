@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "coordinate_table.h"
 #include "coordinate_writer.h"
 #include "harness.h"
 #include "input_generator.h"
@@ -24,28 +23,22 @@ float FromBits(std::uint32_t bits) {
     return value;
 }
 
-// The buffers are cut to the text expected plus the slack the formatters may
-// use past its end, so that the address sanitizer sees any store beyond.
+// The engine's text for a worked answer, in a buffer cut to the text
+// expected plus the slack the formatter may use past its end.
 std::string EngineFixed6(float value, std::size_t expectedLength) {
     std::unique_ptr<char[]> buffer(new char[expectedLength + kFormatSlack]);
     char* end = FormatFixed6(value, buffer.get());
     return std::string(buffer.get(), end);
 }
 
-std::string EngineInteger(std::int32_t value, std::size_t expectedLength) {
-    std::unique_ptr<char[]> buffer(new char[expectedLength + kFormatSlack]);
-    char* end = FormatInteger(value, buffer.get());
-    return std::string(buffer.get(), end);
-}
-
 void ExpectSameFixed6(float value) {
-    const std::string expected = ref::FormatFixed6(value);
-    EXPECT_EQ(EngineFixed6(value, expected.size()), expected) << "exact value " << ExactDecimal(value);
+    const std::string difference = harness::Fixed6Difference(value);
+    EXPECT_TRUE(difference.empty()) << difference << "exact value " << ExactDecimal(value);
 }
 
 void ExpectSameInteger(std::int32_t value) {
-    const std::string expected = ref::FormatInteger(value);
-    EXPECT_EQ(EngineInteger(value, expected.size()), expected);
+    const std::string difference = harness::IntegerFormatDifference(value);
+    EXPECT_TRUE(difference.empty()) << difference;
 }
 
 struct FixedAnswer {
@@ -161,34 +154,9 @@ std::vector<CoordinateRecord> AdversarialRecords(std::size_t count, std::uint64_
 
 TEST(FormatterAgainstReference, RecordLines) {
     for (const CoordinateRecord& r : AdversarialRecords(50000, 99)) {
-        const std::string expected = ref::FormatLine(r.x, r.y, r.z);
-        ASSERT_LE(expected.size(), static_cast<std::size_t>(kMaxLineLength));
-        std::unique_ptr<char[]> buffer(new char[expected.size() + kFormatSlack]);
-        char* end = FormatRecordLine(r, buffer.get());
-        EXPECT_EQ(std::string(buffer.get(), end), expected);
+        const std::string difference = harness::RecordLineDifference(r);
+        EXPECT_TRUE(difference.empty()) << difference;
     }
-}
-
-// Enough records for several output blocks and an uneven split between threads.
-TEST(FormatterAgainstReference, WholeTables) {
-    std::vector<CoordinateRecord> records = AdversarialRecords(200001, 123);
-    std::string expected;
-    for (const CoordinateRecord& r : records) expected += ref::FormatLine(r.x, r.y, r.z);
-    CoordinateTable table;
-    ASSERT_NE(AllocateRecords(table, static_cast<std::int64_t>(records.size())), nullptr);
-    std::copy(records.begin(), records.end(), table.records);
-    for (std::int64_t count : {std::int64_t{0}, std::int64_t{1}, std::int64_t{7}, table.capacity}) {
-        table.count = count;
-        std::size_t bytes = 0;
-        for (std::int64_t i = 0; i < count; ++i) bytes += ref::FormatLine(records[i].x, records[i].y, records[i].z).size();
-        for (int threads : {1, 2, 7}) {
-            SCOPED_TRACE(std::to_string(count) + " records, " + std::to_string(threads) + " thread(s)");
-            std::string actual = WriteTable(table, threads);
-            EXPECT_EQ(actual.size(), bytes);
-            EXPECT_TRUE(actual == expected.substr(0, bytes));
-        }
-    }
-    ReleaseRecords(table);
 }
 
 }  // namespace

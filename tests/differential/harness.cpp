@@ -1,43 +1,48 @@
 #include "harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "coordinate_writer.h"
-#include "line_reader.h"
+#include "line_format.h"
+#include "line_parser.h"
+#include "memory_files.h"
+#include "number_format.h"
+#include "number_scan.h"
 #include "parallel.h"
 #include "rd_transform.h"
 #include "reference.h"
 
+namespace harness {
+
 namespace {
 
-std::string ReadBack(std::FILE* stream) {
-    std::string bytes;
-    std::rewind(stream);
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
-    return bytes;
-}
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool SameFloat(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    std::uint32_t x, y;
-    std::memcpy(&x, &a, 4);
-    std::memcpy(&y, &b, 4);
-    return x == y;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string FloatText(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g (0x%08X)", static_cast<double>(value), bits);
+    return text;
+}
+
+std::string TallyText(const LineTally& tally) {
+    return std::to_string(tally.count) + " (first line " + std::to_string(tally.firstLine) + ")";
 }
 
 // The 1-based line `number` of the input, without its line end.
-std::string InputLine(const std::string& input, std::int64_t number, bool byteOrderMark = true) {
-    std::size_t i = byteOrderMark && input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+std::string InputLine(const std::string& input, std::int64_t number, bool byteOrderMark) {
+    std::size_t i = byteOrderMark && input.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     for (std::int64_t line = 1; i < input.size(); ++line) {
         std::size_t end = input.find_first_of("\r\n", i);
         if (end == std::string::npos) end = input.size();
@@ -48,22 +53,97 @@ std::string InputLine(const std::string& input, std::int64_t number, bool byteOr
 }
 
 // One pool per thread count for the whole run: starting threads for every
-// small input would cost more than reading it.
-WorkerPool& PoolOf(int threads) {
+// small input would cost more than converting it.
+WorkerPool* PoolOf(int threads) {
+    if (threads <= 1) return nullptr;
     static std::mutex mutex;
     static std::map<int, std::unique_ptr<WorkerPool>> pools;
     std::lock_guard<std::mutex> lock(mutex);
     std::unique_ptr<WorkerPool>& pool = pools[threads];
     if (!pool) pool = std::make_unique<WorkerPool>(threads);
-    return *pool;
+    return pool.get();
+}
+
+const char* StatusName(StreamStatus status) {
+    switch (status) {
+    case StreamStatus::Converted: return "Converted";
+    case StreamStatus::ReadFailed: return "ReadFailed";
+    case StreamStatus::OutOfMemory: return "OutOfMemory";
+    case StreamStatus::WriteFailed: return "WriteFailed";
+    case StreamStatus::FormatFailed: return "FormatFailed";
+    }
+    return "?";
+}
+
+Conversion FromReference(const ref::ReadResult& read) {
+    Conversion conversion;
+    conversion.lines = read.lines;
+    conversion.records = static_cast<std::int64_t>(read.records.size());
+    conversion.skipped = {read.skipped.count, read.skipped.firstLine};
+    conversion.outsideArea = {read.outsideArea.count, read.outsideArea.firstLine};
+    conversion.saturated = {read.saturated.count, read.saturated.firstLine};
+    for (const ref::Record& r : read.records) {
+        CoordinateRecord record{r.latitude, r.longitude, r.z};
+        TransformToRd(&record, 1);
+        conversion.output += ref::FormatLine(record.x, record.y, record.z);
+    }
+    return conversion;
+}
+
+std::string CountsDifference(const Conversion& expected, const Conversion& actual, const std::string& input,
+                             bool byteOrderMark) {
+    std::string text;
+    auto number = [&](const char* what, std::int64_t e, std::int64_t a) {
+        if (e != a) text += std::string(what) + ": expected " + std::to_string(e) + ", got " + std::to_string(a) + "\n";
+    };
+    auto tally = [&](const char* what, const LineTally& e, const LineTally& a) {
+        if (e.count == a.count && e.firstLine == a.firstLine) return;
+        text += std::string(what) + ": expected " + TallyText(e) + ", got " + TallyText(a) + "\n";
+        for (std::int64_t line : {e.firstLine, a.firstLine}) {
+            if (line > 0)
+                text += "  line " + std::to_string(line) + ": " + Printable(InputLine(input, line, byteOrderMark)) + "\n";
+        }
+    };
+    number("lines", expected.lines, actual.lines);
+    number("records", expected.records, actual.records);
+    tally("skipped", expected.skipped, actual.skipped);
+    tally("outside the area", expected.outsideArea, actual.outsideArea);
+    tally("saturated", expected.saturated, actual.saturated);
+    return text;
+}
+
+std::string OutputDifference(const std::string& input, const ref::ReadResult& read, const std::string& expected,
+                             const std::string& actual, bool byteOrderMark) {
+    if (actual == expected) return "";
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    std::size_t lineStart = at == 0 ? std::string::npos : expected.rfind('\n', at - 1);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    std::size_t recordIndex = 0;
+    for (std::size_t i = 0; i < lineStart; ++i) recordIndex += expected[i] == '\n';
+    const std::string source = recordIndex < read.records.size()
+                                   ? "line " + std::to_string(read.records[recordIndex].line) + ": " +
+                                         Printable(InputLine(input, read.records[recordIndex].line, byteOrderMark))
+                                   : "(no record)";
+    return "output differs at byte " + std::to_string(at) + " of " + std::to_string(expected.size()) + " (got " +
+           std::to_string(actual.size()) + "), record " + std::to_string(recordIndex) + "\n  input " + source +
+           "\n  expected: " + Printable(expected.substr(lineStart, 120)) +
+           "\n  actual:   " + Printable(actual.substr(lineStart, 120)) + "\n";
 }
 
 }  // namespace
 
+std::string Describe(const EngineSettings& settings) {
+    auto size = [](std::size_t n) { return n == std::string::npos ? std::string("all") : std::to_string(n); };
+    return std::to_string(settings.threads) + " thread(s), " + std::to_string(settings.bytesPerWorker) +
+           " bytes per worker, reads of " + size(settings.readChunk) + ", lines held to " +
+           std::to_string(settings.maxHeldLine);
+}
+
 std::string Printable(const std::string& bytes, std::size_t limit) {
     std::string text;
     for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x20 && c < 0x7F && c != '\\') {
             text.push_back(static_cast<char>(c));
         } else {
@@ -76,116 +156,182 @@ std::string Printable(const std::string& bytes, std::size_t limit) {
     return text;
 }
 
-std::string WriteTable(const CoordinateTable& table, int threads) {
-    WorkerPool& pool = PoolOf(threads);
-    std::FILE* out = std::tmpfile();
-    if (out == nullptr) {
-        ADD_FAILURE() << "no temporary file";
+Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine) {
+    ref::ReadOptions options;
+    options.maxHeldLine = maxHeldLine;
+    return FromReference(ref::ReadText(input.data(), input.size(), options));
+}
+
+Conversion EngineConversion(const std::string& input, const EngineSettings& settings) {
+    MemorySource source(input, settings.readChunk);
+    MemorySink sink;
+    LineFormat format;
+    StreamOptions options;
+    options.bytesPerWorker = settings.bytesPerWorker;
+    options.maxHeldLine = settings.maxHeldLine;
+    const StreamOutcome outcome = ConvertStream(source, format, sink, PoolOf(settings.threads), options);
+    Conversion conversion;
+    conversion.status = outcome.status;
+    conversion.lines = outcome.report.lines;
+    conversion.records = outcome.report.records;
+    conversion.skipped = outcome.report.skipped;
+    conversion.outsideArea = outcome.report.outsideArea;
+    conversion.saturated = outcome.report.saturated;
+    conversion.output = std::move(sink.bytes);
+    return conversion;
+}
+
+std::string ConversionDifference(const std::string& input, std::size_t maxHeldLine, const Conversion& expected,
+                                 const Conversion& actual) {
+    std::string text;
+    if (actual.status != expected.status)
+        text += std::string("status: expected ") + StatusName(expected.status) + ", got " + StatusName(actual.status) + "\n";
+    text += CountsDifference(expected, actual, input, true);
+    if (actual.output != expected.output) {
+        ref::ReadOptions options;
+        options.maxHeldLine = maxHeldLine;
+        text += OutputDifference(input, ref::ReadText(input.data(), input.size(), options), expected.output,
+                                 actual.output, true);
+    }
+    return text;
+}
+
+std::string EngineDifference(const std::string& input, const Conversion& expected, const EngineSettings& settings) {
+    const std::string text =
+        ConversionDifference(input, settings.maxHeldLine, expected, EngineConversion(input, settings));
+    return text.empty() ? text : Describe(settings) + ", " + std::to_string(input.size()) + " bytes:\n" + text;
+}
+
+std::string PieceDifference(const char* first, const char* last, std::size_t maxHeldLine) {
+    const std::string input(first, last);
+    ref::ReadOptions options;
+    options.skipByteOrderMark = false;
+    options.maxHeldLine = maxHeldLine;
+    const ref::ReadResult read = ref::ReadText(first, input.size(), options);
+    const Conversion expected = FromReference(read);
+
+    LineFormat format;
+    format.maxHeldLine = maxHeldLine;
+    TextBuffer out;
+    PieceReport report;
+    if (!format.ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
+    Conversion actual;
+    actual.lines = report.lines;
+    actual.records = report.records;
+    actual.skipped = report.skipped;
+    actual.outsideArea = report.outsideArea;
+    actual.saturated = report.saturated;
+    actual.output.assign(out.data == nullptr ? "" : out.data, out.size);
+    std::string text = CountsDifference(expected, actual, input, false);
+    text += OutputDifference(input, read, expected.output, actual.output, false);
+    if (!text.empty()) return "ConvertPiece, lines held to " + std::to_string(maxHeldLine) + ":\n" + text;
+
+    // Line by line: a line longer than what is held is read as its first
+    // maxHeldLine bytes, cut where a number is not known to end.
+    std::size_t recordIndex = 0;
+    std::int64_t line = 0;
+    for (const char* p = first; p < last;) {
+        const LineBounds bounds = FindLineEnd(p, last);
+        ++line;
+        const char* textLast = bounds.textLast;
+        const char* cut = nullptr;
+        if (static_cast<std::size_t>(bounds.lineLast - p) > maxHeldLine) {
+            const char* held = p + maxHeldLine;
+            textLast = static_cast<const char*>(std::memchr(p, '\0', maxHeldLine));
+            if (textLast == nullptr) textLast = cut = held;
+        }
+        LineFields<float> fields;
+        const LineKind kind = ParseLine(p, textLast, bounds.lineLast, cut, fields);
+        const bool expectRecord = recordIndex < read.records.size() && read.records[recordIndex].line == line;
+        auto shown = [&] {
+            return "ParseLine, line " + std::to_string(line) + " (held to " + std::to_string(maxHeldLine) +
+                   "): " + Printable(InputLine(input, line, false)) + "\n";
+        };
+        if ((kind == LineKind::Record) != expectRecord)
+            return shown() + (expectRecord ? "  expected a record, got none\n" : "  expected no record, got one\n");
+        if (expectRecord) {
+            const ref::Record& e = read.records[recordIndex++];
+            if (!SameFloat(fields.first, e.latitude) || !SameFloat(fields.second, e.longitude) || fields.z != e.z ||
+                fields.zSaturated != e.zSaturated) {
+                return shown() + "  expected " + FloatText(e.latitude) + ", " + FloatText(e.longitude) + ", " +
+                       std::to_string(e.z) + (e.zSaturated ? " (saturated)" : "") + "\n  actual   " +
+                       FloatText(fields.first) + ", " + FloatText(fields.second) + ", " + std::to_string(fields.z) +
+                       (fields.zSaturated ? " (saturated)" : "") + "\n";
+            }
+        }
+        p = bounds.next;
+    }
+    return "";
+}
+
+std::string RealScanDifference(const char* first, const char* last) {
+    const std::string field = Printable(std::string(first, last));
+    const ref::RealScan expected = ref::ScanReal(first, last);
+    const float kUntouched = -1234.5f;
+    float value = kUntouched;
+    const ScanResult actual = ScanReal(first, last, value);
+    if (actual.converted != expected.converted)
+        return "ScanReal \"" + field + "\": expected " + (expected.converted ? "a number" : "no number") + ", got " +
+               (actual.converted ? FloatText(value) : "none") + "\n";
+    if (!expected.converted) {
+        if (!SameFloat(value, kUntouched))
+            return "ScanReal \"" + field + "\" changed the value to " + FloatText(value) + " without a number\n";
         return "";
     }
-    WriteOutcome written = WriteCoordinateFile(table, out, &pool);
-    EXPECT_TRUE(written.written);
-    std::string bytes = ReadBack(out);
-    std::fclose(out);
-    return bytes;
+    const std::size_t end = static_cast<std::size_t>(actual.ptr - first);
+    if (end != expected.end || !SameFloat(value, expected.value))
+        return "ScanReal \"" + field + "\": expected " + FloatText(expected.value) + " ending at " +
+               std::to_string(expected.end) + ", got " + FloatText(value) + " ending at " + std::to_string(end) + "\n";
+    return "";
 }
 
-Conversion EngineConversion(const std::string& input, int threads) {
-    Conversion conversion;
-    std::FILE* in = std::tmpfile();
-    if (in == nullptr) {
-        ADD_FAILURE() << "no temporary file";
-        return conversion;
-    }
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    WorkerPool& pool = PoolOf(threads);
-    CoordinateTable table;
-    ReadOutcome outcome = ReadCoordinateFile(in, table, &pool);
-    std::fclose(in);
-    EXPECT_EQ(outcome.status, ReadStatus::Read);
-    conversion.lines = outcome.lines;
-    conversion.skipped = outcome.skipped;
-    conversion.firstSkippedLine = outcome.firstSkippedLine;
-    conversion.records = table.count;
-    conversion.output = WriteTable(table, threads);
-    ReleaseRecords(table);
-    return conversion;
+std::string IntegerScanDifference(const char* first, const char* last) {
+    const std::string field = Printable(std::string(first, last));
+    const ref::IntegerScan expected = ref::ScanInteger(first, last);
+    const std::int32_t kUntouched = -98765;
+    std::int32_t value = kUntouched;
+    bool saturated = false;
+    const ScanResult actual = ScanInteger(first, last, value, saturated);
+    auto shown = [](bool converted, std::int32_t v, std::size_t end, bool s) {
+        if (!converted) return std::string("none");
+        return std::to_string(v) + (s ? " (saturated)" : "") + " ending at " + std::to_string(end);
+    };
+    const std::size_t end = static_cast<std::size_t>(actual.ptr - first);
+    const bool same = actual.converted == expected.converted &&
+                      (expected.converted ? value == expected.value && end == expected.end &&
+                                                saturated == expected.saturated
+                                          : value == kUntouched);
+    if (same) return "";
+    return "ScanInteger \"" + field + "\": expected " +
+           shown(expected.converted, expected.value, expected.end, expected.saturated) + ", got " +
+           shown(actual.converted, value, end, saturated) + (actual.converted ? "" : ", value " + std::to_string(value)) +
+           "\n";
 }
 
-Conversion ReferenceConversion(const std::string& input) {
-    ref::ReadResult read = ref::ReadText(input.data(), input.size());
-    Conversion conversion;
-    conversion.lines = read.lines;
-    conversion.skipped = read.skipped;
-    conversion.firstSkippedLine = read.firstSkippedLine;
-    conversion.records = static_cast<std::int64_t>(read.records.size());
-    std::vector<CoordinateRecord> records;
-    records.reserve(read.records.size());
-    for (const ref::Record& r : read.records) records.push_back({r.latitude, r.longitude, r.z});
-    TransformToRd(records.data(), static_cast<std::int64_t>(records.size()));
-    for (const CoordinateRecord& r : records) conversion.output += ref::FormatLine(r.x, r.y, r.z);
-    return conversion;
+std::string Fixed6Difference(float value) {
+    const std::string expected = ref::FormatFixed6(value);
+    std::unique_ptr<char[]> buffer(new char[expected.size() + kFormatSlack]);
+    const std::string actual(buffer.get(), FormatFixed6(value, buffer.get()));
+    if (actual == expected) return "";
+    return "FormatFixed6 of " + FloatText(value) + ": expected " + expected + ", got " + actual + "\n";
 }
 
-namespace {
-
-void ExpectSame(const std::string& input, const Conversion& expected, int threads, const std::string& label) {
-    SCOPED_TRACE(label + ", " + std::to_string(threads) + " thread(s), " + std::to_string(input.size()) + " bytes");
-    const Conversion actual = EngineConversion(input, threads);
-    EXPECT_EQ(actual.lines, expected.lines);
-    EXPECT_EQ(actual.skipped, expected.skipped);
-    EXPECT_EQ(actual.firstSkippedLine, expected.firstSkippedLine)
-        << "reference's first skipped line: " << Printable(InputLine(input, expected.firstSkippedLine));
-    EXPECT_EQ(actual.records, expected.records);
-    if (actual.output == expected.output) return;
-
-    // Show the first output line that differs and the input line it came from.
-    ref::ReadResult read = ref::ReadText(input.data(), input.size());
-    std::size_t at = 0;
-    while (at < actual.output.size() && at < expected.output.size() && actual.output[at] == expected.output[at]) ++at;
-    std::size_t lineStart = expected.output.rfind('\n', at == 0 ? 0 : at - 1);
-    lineStart = (lineStart == std::string::npos || at == 0) ? 0 : lineStart + 1;
-    std::int64_t recordIndex = 0;
-    for (std::size_t i = 0; i < lineStart; ++i) recordIndex += expected.output[i] == '\n';
-    std::string source = recordIndex < static_cast<std::int64_t>(read.records.size())
-                             ? InputLine(input, read.records[static_cast<std::size_t>(recordIndex)].line)
-                             : "(no record)";
-    ADD_FAILURE() << "output differs at byte " << at << ", record " << recordIndex << "\n  input line: "
-                  << Printable(source) << "\n  expected:   "
-                  << Printable(expected.output.substr(lineStart, 120)) << "\n  actual:     "
-                  << Printable(actual.output.substr(lineStart, 120));
+std::string IntegerFormatDifference(std::int32_t value) {
+    const std::string expected = ref::FormatInteger(value);
+    std::unique_ptr<char[]> buffer(new char[expected.size() + kFormatSlack]);
+    const std::string actual(buffer.get(), FormatInteger(value, buffer.get()));
+    if (actual == expected) return "";
+    return "FormatInteger: expected " + expected + ", got " + actual + "\n";
 }
 
-}  // namespace
-
-void ExpectSameConversion(const std::string& input, std::initializer_list<int> threadCounts, const std::string& label) {
-    const Conversion expected = ReferenceConversion(input);
-    for (int threads : threadCounts) ExpectSame(input, expected, threads, label);
+std::string RecordLineDifference(const CoordinateRecord& record) {
+    const std::string expected = ref::FormatLine(record.x, record.y, record.z);
+    if (expected.size() > static_cast<std::size_t>(kMaxLineLength))
+        return "FormatRecordLine: " + std::to_string(expected.size()) + " bytes expected, more than kMaxLineLength\n";
+    std::unique_ptr<char[]> buffer(new char[expected.size() + kFormatSlack]);
+    const std::string actual(buffer.get(), FormatRecordLine(record, buffer.get()));
+    if (actual == expected) return "";
+    return "FormatRecordLine: expected " + Printable(expected) + ", got " + Printable(actual) + "\n";
 }
 
-void ExpectSameChunk(const std::string& input, const std::string& label) {
-    SCOPED_TRACE(label + ", chunk of " + std::to_string(input.size()) + " bytes");
-    ref::ReadResult expected = ref::ReadText(input.data(), input.size(), false);
-    std::vector<CoordinateRecord> records(static_cast<std::size_t>(MaxRecordsIn(static_cast<std::int64_t>(input.size()))));
-    // A block of the chunk's exact size, so that the address sanitizer sees any read past its end.
-    std::unique_ptr<char[]> bytes(new char[input.size()]);
-    std::memcpy(bytes.get(), input.data(), input.size());
-    ChunkResult actual = ParseLines(bytes.get(), bytes.get() + input.size(), records.data());
-    EXPECT_EQ(actual.lines, expected.lines);
-    EXPECT_EQ(actual.skipped, expected.skipped);
-    EXPECT_EQ(actual.firstSkipped, expected.firstSkippedLine - 1);
-    ASSERT_EQ(actual.records, static_cast<std::int64_t>(expected.records.size()));
-    for (std::size_t i = 0; i < expected.records.size(); ++i) {
-        const ref::Record& e = expected.records[i];
-        const CoordinateRecord& a = records[i];
-        if (!SameFloat(a.x, e.latitude) || !SameFloat(a.y, e.longitude) || a.z != e.z) {
-            ADD_FAILURE() << "record " << i << " differs; input line " << e.line << ": "
-                          << Printable(InputLine(input, e.line, false)) << "\n  expected " << ref::FormatFixed6(e.latitude)
-                          << " (" << e.latitude << "), " << ref::FormatFixed6(e.longitude) << " (" << e.longitude
-                          << "), " << e.z << "\n  actual   " << ref::FormatFixed6(a.x) << " (" << a.x << "), "
-                          << ref::FormatFixed6(a.y) << " (" << a.y << "), " << a.z;
-            return;
-        }
-    }
-}
+}  // namespace harness

@@ -1,38 +1,79 @@
-// Running one input through the engine and through the reference, and
-// comparing what comes out, byte for byte.
+// The engine against the reference, one input at a time: the streaming
+// converter with any thread count, block size, read size and held-line
+// length; a piece through the plain format; the scanners and formatters
+// on one value. Each check returns "" when both agree and otherwise says
+// where they part, with the input line concerned, so that the
+// differential tests can report it and the fuzz targets abort on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
-#include "coordinate_table.h"
+#include "coordinate_record.h"
+#include "record_format.h"
+#include "stream_converter.h"
+
+namespace harness {
+
+// How the engine is run. Blocks are bytesPerWorker times the thread count;
+// the source hands out at most readChunk bytes a read, as a pipe does.
+struct EngineSettings {
+    int threads = 1;  // 1: no worker pool at all
+    std::size_t bytesPerWorker = kBytesPerWorker;
+    std::size_t readChunk = std::string::npos;
+    std::size_t maxHeldLine = kMaxHeldLine;
+};
+
+std::string Describe(const EngineSettings& settings);
 
 struct Conversion {
+    StreamStatus status = StreamStatus::Converted;
     std::int64_t lines = 0;
-    std::int64_t skipped = 0;
-    std::int64_t firstSkippedLine = 0;  // 1-based; 0 when none
     std::int64_t records = 0;
+    LineTally skipped;
+    LineTally outsideArea;
+    LineTally saturated;
     std::string output;  // the bytes of the output file
 };
 
-// ReadCoordinateFile and WriteCoordinateFile on a real stream, with a pool
-// of `threads` workers.
-Conversion EngineConversion(const std::string& input, int threads);
-
 // The reference reader, the engine's transform (whose exactness is tested
 // on its own) and the reference formatter.
-Conversion ReferenceConversion(const std::string& input);
+Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine = kMaxHeldLine);
 
-// Both conversions must agree, with each of the thread counts; on a
-// difference, tells where and shows the input line concerned.
-void ExpectSameConversion(const std::string& input, std::initializer_list<int> threadCounts, const std::string& label);
+// ConvertStream from a MemorySource into a MemorySink.
+Conversion EngineConversion(const std::string& input, const EngineSettings& settings);
 
-// ParseLines on a chunk (no byte-order mark handling) against the reference
-// reader, records compared to the bit before any transform.
-void ExpectSameChunk(const std::string& input, const std::string& label);
+// Status, counts, first lines and output bytes; on a difference in the
+// output, the first line that differs and the input line it came from.
+std::string ConversionDifference(const std::string& input, std::size_t maxHeldLine, const Conversion& expected,
+                                 const Conversion& actual);
+
+// The engine with `settings` against `expected` (the reference conversion
+// of `input` with the same maxHeldLine); the settings head the message.
+std::string EngineDifference(const std::string& input, const Conversion& expected, const EngineSettings& settings);
+
+// [first, last) as one piece of the plain format, without byte-order-mark
+// handling: LineFormat::ConvertPiece (counts and output bytes) and
+// ParseLine line by line (latitude, longitude and z to the bit, before any
+// transform hides a difference). The caller puts the bytes in a block of
+// their exact size, so that the address sanitizer sees a read past it.
+std::string PieceDifference(const char* first, const char* last, std::size_t maxHeldLine);
+
+// The scanners on [first, last), a block of its exact size: converted or
+// not, where the number ends, the value to the bit, a value left alone
+// when nothing converts, and for integers whether they saturated.
+std::string RealScanDifference(const char* first, const char* last);
+std::string IntegerScanDifference(const char* first, const char* last);
+
+// The formatters, each writing into a buffer of the expected length plus
+// the slack they may use, so that the address sanitizer sees a store past.
+std::string Fixed6Difference(float value);
+std::string IntegerFormatDifference(std::int32_t value);
+std::string RecordLineDifference(const CoordinateRecord& record);
 
 // Printable form of bytes for messages, cut to a readable length.
 std::string Printable(const std::string& bytes, std::size_t limit = 160);
 
-std::string WriteTable(const CoordinateTable& table, int threads);
+}  // namespace harness

@@ -1,29 +1,28 @@
-// The engine's reader and writer against the reference, on inputs built to
-// break them: every line-end and field rule, block and thread boundaries
-// falling on every kind of byte, very long lines, random bytes.
+// The streaming converter against the reference, on inputs built to break
+// it: every line-end, field, long-line and warning rule, block and piece
+// boundaries falling on every kind of byte, inputs ending at block ends,
+// random documents and random bytes. Blocks are set small, down to one
+// byte, so that short inputs cross many of them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "convert.h"
-#include "harness.h"
+#include "expect_same.h"
 #include "input_generator.h"
+#include "memory_files.h"
 
 namespace {
 
 using namespace std::string_literals;
+using harness::Printable;
 
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-void ExpectSameEverywhere(const std::string& input, const std::string& label, bool chunkToo = true) {
-    ExpectSameConversion(input, {1, 2, 7}, label);
-    if (chunkToo && input.compare(0, 3, "\xEF\xBB\xBF") != 0) ExpectSameChunk(input, label);
-}
+constexpr std::size_t kAll = std::string::npos;
+constexpr std::size_t kKiB = 1024;
 
 struct NamedInput {
-    const char* name;
+    std::string name;
     std::string bytes;
 };
 
@@ -40,6 +39,7 @@ const std::vector<NamedInput>& RuleInputs() {
         {"byte-order mark only", "\xEF\xBB\xBF"},
         {"byte-order mark then blank line", "\xEF\xBB\xBF\n"},
         {"byte-order mark then a skipped line", "\xEF\xBB\xBF" "abc\n52,5,1\n"},
+        {"byte-order mark, lines counted after it", "\xEF\xBB\xBF" "52,5,1\nabc\n60,5,2\n52,5,3000000000\n"},
         {"byte-order mark later is text", "52,5,1\n\xEF\xBB\xBF" "53,6,2\n"},
         {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" "52,5,1\n"},
         {"part of a byte-order mark", "\xEF\xBB" "52,5,1\n\xEF" "52,5,1\n"},
@@ -70,27 +70,119 @@ const std::vector<NamedInput>& RuleInputs() {
         {"non-breaking and other spaces are text", "\xA0" "52,5\n\x85" "52,5\n"},
         {"first skipped line after blank lines", "\n\n  \n52,5\nfoo\nbar\n"},
         {"one field lines", "52\n53,\n,54\n"},
+        // Warnings: the 32-bit values decide, edges included.
+        {"area edges are inside", "50,2,1\n56,8,2\n50,8\n56,2\n50.0000001,7.9999999\n"},
+        {"just outside the area", "52,5\n49.99999,5\n56.00001,5\n52,1.99999\n52,8.00001\n-52,-5\n"},
+        {"a value rounding onto the edge is inside", "49.9999999,2\n56.0000001,8.0000001\n"},
+        {"nan and infinity are outside", "nan,5\n52,inf\n-inf,5\n52,nan(1)\n"},
+        {"outside the area far into the input", "\n\n52,5\nabc\n53,6\n10,10,1\n52,5\n60,5\n"},
+        {"saturated integers", "52,5,7\n52,5,2147483648\n52,5,-2147483649\n52,5,99999999999999999999\n"},
+        {"the ends of the range are not saturated", "52,5,2147483647\n52,5,-2147483648\n52,5,-0000002147483648\n"},
+        {"a saturated number without a record is nothing", "52,x,99999999999\n52,5,7,99999999999\n"},
+        {"saturated and outside on one line", "abc\n80,5,-99999999999\n"},
     };
     return inputs;
 }
 
 TEST(ReaderAgainstReference, EveryRuleOnItsOwn) {
-    for (const NamedInput& input : RuleInputs()) ExpectSameEverywhere(input.bytes, input.name);
+    for (const NamedInput& input : RuleInputs()) ExpectSameEverywhere(input.bytes, EverySetting(), input.name);
+}
+
+// Lines around a held length of 16 bytes: numbers ending at the 15th,
+// 16th and 17th byte, zero bytes on either side of the cut, blank held
+// parts with text after them, fields past the cut, every line end.
+std::vector<NamedInput> HeldLineInputs(std::size_t held) {
+    struct Line {
+        std::string name;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    auto digits = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('1' + i % 9));
+        return s;
+    };
+    for (std::size_t length = held - 2; length <= held + 2; ++length) {
+        const std::string at = " to byte " + std::to_string(length);
+        lines.push_back({"z" + at, "52,5," + digits(length - 5)});
+        lines.push_back({"z then a space" + at, "52,5," + digits(length - 6) + " "});
+        lines.push_back({"z after spaces" + at, "52,5," + std::string(length - 7, ' ') + "-7"});
+        lines.push_back({"longitude" + at, "52,5." + digits(length - 5)});
+        lines.push_back({"longitude then a comma" + at, "52,5." + digits(length - 6) + ","});
+        lines.push_back({"longitude with a letter after" + at, "52,5." + digits(length - 6) + "N"});
+        lines.push_back({"exponent of the longitude" + at, "52,5.0e" + std::string(length - 7, '0')});
+        lines.push_back({"latitude" + at, "5" + std::string(length - 1, '0')});
+        lines.push_back({"infinity" + at, "52," + std::string(length - 11, ' ') + "infinity"});
+        lines.push_back({"inf" + at, "52," + std::string(length - 6, ' ') + "inf"});
+        lines.push_back({"blanks" + at, std::string(length, ',')});
+        lines.push_back({"blanks then text" + at, std::string(length - 1, ' ') + "x"});
+        lines.push_back({"zero byte" + at, "52,5,1" + std::string(length - 7, '2') + "\0"s});
+        lines.push_back({"zero byte then a long tail" + at, "52,5,7" + std::string(length - 7, ' ') + "\0"s + "9999"});
+        lines.push_back({"fourth field" + at, "52,5,7," + std::string(length - 7, '8')});
+    }
+    lines.push_back({"fields past the cut", "52,5,7" + std::string(held, ' ') + ",8,9"});
+    lines.push_back({"second field past the cut", "52" + std::string(held, ' ') + ",5,7"});
+    lines.push_back({"record then a long blank tail", "52,5,7" + std::string(3 * held, ' ')});
+    lines.push_back({"long blank line with a zero byte far along", std::string(2 * held, ' ') + "\0"s});
+    lines.push_back({"long blank line", std::string(5 * held, ' ') + std::string(held, '\t')});
+    lines.push_back({"long line of digits", "52,5." + std::string(10 * held, '1')});
+    lines.push_back({"long skipped line", std::string(7 * held, 'x')});
+
+    std::vector<NamedInput> inputs;
+    for (const Line& line : lines) {
+        for (const char* end : {"\n", "\r\n", "\r"})
+            inputs.push_back({line.name + ", " + Printable(end), "51,4,1\n" + line.text + end + "53,6,2" + end});
+        inputs.push_back({line.name + ", last line", "51,4,1\r" + line.text});
+    }
+    return inputs;
+}
+
+TEST(ReaderAgainstReference, LinesLongerThanWhatIsHeld) {
+    const std::size_t held = 16;
+    std::vector<EngineSettings> settings;
+    for (std::size_t perWorker : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{8}, std::size_t{16},
+                                  std::size_t{17}, std::size_t{18}, std::size_t{33}, kBytesPerWorker}) {
+        settings.push_back({1, perWorker, kAll, held});
+        settings.push_back({perWorker % 2 == 0 ? 2 : 7, perWorker, perWorker % 3 == 0 ? std::size_t{1} : std::size_t{7}, held});
+    }
+    for (const NamedInput& input : HeldLineInputs(held)) ExpectSameEverywhere(input.bytes, settings, input.name);
+}
+
+// Held lengths from 1 byte up, on short inputs of every kind of line.
+TEST(ReaderAgainstReference, AnyHeldLength) {
+    InputGenerator gen(6502);
+    for (std::size_t held = 1; held <= 70; ++held) {
+        const std::string input = gen.Document(300 + gen.Below(600), true);
+        const std::vector<EngineSettings> settings = {{1, 1, kAll, held},
+                                                      {2, 1 + gen.Below(2 * held), gen.OneIn(2) ? kAll : 1, held},
+                                                      {7, 1 + gen.Below(3 * held), 7, held},
+                                                      {1, 4096, kAll, held}};
+        ExpectSameEverywhere(input, settings, "lines held to " + std::to_string(held));
+    }
+}
+
+// Each document with a few of the settings in turn, so that every setting
+// meets many documents.
+std::vector<EngineSettings> SettingsInTurn(std::size_t i, std::size_t count) {
+    const std::vector<EngineSettings>& all = EverySetting();
+    std::vector<EngineSettings> some;
+    for (std::size_t k = 0; k < count; ++k) some.push_back(all[(i * count + k) % all.size()]);
+    return some;
 }
 
 TEST(ReaderAgainstReference, RandomAdversarialDocuments) {
     InputGenerator gen(20240611);
-    for (int i = 0; i < 120; ++i) {
-        std::string input = gen.Document(gen.Below(8000), true);
-        ExpectSameEverywhere(input, "document " + std::to_string(i));
+    for (std::size_t i = 0; i < 120; ++i) {
+        const std::string input = gen.Document(gen.Below(8000), true);
+        ExpectSameEverywhere(input, SettingsInTurn(i, 5), "document " + std::to_string(i));
     }
 }
 
 TEST(ReaderAgainstReference, RandomBytes) {
     InputGenerator gen(77);
-    for (int i = 0; i < 100; ++i) {
-        std::string input = i % 2 == 0 ? gen.RandomBytes(gen.Below(4000)) : gen.ShortMix(4000);
-        ExpectSameEverywhere(input, "random bytes " + std::to_string(i));
+    for (std::size_t i = 0; i < 100; ++i) {
+        const std::string input = i % 2 == 0 ? gen.RandomBytes(gen.Below(4000)) : gen.ShortMix(4000);
+        ExpectSameEverywhere(input, SettingsInTurn(i, 5), "random bytes " + std::to_string(i));
     }
 }
 
@@ -98,8 +190,8 @@ TEST(ReaderAgainstReference, RandomBytes) {
 // to bring the next byte to a chosen offset.
 void AppendBlankPadding(std::string& s, std::size_t length, InputGenerator& gen) {
     while (length > 0) {
-        std::size_t line = length > 4096 ? 1024 + gen.Below(3072) : length;
-        std::string end = line >= 2 && gen.OneIn(3) ? "\r\n" : (gen.OneIn(2) ? "\r" : "\n");
+        const std::size_t line = length > 4096 ? 1024 + gen.Below(3072) : length;
+        const std::string end = line >= 2 && gen.OneIn(3) ? "\r\n" : (gen.OneIn(2) ? "\r" : "\n");
         std::string text(line - end.size(), ' ');
         for (std::size_t i = 0; i < text.size(); i += 1 + gen.Below(40)) text[i] = ",\t\v\f"[gen.Below(4)];
         s += text + end;
@@ -129,126 +221,154 @@ const std::vector<BoundaryFeature>& BoundaryFeatures() {
         {"in a comma run", ",,,53,,,6,,,7,,,\n", 7},
         {"in a hexadecimal number", "0x1.8p3,0X1P-2,0x10\r\n", 5},
         {"in a byte-order mark that is text", "\xEF\xBB\xBF" "53,6,1\n", 1},
+        {"in a record outside the area", "60.5,9.5,4\r\n", 3},
+        {"in a saturated integer", "53,6,-99999999999\n", 9},
+        {"in a line longer than what is held", "53,6," + std::string(300, '7') + "\r\n", 200},
+        {"CR of a long line", "53,6," + std::string(300, '7') + "\r\n", 305},
     };
     return features;
 }
 
-// The engine reads blocks of 2 MiB per worker and splits work between
-// threads; the boundaries between blocks and shares are not observable, so
-// each feature is put every 256 KiB at offsets -2..2 from the round
-// position, which covers the multiples of 2 MiB and equal shares of up to
-// seven threads.
-TEST(ReaderAgainstReference, FeaturesOnBlockAndThreadBoundaries) {
+// Builds an input with one feature after another, each with its pivot on
+// a multiple of `spacing` plus -2..2, with a random window of lines before
+// it. A feature that does not fit in its spacing follows the one before.
+std::string FeaturesEvery(std::size_t spacing, std::size_t count, std::size_t featureIndex, std::uint64_t seed) {
     const std::vector<BoundaryFeature>& features = BoundaryFeatures();
-    InputGenerator gen(4242);
-    const std::size_t spacing = 256 * 1024;
-    const std::size_t size = 10 * kMiB + kMiB / 2;
-    for (const BoundaryFeature& feature : features) {
-        std::string input;
-        input.reserve(size + kMiB);
-        for (std::size_t i = 1; i * spacing < size; ++i) {
-            const std::size_t target = i * spacing + (i % 5) - 2 - feature.pivot;
-            std::string window = gen.Document(200 + gen.Below(600), true);
-            if (window.compare(0, 3, "\xEF\xBB\xBF") == 0) window.erase(0, 3);
-            if (!window.empty() && window.back() != '\n' && window.back() != '\r') window += "\n";
-            AppendBlankPadding(input, target - input.size() - window.size(), gen);
-            input += window + feature.bytes;
-        }
-        input += "53,6,1";
-        ExpectSameEverywhere(input, feature.name, false);
+    InputGenerator gen(seed);
+    std::string input;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const BoundaryFeature& feature = features[featureIndex == kAll ? i % features.size() : featureIndex];
+        const std::size_t onBoundary = i * spacing + (i % 5) - 2;
+        std::string window = gen.Document(gen.Below(spacing / 4), true);
+        if (window.compare(0, 3, "\xEF\xBB\xBF") == 0) window.erase(0, 3);
+        if (!window.empty() && window.back() != '\n' && window.back() != '\r') window += "\n";
+        if (input.size() + window.size() + feature.pivot > onBoundary) window.clear();
+        if (input.size() + feature.pivot < onBoundary)
+            AppendBlankPadding(input, onBoundary - feature.pivot - input.size() - window.size(), gen);
+        input += window + feature.bytes;
+    }
+    return input + "53,6,1";
+}
+
+// Blocks of 4200 bytes, whatever the thread count, so that each feature
+// falls on block ends at every offset from -2 to 2; one block is read as
+// one piece, since the workers share only blocks of 64 KiB and more.
+TEST(ReaderAgainstReference, FeaturesOnBlockBoundaries) {
+    const std::size_t block = 4200;
+    const std::vector<EngineSettings> settings = {
+        {1, block, kAll, kMaxHeldLine}, {2, block / 2, kAll, kMaxHeldLine}, {7, block / 7, kAll, kMaxHeldLine},
+        {1, block / 4, kAll, kMaxHeldLine}, {2, block / 2, kAll, 256}, {7, block / 7, kAll, 4000},
+    };
+    for (std::size_t f = 0; f < BoundaryFeatures().size(); ++f) {
+        const std::string input = FeaturesEvery(block, 25, f, 4242 + f);
+        ExpectSameConversion(input, settings, BoundaryFeatures()[f].name);
     }
 }
 
-// More input than seven workers take in one round of blocks, every feature
-// in turn on the round positions.
+// Blocks of 7 x 10000 bytes cut into 28 pieces for seven workers: every
+// feature in turn on the block ends, and many on or near the piece ends.
 TEST(ReaderAgainstReference, SeveralRoundsOfBlocksForSevenWorkers) {
-    const std::vector<BoundaryFeature>& features = BoundaryFeatures();
-    InputGenerator gen(2718);
-    const std::size_t spacing = 256 * 1024;
-    const std::size_t size = 31 * kMiB;
-    std::string input;
-    input.reserve(size + kMiB);
-    for (std::size_t i = 1; i * spacing < size; ++i) {
-        const BoundaryFeature& feature = features[i % features.size()];
-        const std::size_t target = i * spacing + (i / 8) % 5 - 2 - feature.pivot;
-        std::string window = gen.Document(100 + gen.Below(300), true);
-        if (window.compare(0, 3, "\xEF\xBB\xBF") == 0) window.erase(0, 3);
-        if (!window.empty() && window.back() != '\n' && window.back() != '\r') window += "\n";
-        AppendBlankPadding(input, target - input.size() - window.size(), gen);
-        input += window + feature.bytes;
+    const std::string onBlocks = FeaturesEvery(70000, 14, kAll, 2718);
+    const std::string dense = FeaturesEvery(97, 6000, kAll, 3141);
+    for (const std::string* input : {&onBlocks, &dense}) {
+        ExpectSameConversion(*input,
+                             {{7, 10000, kAll, kMaxHeldLine}, {7, 10000, kAll, 256}, {2, 40000, kAll, kMaxHeldLine},
+                              {7, 10000, 4096, kMaxHeldLine}},
+                             input == &onBlocks ? "features on block ends" : "features every 97 bytes");
     }
-    ExpectSameConversion(input, {7, 3}, "31 MiB of features on block positions");
 }
 
 TEST(ReaderAgainstReference, InputEndingAtOrNearABlockEnd) {
-    const std::string tails[] = {"53,6,7", "53,6,7\r", "53,6,7\r\n", "53,6,7\n", "abc", "\0"s, "\r", "\n", "5.0E"};
+    const std::string tails[] = {"53,6,7", "53,6,7\r", "53,6,7\r\n", "53,6,7\n", "abc", "\0"s, "\r", "\n", "5.0E",
+                                 "53,6," + std::string(40, '7'), "53,6," + std::string(40, '7') + "\r"};
     InputGenerator gen(9);
-    for (std::size_t end : {2 * kMiB, 4 * kMiB}) {
+    for (std::size_t block : {std::size_t{64}, std::size_t{1000}}) {
         for (const std::string& tail : tails) {
-            for (int offset = end == 2 * kMiB ? -1 : 0; offset <= (end == 2 * kMiB ? 1 : 0); ++offset) {
+            for (std::size_t end : {3 * block - 1, 3 * block, 3 * block + 1}) {
                 std::string input = "52,5,1\n";
-                AppendBlankPadding(input, end + static_cast<std::size_t>(offset) - tail.size() - input.size() - 1, gen);
+                AppendBlankPadding(input, end - tail.size() - input.size() - 1, gen);
                 input += "\n" + tail;
-                ExpectSameEverywhere(input, "ends in " + Printable(tail) + " at " + std::to_string(input.size()),
-                                     false);
+                ExpectSameConversion(input,
+                                     {{1, block, kAll, kMaxHeldLine}, {2, block / 2, kAll, kMaxHeldLine},
+                                      {1, block, kAll, 32}, {2, block / 2, kAll, 50}},
+                                     "ends in " + Printable(tail) + " at " + std::to_string(input.size()));
             }
         }
     }
-    // The end of one whole round of blocks for seven workers: a CR as its
-    // last byte, alone or with the LF just past it.
+    // The end of a block cut into pieces: a CR as its last byte, alone or
+    // with the LF just past it.
     for (const std::string tail : {"53,6,7\r", "53,6,7\r\n"}) {
         std::string input = "52,5,1\n";
-        const std::size_t carriageReturnAt = 14 * kMiB - 1;
+        const std::size_t carriageReturnAt = 2 * 70000 - 1;
         AppendBlankPadding(input, carriageReturnAt - 6 - input.size() - 1, gen);
         input += "\n" + tail;
-        ASSERT_EQ(input[carriageReturnAt], '\r');
-        ExpectSameConversion(input, {7}, "round of seven ends in " + Printable(tail));
+        ExpectSameConversion(input, {{7, 10000, kAll, kMaxHeldLine}}, "round of seven ends in " + Printable(tail));
     }
 }
 
-// The only skipped line deep into the input, after many line ends of every
-// kind: its number must count every line of every earlier block and share.
-TEST(ReaderAgainstReference, OnlySkippedLineFarIntoTheInput) {
+// The only skipped line, the only record outside the area and the only
+// saturated integer deep into the input, after many line ends of every
+// kind: their numbers must count every line of every earlier block and piece.
+TEST(ReaderAgainstReference, OnlyWarningsFarIntoTheInput) {
     // Mostly blank lines, which count but cost the reference little, and records among them.
     const char* const ends[] = {"\n", "\r\n", "\r", "\r\n", "\n", "\r", "\r"};
     const char* const blanks[] = {"", " ", ",", "\t,\t", ",,", "\v\f"};
     std::string filler;
-    for (int i = 0; filler.size() < 6 * kMiB + kMiB / 2; ++i) {
+    for (int i = 0; filler.size() < 600 * kKiB; ++i) {
         if (i % 16 == 0) {
-            filler += std::to_string(50 + i % 5) + ".25" + std::to_string(i % 997) + ", " + std::to_string(3 + i % 6) +
+            filler += std::to_string(50 + i % 5) + ".25" + std::to_string(i % 997) + ", " + std::to_string(3 + i % 5) +
                       ".75" + std::to_string(i % 991) + ", " + std::to_string(i);
         } else {
             filler += blanks[i % 6];
         }
         filler += ends[i % 7];
     }
-    for (std::size_t at : {6 * kMiB + 7}) {
+    struct Late {
+        const char* what;
+        std::string line;
+    };
+    for (const Late& late : {Late{"skipped line", "not a line with a position\r\n"},
+                             Late{"outside the area", "61.5,5.5,1\r"}, Late{"saturated", "52,5,9999999999\n"}}) {
         std::string input = filler;
-        std::size_t lineStart = input.find_first_of("\r\n", at);
+        std::size_t lineStart = input.find_first_of("\r\n", 500 * kKiB + 7);
         lineStart = input.find_first_not_of("\r\n", lineStart);
-        input.insert(lineStart, "not a line with a position\r\n");
-        ExpectSameEverywhere(input, "skipped line near byte " + std::to_string(at), false);
+        input.insert(lineStart, late.line);
+        ExpectSameConversion(input,
+                             {{1, kBytesPerWorker, kAll, kMaxHeldLine}, {7, 10000, kAll, kMaxHeldLine},
+                              {2, 4096, kAll, kMaxHeldLine}, {1, 1000, 4096, kMaxHeldLine}, {7, 12000, kAll, 100}},
+                             std::string("only one ") + late.what);
     }
 }
 
 // The shortest lines that give records, as many as the bytes allow: the
-// most records any block or share can hold.
+// most records any block or piece can hold.
 TEST(ReaderAgainstReference, DensestRecords) {
     std::string input;
     const char* const lines[] = {"0,0\n", "1,2\r", "3,4\n", "5,6\r", "7,8\n"};
-    for (int i = 0; input.size() < 2 * kMiB + 64 * 1024; ++i) input += lines[i % 5];
+    for (int i = 0; input.size() < 300 * kKiB; ++i) input += lines[i % 5];
     input += "9,9";
-    ExpectSameEverywhere(input, "records of three characters", false);
+    ExpectSameEverywhere(input,
+                         {{1, kBytesPerWorker, kAll, kMaxHeldLine}, {7, 10000, kAll, kMaxHeldLine},
+                          {2, 33000, kAll, kMaxHeldLine}, {1, 3, kAll, kMaxHeldLine}, {7, 10000, kAll, 3}},
+                         "records of three characters");
 }
 
+// The default blocks of 2 MiB per worker, several of them.
 TEST(ReaderAgainstReference, LargeDocuments) {
     InputGenerator gen(1234);
-    ExpectSameEverywhere(gen.Document(4 * kMiB + kMiB / 2, false), "mostly ordinary records", false);
-    ExpectSameEverywhere(gen.Document(2 * kMiB + kMiB / 2, true), "adversarial lines", false);
+    ExpectSameConversion(gen.Document(4 * kKiB * kKiB + 300 * kKiB, false),
+                         {{1, kBytesPerWorker, kAll, kMaxHeldLine}, {2, kBytesPerWorker, kAll, kMaxHeldLine}},
+                         "mostly ordinary records");
+    ExpectSameConversion(gen.Document(kKiB * kKiB, true),
+                         {{1, kBytesPerWorker, kAll, kMaxHeldLine}, {7, 20000, kAll, kMaxHeldLine},
+                          {7, 20000, kAll, 300}, {2, 100000, 4096, 1000}},
+                         "adversarial lines");
 }
 
+// Lines and fields much longer than a block: held whole when they are not
+// longer than what is held, read as their first part when they are.
 TEST(ReaderAgainstReference, LinesAndFieldsLongerThanABlock) {
-    const std::size_t n = 5 * kMiB / 2;
+    const std::size_t n = 9000;
     const std::vector<NamedInput> inputs = {
         {"long field of digits", "52." + std::string(n, '0') + "1,5,1\n53,6,2\n"},
         {"long field rounding at its far end", "52.00000190734863281250" + std::string(n, '0') + "1,5,1\n"},
@@ -261,8 +381,49 @@ TEST(ReaderAgainstReference, LinesAndFieldsLongerThanABlock) {
         {"long nan", "nan(" + std::string(n, 'a') + "),5\n"},
         {"long tail after a number", "52" + std::string(n, 'N') + ",5\n"},
         {"huge number of digits", std::string(n, '5') + ",5\n0." + std::string(n, '0') + "5,5\n"},
+        {"exponent far beyond any float, balanced by the digits",
+         "1" + std::string(20 * n, '0') + "e-1000000,5,1\n52,0." + std::string(20 * n, '0') + "5e180001,2\n"},
     };
-    for (const NamedInput& input : inputs) ExpectSameEverywhere(input.bytes, input.name);
+    std::vector<EngineSettings> settings;
+    for (std::size_t held : {kMaxHeldLine, n + 20, n / 2, std::size_t{200}}) {
+        settings.push_back({1, 1000, kAll, held});
+        settings.push_back({2, 333, 7, held});
+        settings.push_back({7, 150, 4096, held});
+    }
+    for (const NamedInput& input : inputs) ExpectSameEverywhere(input.bytes, settings, input.name);
+}
+
+// Longer than the default held line: the default settings read such lines
+// as their first MiB.
+TEST(ReaderAgainstReference, LinesLongerThanTheDefaultHeldLine) {
+    const std::size_t n = kMaxHeldLine + kMaxHeldLine / 4;
+    const std::vector<NamedInput> inputs = {
+        {"long field of digits", "52,5." + std::string(n, '1') + "\n53,6,2\n"},
+        {"digits to the cut and a zero byte after", "52,5," + std::string(kMaxHeldLine - 5, '1') + "\0"s + "\n"},
+        {"long blank line then text", std::string(n, ' ') + "x\r\n52,5,1\r"},
+        {"a record then a long tail", "52,5,1" + std::string(n, ' ') + ",2\n"},
+    };
+    for (const NamedInput& input : inputs) {
+        ExpectSameConversion(input.bytes,
+                             {{1, kBytesPerWorker, kAll, kMaxHeldLine}, {2, kBytesPerWorker, 4096, kMaxHeldLine},
+                              {7, 200000, kAll, kMaxHeldLine}},
+                             input.name);
+    }
+}
+
+// ENGINE BUG, reported and not yet fixed: a line longer than what is held
+// that starts after a line end in the same block and runs past the block
+// is kept whole for the next block, more than the reader's hold room
+// (maxHeldLine + 1): the move into the next buffer writes before its start
+// (heap-buffer-overflow in BlockReader::Next under the address sanitizer,
+// heap corruption or a crash in a Release build). The default settings
+// meet it with any line over 1 MiB that starts early in a 2 MiB block.
+TEST(ReaderAgainstReference, LongLineThatStartsAfterALineEndInItsBlock) {
+    ExpectSameConversion("\nxxx", {{1, 4, kAll, 1}}, "smallest: 4-byte blocks, lines held to 1 byte");
+    ExpectSameConversion("52,5,1\n" + std::string(40, 'x') + "\n53,6,2\n", {{1, 32, kAll, 16}, {2, 16, 7, 16}},
+                         "a long line after a record");
+    ExpectSameConversion("52,5,1\n" + std::string(kBytesPerWorker + kMaxHeldLine, 'x') + "\n53,6,2\n",
+                         {{1, kBytesPerWorker, kAll, kMaxHeldLine}}, "default settings");
 }
 
 class SilentNotifier final : public Notifier {
@@ -270,39 +431,36 @@ public:
     void Show(const Notice&) override {}
 };
 
-// The whole conversion as the front ends run it, streams in and out.
+// The whole conversion as the front ends run it, files in and out.
 TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
     InputGenerator gen(555);
-    const std::string inputs[] = {gen.Document(20000, true), gen.Document(3 * kMiB, false)};
+    const std::string inputs[] = {gen.Document(20000, true), gen.Document(300 * kKiB, false)};
     for (const std::string& input : inputs) {
-        const Conversion expected = ReferenceConversion(input);
+        const harness::Conversion expected = harness::ReferenceConversion(input);
         for (int threads : {1, 2, 7, 0}) {  // 0: one per hardware thread
-            SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) + " thread(s)");
-            std::FILE* in = std::tmpfile();
-            std::FILE* out = std::tmpfile();
-            ASSERT_TRUE(in != nullptr && out != nullptr);
-            std::fwrite(input.data(), 1, input.size(), in);
-            std::rewind(in);
-            ConversionRequest request;
-            request.inputStream = in;
-            request.outputStream = out;
-            request.threads = threads;
-            SilentNotifier notifier;
-            ConversionOutcome outcome = ConvertFiles(request, notifier);
-            EXPECT_EQ(outcome.status, ConversionStatus::Converted);
-            EXPECT_EQ(outcome.recordsStored, expected.records);
-            EXPECT_EQ(outcome.linesSkipped, expected.skipped);
-            EXPECT_EQ(outcome.firstSkippedLine, expected.firstSkippedLine);
-            std::fflush(out);
-            std::rewind(out);
-            std::string written;
-            char buffer[1 << 16];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) written.append(buffer, n);
-            std::fclose(out);
-            std::fclose(in);
-            EXPECT_EQ(written.size(), expected.output.size());
-            EXPECT_TRUE(written == expected.output) << "output file differs";
+            for (std::size_t perWorker : {kBytesPerWorker, std::size_t{1000}, std::size_t{10000}}) {
+                SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) + " thread(s), " +
+                             std::to_string(perWorker) + " bytes per worker");
+                MemoryFiles files;
+                files.files["in.csv"] = input;
+                ConversionRequest request;
+                request.inputPath = "in.csv";
+                request.outputPath = "out.txt";
+                request.threads = threads;
+                request.stream.bytesPerWorker = perWorker;
+                SilentNotifier notifier;
+                const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
+                EXPECT_EQ(outcome.status, ConversionStatus::Converted);
+                harness::Conversion actual;
+                actual.lines = outcome.report.lines;
+                actual.records = outcome.report.records;
+                actual.skipped = outcome.report.skipped;
+                actual.outsideArea = outcome.report.outsideArea;
+                actual.saturated = outcome.report.saturated;
+                actual.output = files.files["out.txt"];
+                const std::string difference = harness::ConversionDifference(input, kMaxHeldLine, expected, actual);
+                EXPECT_TRUE(difference.empty()) << difference;
+            }
         }
     }
 }

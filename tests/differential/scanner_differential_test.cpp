@@ -21,8 +21,6 @@ std::uint32_t Bits(float value) {
     return bits;
 }
 
-const float kUntouched = -1234.5f;
-
 // The field is handed over in a block of its own exact size, so that the
 // address sanitizer sees any read past its end.
 struct ExactCopy {
@@ -37,39 +35,14 @@ struct ExactCopy {
 
 void ExpectSameReal(const std::string& text) {
     const ExactCopy copy(text);
-    const char* first = copy.first();
-    const char* last = copy.last();
-    ref::RealScan expected = ref::ScanReal(first, last);
-    float value = kUntouched;
-    ScanResult actual = ScanReal(first, last, value);
-    ASSERT_EQ(actual.converted, expected.converted) << "real from \"" << Printable(text) << "\"";
-    if (!expected.converted) {
-        EXPECT_EQ(Bits(value), Bits(kUntouched)) << "value changed although \"" << Printable(text) << "\" did not convert";
-        return;
-    }
-    EXPECT_EQ(static_cast<std::size_t>(actual.ptr - first), expected.end) << "end of the real in \"" << Printable(text) << "\"";
-    if (std::isnan(expected.value)) {
-        EXPECT_TRUE(std::isnan(value)) << "\"" << Printable(text) << "\" gave " << value;
-    } else {
-        EXPECT_EQ(Bits(value), Bits(expected.value))
-            << "\"" << Printable(text) << "\": expected " << ExactDecimal(expected.value) << ", got " << ExactDecimal(value);
-    }
+    const std::string difference = harness::RealScanDifference(copy.first(), copy.last());
+    ASSERT_TRUE(difference.empty()) << difference;
 }
 
 void ExpectSameInteger(const std::string& text) {
     const ExactCopy copy(text);
-    const char* first = copy.first();
-    const char* last = copy.last();
-    ref::IntegerScan expected = ref::ScanInteger(first, last);
-    std::int32_t value = -98765;
-    ScanResult actual = ScanInteger(first, last, value);
-    ASSERT_EQ(actual.converted, expected.converted) << "integer from \"" << Printable(text) << "\"";
-    if (!expected.converted) {
-        EXPECT_EQ(value, -98765) << "value changed although \"" << Printable(text) << "\" did not convert";
-        return;
-    }
-    EXPECT_EQ(static_cast<std::size_t>(actual.ptr - first), expected.end) << "end of the integer in \"" << Printable(text) << "\"";
-    EXPECT_EQ(value, expected.value) << "\"" << Printable(text) << "\"";
+    const std::string difference = harness::IntegerScanDifference(copy.first(), copy.last());
+    ASSERT_TRUE(difference.empty()) << difference;
 }
 
 // Answers worked out by hand, binding the reference as much as the engine.
@@ -247,6 +220,9 @@ TEST(ScannersAgainstReference, ExponentsBalancedByLongMantissas) {
         "-0." + z5000 + "15e5000",
         "1" + z5000 + "e-5038",
         "1" + z5000 + "e-5046",
+        "1" + std::string(200000, '0') + "e-1000000",
+        "1" + std::string(200000, '0') + "e-199962",
+        "0." + std::string(200000, '0') + "1e200000",
         "0." + z500 + "34028235677973366e539",
         "0x0." + z500 + "1p2004",
         "0x1" + z500 + "p-2150",
@@ -289,12 +265,24 @@ TEST(ScannersAgainstReference, IntegersAroundTheEndsOfTheRange) {
         bool converted;
         std::size_t end;
         std::int32_t value;
+        bool saturated;
     };
+    const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     const IntegerAnswer answers[] = {
-        {"0x10", true, 1, 0},         {"7.9", true, 1, 7},       {"-7", true, 2, -7},
-        {" 7", true, 2, 7},           {"+", false, 0, 0},        {"abc", false, 0, 0},
-        {"2147483648", true, 10, 2147483647}, {"-2147483649", true, 11, std::numeric_limits<std::int32_t>::min()},
-        {"-0", true, 2, 0},           {"+-1", false, 0, 0},
+        {"0x10", true, 1, 0, false},
+        {"7.9", true, 1, 7, false},
+        {"-7", true, 2, -7, false},
+        {" 7", true, 2, 7, false},
+        {"+", false, 0, 0, false},
+        {"abc", false, 0, 0, false},
+        {"2147483647", true, 10, 2147483647, false},
+        {"2147483648", true, 10, 2147483647, true},
+        {"-2147483648", true, 11, kMin, false},
+        {"-2147483649", true, 11, kMin, true},
+        {"-000000000000002147483648", true, 25, kMin, false},
+        {"99999999999999999999999", true, 23, 2147483647, true},
+        {"-0", true, 2, 0, false},
+        {"+-1", false, 0, 0, false},
     };
     for (const IntegerAnswer& answer : answers) {
         SCOPED_TRACE(answer.text);
@@ -304,6 +292,7 @@ TEST(ScannersAgainstReference, IntegersAroundTheEndsOfTheRange) {
         if (answer.converted) {
             EXPECT_EQ(scan.end, answer.end);
             EXPECT_EQ(scan.value, answer.value);
+            EXPECT_EQ(scan.saturated, answer.saturated);
         }
         ExpectSameInteger(text);
     }

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "coordinate_table.h"
+#include "coordinate_record.h"
 #include "rd_transform.h"
 
 namespace {

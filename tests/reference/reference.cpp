@@ -348,7 +348,10 @@ IntegerScan ScanInteger(const char* firstChar, const char* lastChar) {
     std::int64_t magnitude = 0;
     while (p < last && IsDigit(*p)) {
         magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > limit) magnitude = limit;
+        if (magnitude > limit) {
+            magnitude = limit;
+            scan.saturated = true;
+        }
         ++p;
     }
     scan.converted = true;
@@ -392,10 +395,14 @@ std::vector<Field> SplitAtCommas(const char* first, const char* last) {
 
 }  // namespace
 
-ReadResult ReadText(const char* data, std::size_t size, bool skipByteOrderMark) {
+bool InConversionArea(float latitude, float longitude) {
+    return latitude >= 50.0f && latitude <= 56.0f && longitude >= 2.0f && longitude <= 8.0f;
+}
+
+ReadResult ReadText(const char* data, std::size_t size, const ReadOptions& options) {
     ReadResult result;
     std::size_t i = 0;
-    if (skipByteOrderMark && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    if (options.skipByteOrderMark && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) i = 3;
 
     while (i < size) {
         std::size_t end = i;
@@ -403,31 +410,45 @@ ReadResult ReadText(const char* data, std::size_t size, bool skipByteOrderMark) 
         std::size_t next = end;
         if (end < size) next = (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? end + 2 : end + 1;
 
-        ++result.lines;
+        const std::int64_t line = ++result.lines;
         const char* lineFirst = data + i;
         const char* lineLast = data + end;
-        const char* textLast = static_cast<const char*>(std::memchr(lineFirst, '\0', end - i));
-        if (textLast == nullptr) textLast = lineLast;
+        // What is read of the line: all of it, or its first maxHeldLine bytes.
+        const bool cut = end - i > options.maxHeldLine;
+        const char* keptLast = cut ? lineFirst + options.maxHeldLine : lineLast;
+        const char* textLast = static_cast<const char*>(
+            std::memchr(lineFirst, '\0', static_cast<std::size_t>(keptLast - lineFirst)));
+        // A zero byte among the kept bytes ends the text before the cut, so
+        // nothing then runs up to the cut.
+        const char* unknownFrom = cut && textLast == nullptr ? keptLast : nullptr;
+        if (textLast == nullptr) textLast = keptLast;
+        auto complete = [unknownFrom](const Field& field, std::size_t scanned) {
+            return unknownFrom == nullptr || field.first + scanned != unknownFrom;
+        };
 
         std::vector<Field> fields = SplitAtCommas(lineFirst, textLast);
         bool record = false;
         if (fields.size() >= 2) {
             RealScan latitude = ScanReal(fields[0].first, fields[0].last);
             RealScan longitude = ScanReal(fields[1].first, fields[1].last);
-            if (latitude.converted && longitude.converted) {
+            if (latitude.converted && complete(fields[0], latitude.end) && longitude.converted &&
+                complete(fields[1], longitude.end)) {
                 std::int32_t z = 0;
+                bool saturated = false;
                 if (fields.size() >= 3) {
                     IntegerScan integer = ScanInteger(fields[2].first, fields[2].last);
-                    if (integer.converted) z = integer.value;
+                    if (integer.converted && complete(fields[2], integer.end)) {
+                        z = integer.value;
+                        saturated = integer.saturated;
+                    }
                 }
-                result.records.push_back({latitude.value, longitude.value, z, result.lines});
+                result.records.push_back({latitude.value, longitude.value, z, saturated, line});
+                if (!InConversionArea(latitude.value, longitude.value)) result.outsideArea.Note(line);
+                if (saturated) result.saturated.Note(line);
                 record = true;
             }
         }
-        if (!record && !IsBlankLine(lineFirst, lineLast)) {
-            ++result.skipped;
-            if (result.firstSkippedLine == 0) result.firstSkippedLine = result.lines;
-        }
+        if (!record && !IsBlankLine(lineFirst, lineLast)) result.skipped.Note(line);
         i = next;
     }
     return result;

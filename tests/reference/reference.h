@@ -24,6 +24,7 @@ struct IntegerScan {
     bool converted = false;
     std::size_t end = 0;
     std::int32_t value = 0;
+    bool saturated = false;  // the number lay beyond the int32 range
 };
 
 // A field as a real ("%f" rules: decimal, hexadecimal, inf, infinity,
@@ -41,18 +42,40 @@ struct Record {
     float latitude;
     float longitude;
     std::int32_t z;
-    std::int64_t line;  // 1-based line it came from, for messages
+    bool zSaturated;    // z was beyond the int32 range and is its nearest end
+    std::int64_t line;  // 1-based line it came from
+};
+
+// How often something happened and the 1-based line where it first did.
+struct Tally {
+    std::int64_t count = 0;
+    std::int64_t firstLine = 0;  // 0 when count is 0
+    void Note(std::int64_t line) {
+        if (count++ == 0) firstLine = line;
+    }
 };
 
 struct ReadResult {
     std::vector<Record> records;
     std::int64_t lines = 0;
-    std::int64_t skipped = 0;
-    std::int64_t firstSkippedLine = 0;  // 1-based; 0 when none
+    Tally skipped;      // lines with text but without a latitude and longitude
+    Tally outsideArea;  // records off latitude 50..56, longitude 2..8
+    Tally saturated;    // records whose z saturated
 };
 
-// The whole input; with skipByteOrderMark a leading EF BB BF is no text.
-ReadResult ReadText(const char* data, std::size_t size, bool skipByteOrderMark = true);
+struct ReadOptions {
+    bool skipByteOrderMark = true;  // a leading EF BB BF is no text
+    // A line whose text (the bytes before its line end) is longer than
+    // this is read as its first maxHeldLine bytes: a number that runs up
+    // to their end is not known to be complete and does not convert.
+    // Whether a line without a record is blank still depends on all of it.
+    std::size_t maxHeldLine = std::size_t{1} << 20;
+};
+
+ReadResult ReadText(const char* data, std::size_t size, const ReadOptions& options = ReadOptions{});
+
+// Latitude 50 to 56 and longitude 2 to 8, the edges included; NaN is not in it.
+bool InConversionArea(float latitude, float longitude);
 
 // The exact value rounded to six decimals, halves away from zero.
 std::string FormatFixed6(float value);

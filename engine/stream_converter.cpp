@@ -96,19 +96,20 @@ StreamOutcome Converter::Run() {
         }
         if (writer_.failed()) break;
         const char* end = span_.atEnd ? span_.last : format_.CompleteRecordsEnd(from_, span_.last);
-        if (end == nullptr) {
-            if (HoldsLongLine()) {
-                ok = ConvertLongLine();
-            } else {
-                span_ = reader_.Next(from_);
-                from_ = span_.first;
-            }
+        if (end != nullptr && end > from_) {
+            if (!ConvertRecords(from_, end)) break;
+            from_ = end;
+            if (options_.progress) options_.progress(reader_.bytesRead());
+        }
+        if (span_.atEnd) break;
+        // What is left is the start of a record: keep it for the next
+        // block, or, when it is already longer than a line may be held,
+        // pass over the rest of its line here.
+        if (HoldsLongLine()) {
+            ok = ConvertLongLine();
             continue;
         }
-        if (end > from_ && !ConvertRecords(from_, end)) break;
-        if (options_.progress) options_.progress(reader_.bytesRead());
-        if (span_.atEnd) break;
-        span_ = reader_.Next(end);
+        span_ = reader_.Next(from_);
         from_ = span_.first;
     }
     int writeError = 0;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "coordinate_table.h"
+#include "coordinate_record.h"
 #include "point_transform.h"
 #include "proj_reference.h"
 #include "rd_transform.h"

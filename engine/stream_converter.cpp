@@ -27,6 +27,8 @@ std::size_t BlockBytes(const StreamOptions& options, WorkerPool* pool) {
 // Below this a block is converted on the calling thread: handing a few
 // lines of a live pipe to the workers costs more than converting them.
 constexpr std::ptrdiff_t kSmallBlock = 64 * 1024;
+// The least of the input's start that a format's Start may see at once.
+constexpr std::size_t kStartBytes = 64;
 
 bool IsBlankByte(char c) { return c == ',' || IsInputSpace(c); }
 
@@ -38,8 +40,11 @@ public:
           options_(options),
           maxHeld_(options.maxHeldLine == 0 ? 1 : options.maxHeldLine),
           pieceCount_(pool == nullptr || pool->size() == 1 ? 1 : pool->size() * kPiecesPerWorker),
-          // A line of exactly maxHeld_ bytes may wait for the LF of its CR LF.
-          reader_(source, BlockBytes(options, pool), maxHeld_ + 1),
+          // A line of exactly maxHeld_ bytes may wait for the LF of its CR
+          // LF; the start of the input (a byte-order mark) is held whole
+          // however little of a line is.
+          startHeld_(maxHeld_ > kStartBytes ? maxHeld_ : kStartBytes),
+          reader_(source, BlockBytes(options, pool), startHeld_ + 1),
           writer_(sink, pieceCount_),
           reports_(static_cast<std::size_t>(pieceCount_)),
           bounds_(static_cast<std::size_t>(pieceCount_) + 1) {}
@@ -69,6 +74,7 @@ private:
     const StreamOptions& options_;
     const std::size_t maxHeld_;
     const int pieceCount_;
+    const std::size_t startHeld_;
     BlockReader reader_;
     OrderedWriter writer_;
     std::vector<PieceReport> reports_;
@@ -122,7 +128,7 @@ StreamOutcome Converter::Run() {
 bool Converter::Start() {
     for (;;) {
         if (span_.failed) return Fail(StreamStatus::ReadFailed, span_.systemError);
-        const bool noMore = span_.atEnd || static_cast<std::size_t>(span_.last - span_.first) > maxHeld_;
+        const bool noMore = span_.atEnd || static_cast<std::size_t>(span_.last - span_.first) > startHeld_;
         std::vector<TextBuffer>& batch = writer_.NextBatch();
         PieceReport report;
         const std::ptrdiff_t took = format_.Start(span_.first, span_.last, noMore, batch[0], report, outcome_.problem);

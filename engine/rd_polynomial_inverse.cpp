@@ -3,36 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "rd_polynomial.h"
 #include "rd_transform.h"
 
 namespace {
 
-// The polynomial's terms as in rd_transform.cpp, for its derivatives:
-// x = 155000 + sum c P^p L^l with P, L the offsets from the reference
-// point in units of 10 000 arc-seconds. The Jacobian only steers the
-// steps; each residual comes from PolynomialToRd itself, so a slightly
-// different Jacobian would cost an iteration, never accuracy.
-struct Term {
-    double coefficient;
-    int p;
-    int l;
-};
-
-constexpr Term kTermsX[] = {
-    {190094.945, 0, 1}, {-11832.228, 1, 1}, {-114.221, 2, 1},
-    {-32.391, 0, 3},    {-0.705, 1, 0},     {-2.340, 3, 1},
-    {-0.608, 1, 3},     {-0.008, 0, 2},     {0.148, 2, 3},
-};
-
-constexpr Term kTermsY[] = {
-    {309056.544, 1, 0}, {3638.893, 0, 2}, {73.077, 2, 0}, {-157.984, 1, 2},
-    {59.788, 3, 0},     {0.433, 0, 1},    {-6.439, 2, 2}, {-0.032, 1, 1},
-    {0.092, 0, 4},      {-0.054, 1, 4},
-};
-
-constexpr double kReferenceLatitude = 52.1551744;
-constexpr double kReferenceLongitude = 5.38720621;
-constexpr double kReductionFactor = 0.36;
+// The Jacobian only steers the steps; each residual comes from
+// PolynomialToRd itself, so a slightly different Jacobian would cost an
+// iteration, never accuracy.
+using namespace rd_polynomial;
 
 // d(sum)/dP and d(sum)/dL at (P, L), from the powers P^0..P^3 and L^0..L^4.
 template <std::size_t N>
@@ -49,8 +28,8 @@ void Derivatives(const Term (&terms)[N], const double* powersP, const double* po
 
 bool PolynomialFromRd(double x, double y, double& latitude, double& longitude) {
     // Start from the linear terms alone.
-    double lat = kReferenceLatitude + (y - 463000.0) / kTermsY[0].coefficient / kReductionFactor;
-    double lon = kReferenceLongitude + (x - 155000.0) / kTermsX[0].coefficient / kReductionFactor;
+    double lat = kReferenceLatitude + (y - kFalseNorthing) / kTermsY[0].coefficient / kReductionFactor;
+    double lon = kReferenceLongitude + (x - kFalseEasting) / kTermsX[0].coefficient / kReductionFactor;
     // Three steps reach a micrometre over the Netherlands; a few more cover
     // points far outside, and a step below 1e-13 degrees (10 nm) ends it.
     for (int i = 0; i < 12; ++i) {

@@ -271,6 +271,14 @@ std::string InputGenerator::Line() {
     }
     case 4:
         return std::string(Below(3), ' ') + std::string(1, '\0') + std::string(Below(3), ' ');
+    case 5: {  // a long run of blanks, before text or after a record, or alone
+        std::string s(Below(300), " ,\t"[Below(3)]);
+        switch (Below(3)) {
+        case 0: return s + (OneIn(2) ? "x" : "52,5,1");
+        case 1: return RecordLine() + s + (OneIn(2) ? "" : ",9");
+        default: return s;
+        }
+    }
     default:
         return RecordLine();
     }

@@ -426,6 +426,15 @@ TEST(ReaderAgainstReference, LongLineThatStartsAfterALineEndInItsBlock) {
                          {{1, kBytesPerWorker, kAll, kMaxHeldLine}}, "default settings");
 }
 
+// ENGINE BUG, reported and not yet fixed: with lines held to 1 byte the
+// reader keeps at most 2 bytes, so a byte-order mark that arrives a byte
+// or two at a time is taken for text, and the blank line after it is
+// counted as skipped.
+TEST(ReaderAgainstReference, ByteOrderMarkInPiecesWithLinesHeldToOneByte) {
+    ExpectSameConversion("\xEF\xBB\xBF\n", {{1, 1, 1, 1}, {1, 1, kAll, 1}, {2, 1, 1, 1}},
+                         "byte-order mark then a blank line");
+}
+
 class SilentNotifier final : public Notifier {
 public:
     void Show(const Notice&) override {}
@@ -439,10 +448,12 @@ TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
         const harness::Conversion expected = harness::ReferenceConversion(input);
         for (int threads : {1, 2, 7, 0}) {  // 0: one per hardware thread
             for (std::size_t perWorker : {kBytesPerWorker, std::size_t{1000}, std::size_t{10000}}) {
+                const std::size_t readChunk = perWorker == 1000 ? 4096 : kAll;
                 SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) + " thread(s), " +
-                             std::to_string(perWorker) + " bytes per worker");
+                             std::to_string(perWorker) + " bytes per worker, reads of " + std::to_string(readChunk));
                 MemoryFiles files;
                 files.files["in.csv"] = input;
+                files.readChunk = readChunk;
                 ConversionRequest request;
                 request.inputPath = "in.csv";
                 request.outputPath = "out.txt";

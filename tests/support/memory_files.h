@@ -61,6 +61,7 @@ public:
 class MemoryFiles final : public FileAccess {
 public:
     std::map<std::string, std::string> files;
+    std::size_t readChunk = std::string::npos;  // most bytes an input hands out a read
     std::size_t failReadAt = std::string::npos;
     std::size_t failWriteAt = std::string::npos;
     int refuseCreate = 0;  // an errno, or 0
@@ -73,7 +74,7 @@ public:
             error = ENOENT;
             return nullptr;
         }
-        auto source = std::make_unique<MemorySource>(found->second);
+        auto source = std::make_unique<MemorySource>(found->second, readChunk);
         source->failAt = failReadAt;
         return source;
     }

@@ -411,13 +411,11 @@ TEST(ReaderAgainstReference, LinesLongerThanTheDefaultHeldLine) {
     }
 }
 
-// ENGINE BUG, reported and not yet fixed: a line longer than what is held
-// that starts after a line end in the same block and runs past the block
-// is kept whole for the next block, more than the reader's hold room
-// (maxHeldLine + 1): the move into the next buffer writes before its start
-// (heap-buffer-overflow in BlockReader::Next under the address sanitizer,
-// heap corruption or a crash in a Release build). The default settings
-// meet it with any line over 1 MiB that starts early in a 2 MiB block.
+// A line longer than what is held that starts after a line end in the
+// same block and runs past the block's end must go the long-line way at
+// once: kept for the next block it would not fit the room in front of it.
+// The default settings meet this with any line over 1 MiB that starts
+// early in a 2 MiB block.
 TEST(ReaderAgainstReference, LongLineThatStartsAfterALineEndInItsBlock) {
     ExpectSameConversion("\nxxx", {{1, 4, kAll, 1}}, "smallest: 4-byte blocks, lines held to 1 byte");
     ExpectSameConversion("52,5,1\n" + std::string(40, 'x') + "\n53,6,2\n", {{1, 32, kAll, 16}, {2, 16, 7, 16}},
@@ -426,10 +424,8 @@ TEST(ReaderAgainstReference, LongLineThatStartsAfterALineEndInItsBlock) {
                          {{1, kBytesPerWorker, kAll, kMaxHeldLine}}, "default settings");
 }
 
-// ENGINE BUG, reported and not yet fixed: with lines held to 1 byte the
-// reader keeps at most 2 bytes, so a byte-order mark that arrives a byte
-// or two at a time is taken for text, and the blank line after it is
-// counted as skipped.
+// The start of the input is held whole however little of a line is, so a
+// byte-order mark that arrives a byte at a time is still one.
 TEST(ReaderAgainstReference, ByteOrderMarkInPiecesWithLinesHeldToOneByte) {
     ExpectSameConversion("\xEF\xBB\xBF\n", {{1, 1, 1, 1}, {1, 1, kAll, 1}, {2, 1, 1, 1}},
                          "byte-order mark then a blank line");

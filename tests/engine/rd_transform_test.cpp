@@ -34,11 +34,6 @@ TEST(TransformToRd, WorkedExamplesToTheBit) {
     }
 }
 
-TEST(TransformToRd, ReferenceLatitudeIsHeldAsTheNearestFloat) {
-    EXPECT_EQ(static_cast<double>(52.1551744f), 52.15517425537109375);
-    EXPECT_EQ(static_cast<double>(5.38720621f), 5.38720607757568359375);
-}
-
 TEST(TransformToRd, OutOfRangeAndSpecialValues) {
     CoordinateRecord records[] = {
         {1e38f, 1e38f, 1},

@@ -80,16 +80,17 @@ def read(path):
 
 def oracle(session, input_path):
     """What the command line makes of the input: the output bytes, the number
-    of records, and the skipped-lines sentence ("" when none)."""
+    of records, and its sentences on stderr as the Done! box's paragraphs
+    ("" when none; the hint about --csv is the command line's alone)."""
     out = os.path.join(session.root, "oracle.txt")
     result = subprocess.run([session.context.cli, input_path, out], stderr=subprocess.PIPE)
     expect(result.returncode, 0, "command line exit code")
     data = read(out)
-    sentence = result.stderr.decode().strip()
     prefix = "wgs84rd: "
-    if sentence.startswith(prefix):
-        sentence = sentence[len(prefix):]
-    return data, data.count(b"\n"), sentence
+    sentences = [line[len(prefix):] if line.startswith(prefix) else line
+                 for line in result.stderr.decode().splitlines()]
+    paragraphs = "\n\n".join(line for line in sentences if line and "--csv" not in line)
+    return data, data.count(b"\n"), paragraphs
 
 
 def status(session):
@@ -159,15 +160,18 @@ def expect_repeated(path, unit, count, what):
 
 
 # A mix of what real files hold: both line ends, short and long numbers,
-# negative integers, a position without an integer, and lines that give no
-# record (skipped, with their sentence in the Done! box).
+# negative integers, a position without an integer, lines that give no
+# record (skipped), a position far outside the Netherlands and an integer
+# beyond 32 bits (both converted): each with its sentence in the Done! box.
 SAMPLE = (b"52.1551744,5.38720621,1\r\n"
           b"52.3702157,4.8951679,-2\n"
           b"header,line\n"
           b"51.9244201,4.4777326,3,extra\n"
           b"\n"
           b"53.2193835,6.5665017\n"
-          b"50.75,3.25,2147483647\n")
+          b"48.8566,2.3522,75\n"
+          b"50.75,3.25,2147483647\n"
+          b"52.0907,5.1214,99999999999\n")
 
 
 # The text of a file ends at a zero byte in the box; the note says how much
@@ -509,6 +513,10 @@ def convert_matches_command_line(s):
         shot = s.screenshot("done", s.main, box)
         os.replace(shot, os.path.join(s.context.artifacts, "dialog-done.png"))
 
+    # The sample's box has a paragraph for each warning, as on the command line.
+    _, _, said = oracle(s, source)
+    expect([paragraph.split(" ")[1] for paragraph in said.split("\n\n")], ["line(s)", "record(s)", "integer(s)"],
+           "paragraphs of the sample's Done! box")
     records = expect_converted(s, source, out, s.convert(1, while_open=while_open))
     expect(seen_status, ["Records: %d" % records], "status bar while the Done! box is open")
 

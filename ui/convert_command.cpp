@@ -13,7 +13,7 @@
 // Everything that crosses between them is in this file.
 //
 // 1. The worker runs the engine and nothing else: it touches no window. The
-//    engine's state (inputPath, outputPath, the table, recordsRead) is the
+//    engine's state (inputPath, outputPath, recordsRead) is the
 //    worker's from its start until it ends, except while it waits in
 //    HandOffNotifier::Show: then it is the dialog thread's again.
 // 2. A notice goes from the worker to the dialog's thread, which shows the

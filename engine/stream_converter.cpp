@@ -16,7 +16,10 @@ namespace {
 constexpr int kPiecesPerWorker = 4;
 // Blocks grow with the workers up to this, so that many threads do not
 // take memory by the hundred megabytes (a 32-bit process has little).
-constexpr std::size_t kMaxBlockBytes = std::size_t{16} << 20;
+// Larger blocks were no faster on 15 cores (8 and 16 MiB measured: the
+// same time, two and four times the memory), and a small input already
+// meets the steady state.
+constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
 
 std::size_t BlockBytes(const StreamOptions& options, WorkerPool* pool) {
     const std::size_t workers = pool == nullptr ? 1 : static_cast<std::size_t>(pool->size());

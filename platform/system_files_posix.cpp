@@ -96,19 +96,10 @@ public:
     ~DirectOutput() override { Abandon(); }
 
     bool Write(const char* data, std::size_t size, int& error) override {
-        if (failure_ != 0) {
-            error = failure_;
-            return false;
-        }
-        if (fd_ < 0) {
-            error = EBADF;
-            return false;
-        }
-        if (!WriteAll(fd_, data, size, failure_)) {
-            error = failure_;
-            return false;
-        }
-        return true;
+        if (failure_ == 0 && fd_ < 0) failure_ = EBADF;
+        if (failure_ == 0) WriteAll(fd_, data, size, failure_);
+        if (failure_ != 0) error = failure_;
+        return failure_ == 0;
     }
 
     bool Commit(int& error) override {
@@ -191,19 +182,10 @@ public:
     ~ReplacingOutput() override { Abandon(); }
 
     bool Write(const char* data, std::size_t size, int& error) override {
-        if (failure_ != 0) {
-            error = failure_;
-            return false;
-        }
-        if (fd_ < 0) {
-            error = EBADF;
-            return false;
-        }
-        if (!WriteAll(fd_, data, size, failure_)) {
-            error = failure_;
-            return false;
-        }
-        return true;
+        if (failure_ == 0 && fd_ < 0) failure_ = EBADF;
+        if (failure_ == 0) WriteAll(fd_, data, size, failure_);
+        if (failure_ != 0) error = failure_;
+        return failure_ == 0;
     }
 
     bool Commit(int& error) override {

@@ -125,13 +125,17 @@ expect "CSV: columns not found" 2 '' 'latitude' -- --csv nocolumns.csv never.csv
 # Live: a line that arrives alone on a pipe is written at once, while the
 # writer still holds the pipe open.
 mkfifo live.fifo
-( printf '52,5,1\n'; sleep 2; printf '53,6,2\n' ) >live.fifo &
+( printf '52,5,1\n'; sleep 5; printf '53,6,2\n' ) >live.fifo &
 writer=$!
 "$tool" live.fifo - >live.txt 2>/dev/null &
 converter=$!
-sleep 1
-if grep -q '^128409\.898438, 445806\.281250, 1 ' live.txt; then verdict "live: the first line is out at once" ""
-else verdict "live: the first line is out at once" "live.txt is empty after 1 s"; fi
+waited=0
+until grep -q '^128409\.898438, 445806\.281250, 1 ' live.txt || [ "$waited" -ge 30 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+if [ "$waited" -lt 30 ]; then verdict "live: the first line is out while the pipe is still open" ""
+else verdict "live: the first line is out while the pipe is still open" "live.txt is empty after 3 s"; fi
 wait "$writer" "$converter"
 printf '128409.898438, 445806.281250, 1 \r\n196139.250000, 557178.875000, 2 \r\n' >live-expected.txt
 same_bytes "live: all lines at the end" live.txt live-expected.txt

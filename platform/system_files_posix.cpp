@@ -175,9 +175,9 @@ bool CopyInto(const std::string& temporary, const std::string& target, int& erro
 // it by Commit.
 class ReplacingOutput final : public OutputFile {
 public:
-    ReplacingOutput(int fd, std::string temporary, std::string target)
-        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)),
-          slot_(AddPendingOutput(temporary_.c_str())) {}
+    // `slot` holds the temporary file's name for the signal handler.
+    ReplacingOutput(int fd, std::string temporary, std::string target, int slot)
+        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot) {}
 
     ~ReplacingOutput() override { Abandon(); }
 
@@ -296,7 +296,9 @@ std::uint64_t RandomSeed() {
 // with `error` set. A new output gets 0666 less the umask, as it would
 // without the temporary file; one that replaces an existing file starts
 // private until TakeOver gives it that file's bits.
-int CreateTemporary(const std::string& target, mode_t mode, std::string& temporary, int& error) {
+// The name is held for the signal handler before the file exists, so that
+// no signal finds a temporary file it does not know of; `slot` is that hold.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& temporary, int& slot, int& error) {
     const std::string folder = FolderOf(target);
     const char* name = target.c_str() + folder.size();
     std::size_t nameLength = std::strlen(name);
@@ -304,8 +306,13 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& tempora
     const std::uint64_t seed = RandomSeed();
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = TemporaryPath(folder, name, nameLength, NextRandom(seed));
+        slot = AddPendingOutput(temporary.c_str());
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0) return fd;
+        const int openError = errno;
+        RemovePendingOutput(slot);
+        slot = kNoPendingSlot;
+        errno = openError;
         if (errno != EEXIST) break;
     }
     error = errno;
@@ -410,9 +417,10 @@ public:
         int temporaryError = EPERM;
         if (!exists || !RenameWouldBeRefused(FolderOf(target), existing)) {
             std::string temporary;
-            const int fd = CreateTemporary(target, exists ? 0600 : 0666, temporary, temporaryError);
+            int slot = kNoPendingSlot;
+            const int fd = CreateTemporary(target, exists ? 0600 : 0666, temporary, slot, temporaryError);
             if (fd >= 0) {
-                auto output = std::make_unique<ReplacingOutput>(fd, temporary, target);
+                auto output = std::make_unique<ReplacingOutput>(fd, temporary, target, slot);
                 if (exists) {
                     if (const int takeOverError = TakeOver(fd, existing)) {
                         error = takeOverError;

@@ -180,9 +180,9 @@ private:
 // Written to a temporary file beside the target, moved over it by Commit.
 class ReplacingOutput final : public OutputFile {
 public:
-    ReplacingOutput(HANDLE file, std::string temporary, std::string target)
-        : file_(file), temporary_(std::move(temporary)), target_(std::move(target)),
-          slot_(AddPendingOutput(temporary_.c_str())) {}
+    // `slot` holds the temporary file's name for the console control handler.
+    ReplacingOutput(HANDLE file, std::string temporary, std::string target, int slot)
+        : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot) {}
 
     ~ReplacingOutput() override { Abandon(); }
 
@@ -389,11 +389,15 @@ public:
         DWORD code = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < 100 && code == ERROR_FILE_EXISTS; ++attempt) {
             std::string temporary = TemporaryPath(folder, name, nameLength, NextRandom(seed));
+            // Held for the console control handler before the file exists,
+            // so that it never meets a temporary file it does not know of.
+            const int slot = AddPendingOutput(temporary.c_str());
             // Shared for deletion, so that a console control handler can remove it while it is open.
             const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                             CREATE_NEW, temporaryAttributes, nullptr);
-            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(file, temporary, full);
+            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(file, temporary, full, slot);
             code = GetLastError();
+            RemovePendingOutput(slot);
         }
         if (code != ERROR_ACCESS_DENIED) {
             error = ErrnoFrom(code);

@@ -140,7 +140,12 @@ bool Converter::Start() {
             span_ = reader_.Next(span_.first);
             continue;
         }
-        if (took < 0) return Fail(StreamStatus::FormatFailed);
+        if (took < 0) {
+            // Asked for more than a line may hold before its first record.
+            outcome_.problem.kind = FormatProblem::Kind::Unreadable;
+            outcome_.problem.message = "The start of the input is longer than a line may be.";
+            return Fail(StreamStatus::FormatFailed);
+        }
         outcome_.report.Append(report);
         writer_.Submit();
         from_ = span_.first + took;

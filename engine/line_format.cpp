@@ -12,10 +12,10 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// Longest line of the double-precision shape.
+// Room for the longest line of the double-precision shape, with what the
+// formatters may store past their end.
 constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedDoubleLength + 4 + kMaxIntegerLength + 3;
-constexpr std::size_t kLineRoom =
-    (kMaxDoubleLineLength > kMaxLineLength ? kMaxDoubleLineLength : kMaxLineLength) + kFormatSlack;
+constexpr std::size_t kLineRoom = kMaxDoubleLineLength + (kFixedDoubleSlack > kFormatSlack ? kFixedDoubleSlack : kFormatSlack);
 
 char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, char* out) {
     out = FormatFixed(first, decimals, out);
@@ -27,6 +27,35 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
     out = FormatInteger(z, out);
     std::memcpy(out, " \r\n", 3);
     return out + 3;
+}
+
+// One line of the dialog program's conversion: counts it, notes what is
+// worth a word, and adds its record (as read, before the transform) to
+// `records`.
+void ReadFloatLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
+                   PieceReport& report, CoordinateRecord* records, int& count) {
+    const std::int64_t number = ++report.lines;
+    LineFields<float> fields;
+    const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
+    if (kind == LineKind::Record) {
+        if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(number);
+        if (fields.zSaturated) report.saturated.Note(number);
+        records[count++] = {fields.first, fields.second, fields.z};
+    } else if (kind == LineKind::Skipped) {
+        report.skipped.Note(number);
+    }
+}
+
+// Transforms the records read and writes their lines; false when no
+// memory can be had for them.
+bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report) {
+    TransformToRd(records, count);
+    if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
+    char* text = out.end();
+    for (int i = 0; i < count; ++i) text = FormatRecordLine(records[i], text);
+    out.size = static_cast<std::size_t>(text - out.data);
+    report.records += count;
+    return true;
 }
 
 }  // namespace
@@ -68,24 +97,15 @@ void LineFormat::SplitPieces(const char* first, const char* last, int count, con
 
 bool LineFormat::ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
                              TextBuffer& out, PieceReport& report) const {
-    const std::int64_t line = ++report.lines;
-    if (out.room() < kLineRoom && !out.Reserve(std::max<std::size_t>(kLineRoom, 64 * 1024))) return false;
     if (transform_ == nullptr) {
-        LineFields<float> fields;
-        const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
-        if (kind != LineKind::Record) {
-            if (kind == LineKind::Skipped) report.skipped.Note(line);
-            return true;
-        }
-        if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(line);
-        if (fields.zSaturated) report.saturated.Note(line);
-        CoordinateRecord record{fields.first, fields.second, fields.z};
-        TransformToRd(&record, 1);
-        out.size = static_cast<std::size_t>(FormatRecordLine(record, out.end()) - out.data);
-        ++report.records;
-        return true;
+        CoordinateRecord record;
+        int count = 0;
+        ReadFloatLine(first, textLast, lineLast, cut, report, &record, count);
+        return WriteFloatRecords(&record, count, out, report);
     }
 
+    const std::int64_t line = ++report.lines;
+    if (!out.Reserve(kLineRoom)) return false;
     LineFields<double> fields;
     const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
     if (kind != LineKind::Record) {
@@ -150,24 +170,10 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
                 longLine = true;
                 break;
             }
-            const std::int64_t number = ++report.lines;
-            LineFields<float> fields;
-            const LineKind kind = ParseLine(p, line.textLast, line.lineLast, nullptr, fields);
-            if (kind == LineKind::Record) {
-                if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(number);
-                if (fields.zSaturated) report.saturated.Note(number);
-                records[count++] = {fields.first, fields.second, fields.z};
-            } else if (kind == LineKind::Skipped) {
-                report.skipped.Note(number);
-            }
+            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, report, records, count);
             p = line.next;
         }
-        TransformToRd(records, count);
-        if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
-        char* text = out.end();
-        for (int i = 0; i < count; ++i) text = FormatRecordLine(records[i], text);
-        out.size = static_cast<std::size_t>(text - out.data);
-        report.records += count;
+        if (!WriteFloatRecords(records, count, out, report)) return false;
         if (longLine) {
             if (!convertLongLine(p, line)) return false;
             p = line.next;

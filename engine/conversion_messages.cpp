@@ -54,10 +54,3 @@ std::string DoneText(const PieceReport& report, RowWord word) {
     for (const std::string& sentence : ReportSentences(report, word)) text += "\n\n" + sentence;
     return text;
 }
-
-std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine) {
-    return "The row at line " + Count(tooLong.firstLine) + " is longer than " +
-           Count(static_cast<std::int64_t>(maxHeldLine)) +
-           " bytes; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the rest "
-           "of the file one row).";
-}

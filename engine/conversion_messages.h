@@ -18,10 +18,6 @@ std::string OutsideAreaSentence(const LineTally& outside);
 std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
 
-// Why a format that keeps every byte of a row stopped: the row at line K
-// is longer than maxHeldLine bytes.
-std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine);
-
 // The sentences above that apply, in that order.
 std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines);
 

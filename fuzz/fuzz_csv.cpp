@@ -15,7 +15,7 @@
 #include "memory_files.h"
 #include "parallel.h"
 #include "point_transform.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 #include "stream_converter.h"
 
 namespace {

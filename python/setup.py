@@ -22,7 +22,7 @@ if sys.platform == "win32":
 
 
 def sources():
-    engine = sorted(glob.glob("engine/*.cpp"))
+    engine = sorted(glob.glob("engine/*.cpp") + glob.glob("engine/*/*.cpp"))
     # The POSIX file layer, not the Win32 one.
     platform = sorted(path for path in glob.glob("platform/*.cpp") if not path.endswith("_win32.cpp"))
     if not engine or not platform:
@@ -35,7 +35,7 @@ def sources():
 extension = Pybind11Extension(
     "wgs84rd._core",
     sources(),
-    include_dirs=["engine", "platform", "src"],
+    include_dirs=["engine"] + sorted(glob.glob("engine/*/")) + ["platform", "src"],
     cxx_std=17,
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math"],
 )

@@ -18,7 +18,7 @@
 #include "file_conversion.h"
 #include "parallel.h"
 #include "point_transform.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace py = pybind11;
 

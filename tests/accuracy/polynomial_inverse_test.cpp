@@ -8,7 +8,7 @@
 #include "point_transform.h"
 #include "proj_reference.h"
 #include "rd_polynomial_inverse.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "coordinate_record.h"
 #include "point_transform.h"
 #include "proj_reference.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "number_format.h"
 #include "number_scan.h"
 #include "parallel.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 #include "reference.h"
 
 namespace harness {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "coordinate_record.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace {
 

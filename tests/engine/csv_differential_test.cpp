@@ -9,7 +9,7 @@
 
 #include "csv_reference.h"
 #include "csv_test_driver.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "itrf_epoch.h"
 #include "portable_math.h"
 #include "rd_polynomial_inverse.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 PointTransform::PointTransform(const TransformOptions& options)
     : options_(options), itrfToEtrs_(ItrfToEtrf2000(options.hasEpoch ? options.epoch : 2010.0)) {}

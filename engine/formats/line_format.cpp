@@ -6,7 +6,7 @@
 #include "coordinate_writer.h"
 #include "line_parser.h"
 #include "number_double.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace {
 

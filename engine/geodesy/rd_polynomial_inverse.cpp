@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "rd_polynomial.h"
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 namespace {
 

@@ -6,12 +6,27 @@
 #include <vector>
 
 #include "block_reader.h"
-#include "conversion_messages.h"
+#include "number_format.h"
 #include "number_scan.h"
 #include "ordered_writer.h"
 #include "parallel.h"
 
 namespace {
+
+std::string CountText(std::int64_t value) {
+    char digits[24];
+    return std::string(digits, FormatCount(value, digits));
+}
+
+// Why a format that keeps every byte of a row stopped: the row at line K
+// is longer than maxHeldLine bytes.
+std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine) {
+    return "The row at line " + CountText(tooLong.firstLine) + " is longer than " +
+           CountText(static_cast<std::int64_t>(maxHeldLine)) +
+           " bytes; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the rest "
+           "of the file one row).";
+}
+
 
 constexpr int kPiecesPerWorker = 4;
 // Blocks grow with the workers up to this, so that many threads do not

@@ -1,4 +1,4 @@
-#include "rd_transform.h"
+#include "dialog_polynomial.h"
 
 #include <gtest/gtest.h>
 

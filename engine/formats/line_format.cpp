@@ -7,6 +7,7 @@
 #include "line_parser.h"
 #include "number_double.h"
 #include "dialog_polynomial.h"
+#include "exact_decimal.h"
 
 namespace {
 
@@ -143,28 +144,33 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
         return ConvertLongLine(p, held, restHasText, out, report, unused);
     };
-    if (transform_ != nullptr) {
-        for (const char* p = first; p < last;) {
-            const LineBounds line = FindLineEnd(p, last);
-            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine
-                                       ? convertLongLine(p, line)
-                                       : ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report);
-            if (!converted) return false;
-            p = line.next;
-        }
-        return true;
-    }
+    // Lines of the common shape are read in one pass (ReadCommonLine);
+    // the rest, and every line when lines are held to fewer bytes than it
+    // looks at, are found and read by the general rules.
+    const bool common = maxHeldLine >= static_cast<std::size_t>(kCommonLineWindow);
+    constexpr int kBatch = 64;
+    if (transform_ != nullptr) return ConvertDoubleLines(first, last, common, out, report);
 
     // The dialog program's conversion a batch of lines at a time: read,
     // then transform the batch's records together (the same operations on
     // each, so the same bits), then write them, each step in a tight loop.
-    constexpr int kBatch = 64;
     CoordinateRecord records[kBatch];
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
         LineBounds line{};
         while (count < kBatch && p < last) {
+            CommonLine fields;
+            float latitude, longitude;
+            if (common && ReadCommonLine(p, last, fields) &&
+                exact_decimal::ToFloat(fields.mantissa[0], -fields.fractionDigits[0], latitude) &&
+                exact_decimal::ToFloat(fields.mantissa[1], -fields.fractionDigits[1], longitude)) {
+                const std::int64_t number = ++report.lines;
+                if (!InConversionArea(latitude, longitude)) report.outsideArea.Note(number);
+                records[count++] = {latitude, longitude, fields.z};
+                p = fields.next;
+                continue;
+            }
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
                 longLine = true;
@@ -176,6 +182,86 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         if (!WriteFloatRecords(records, count, out, report)) return false;
         if (longLine) {
             if (!convertLongLine(p, line)) return false;
+            p = line.next;
+        }
+    }
+    return true;
+}
+
+bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool common, TextBuffer& out,
+                                    PieceReport& report) const {
+    FormatProblem unused;
+    const TransformOptions& options = transform_->options();
+    const bool reverse = options.reverse;
+    const int decimals = reverse ? 9 : 6;
+    // Forward by the polynomial, the lines read in one pass go through it
+    // as a batch (PolynomialToRd on each, as Apply does for finite values);
+    // every other record goes through Apply.
+    const bool batchPolynomial = !reverse && options.method == TransformMethod::Polynomial;
+    constexpr int kBatch = 64;
+    double firsts[kBatch], seconds[kBatch], outFirsts[kBatch], outSeconds[kBatch];
+    std::int32_t zs[kBatch];
+    std::int64_t numbers[kBatch];
+    bool general[kBatch];
+    for (const char* p = first; p < last;) {
+        int count = 0;
+        bool longLine = false;
+        LineBounds line{};
+        while (count < kBatch && p < last) {
+            CommonLine fields;
+            double a, b;
+            if (common && ReadCommonLine(p, last, fields) &&
+                exact_decimal::ToDouble(fields.mantissa[0], -fields.fractionDigits[0], a) &&
+                exact_decimal::ToDouble(fields.mantissa[1], -fields.fractionDigits[1], b)) {
+                const std::int64_t number = ++report.lines;
+                if (!reverse && !InConversionArea(a, b)) report.outsideArea.Note(number);
+                firsts[count] = a;
+                seconds[count] = b;
+                zs[count] = fields.z;
+                numbers[count] = number;
+                general[count] = !batchPolynomial;
+                ++count;
+                p = fields.next;
+                continue;
+            }
+            line = FindLineEnd(p, last);
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+                longLine = true;
+                break;
+            }
+            const std::int64_t number = ++report.lines;
+            LineFields<double> parsed;
+            const LineKind kind = ParseLine(p, line.textLast, line.lineLast, nullptr, parsed);
+            p = line.next;
+            if (kind != LineKind::Record) {
+                if (kind == LineKind::Skipped) report.skipped.Note(number);
+                continue;
+            }
+            if (!reverse && !InConversionArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
+            if (parsed.zSaturated) report.saturated.Note(number);
+            firsts[count] = parsed.first;
+            seconds[count] = parsed.second;
+            zs[count] = parsed.z;
+            numbers[count] = number;
+            general[count] = true;
+            ++count;
+        }
+        if (batchPolynomial) PolynomialToRd(firsts, seconds, outFirsts, outSeconds, count);
+        for (int i = 0; i < count; ++i) {
+            if (!general[i]) continue;
+            if (!transform_->Apply(firsts[i], seconds[i], outFirsts[i], outSeconds[i]))
+                report.outsideGrid.Note(numbers[i]);
+            if (reverse && !InConversionArea(outFirsts[i], outSeconds[i])) report.outsideArea.Note(numbers[i]);
+        }
+        if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
+        char* text = out.end();
+        for (int i = 0; i < count; ++i) text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], text);
+        out.size = static_cast<std::size_t>(text - out.data);
+        report.records += count;
+        if (longLine) {
+            const char* held = p + maxHeldLine;
+            const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
+            if (!ConvertLongLine(p, held, restHasText, out, report, unused)) return false;
             p = line.next;
         }
     }

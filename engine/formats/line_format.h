@@ -25,6 +25,9 @@ public:
 
 private:
     bool ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const;
+    // The same with a transform: every value a double.
+    bool ConvertDoubleLines(const char* first, const char* last, bool common, TextBuffer& out,
+                            PieceReport& report) const;
     // Converts one line; false when no memory can be had for its output.
     bool ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
                      TextBuffer& out, PieceReport& report) const;

@@ -111,7 +111,39 @@ inline std::uint32_t EightDigitsValue(std::uint64_t word) {
     return static_cast<std::uint32_t>((((word & kMask) * kMul1) + (((word >> 16) & kMask) * kMul2)) >> 32);
 }
 
-constexpr std::uint64_t kPowersOfTenInteger[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// The value of the `count` (1 to 8) digit characters at p, whose eight
+// bytes must all be readable; the bytes after the digits do not matter.
+// Subtracting '0' first makes the digits their values; a byte below '0'
+// after them borrows only from the bytes above it, which the shift then
+// drops, and the zeros shifted in at the bottom are leading zeros.
+inline std::uint32_t DigitsValue(const char* p, int count) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word = (word - kEachByte * '0') << (64 - 8 * count);
+    word = (word * 10) + (word >> 8);
+    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
+    constexpr std::uint64_t kMul1 = 0x000F424000000064u;  // 100 + (1000000 << 32)
+    constexpr std::uint64_t kMul2 = 0x0000271000000001u;  // 1 + (10000 << 32)
+    return static_cast<std::uint32_t>((((word & kMask) * kMul1) + (((word >> 16) & kMask) * kMul2)) >> 32);
+}
+
+constexpr std::uint64_t kPowersOfTenInteger[] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000};
 
 // Adds the digits at p to mantissa and returns the end of the digit run.
 // Eight at a time where eight bytes can be read, one at a time near the end.

@@ -18,14 +18,20 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedDoubleLength + 4 + kMaxIntegerLength + 3;
 constexpr std::size_t kLineRoom = kMaxDoubleLineLength + (kFixedDoubleSlack > kFormatSlack ? kFixedDoubleSlack : kFormatSlack);
 
-char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, char* out) {
+// With zLength above 0, the integer is written as the first zLength bytes of zText.
+char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
+                       char* out) {
     out = FormatFixed(first, decimals, out);
-    *out++ = ',';
-    *out++ = ' ';
-    out = FormatFixed(second, decimals, out);
-    *out++ = ',';
-    *out++ = ' ';
-    out = FormatInteger(z, out);
+    std::memcpy(out, ", ", 2);
+    out = FormatFixed(second, decimals, out + 2);
+    std::memcpy(out, ", ", 2);
+    out += 2;
+    if (zLength > 0) {
+        std::memcpy(out, &zText, 8);
+        out += zLength;
+    } else {
+        out = FormatInteger(z, out);
+    }
     std::memcpy(out, " \r\n", 3);
     return out + 3;
 }
@@ -48,12 +54,16 @@ void ReadFloatLine(const char* first, const char* textLast, const char* lineLast
 }
 
 // Transforms the records read and writes their lines; false when no
-// memory can be had for them.
-bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report) {
+// memory can be had for them. A record's integer is written from its text
+// where zLengths (when given) has a length for it.
+bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report,
+                       const std::uint64_t* zTexts = nullptr, const int* zLengths = nullptr) {
     TransformToRd(records, count);
     if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
     char* text = out.end();
-    for (int i = 0; i < count; ++i) text = FormatRecordLine(records[i], text);
+    for (int i = 0; i < count; ++i)
+        text = zLengths != nullptr && zLengths[i] > 0 ? FormatRecordLine(records[i], zTexts[i], zLengths[i], text)
+                                                      : FormatRecordLine(records[i], text);
     out.size = static_cast<std::size_t>(text - out.data);
     report.records += count;
     return true;
@@ -119,7 +129,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     const bool inArea = reverse ? InConversionArea(a, b) : InConversionArea(fields.first, fields.second);
     if (!inArea) report.outsideArea.Note(line);
     if (fields.zSaturated) report.saturated.Note(line);
-    out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, out.end()) - out.data);
+    out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, 0, 0, out.end()) - out.data);
     ++report.records;
     return true;
 }
@@ -155,6 +165,8 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     // then transform the batch's records together (the same operations on
     // each, so the same bits), then write them, each step in a tight loop.
     CoordinateRecord records[kBatch];
+    std::uint64_t zTexts[kBatch];
+    int zLengths[kBatch];
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
@@ -163,10 +175,12 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
             CommonLine fields;
             float latitude, longitude;
             if (common && ReadCommonLine(p, last, fields) &&
-                exact_decimal::ToFloat(fields.mantissa[0], -fields.fractionDigits[0], latitude) &&
-                exact_decimal::ToFloat(fields.mantissa[1], -fields.fractionDigits[1], longitude)) {
+                exact_decimal::DecimalToFloat(fields.mantissa[0], fields.fractionDigits[0], latitude) &&
+                exact_decimal::DecimalToFloat(fields.mantissa[1], fields.fractionDigits[1], longitude)) {
                 const std::int64_t number = ++report.lines;
                 if (!InConversionArea(latitude, longitude)) report.outsideArea.Note(number);
+                zTexts[count] = fields.zText;
+                zLengths[count] = fields.zLength;
                 records[count++] = {latitude, longitude, fields.z};
                 p = fields.next;
                 continue;
@@ -176,10 +190,11 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
                 longLine = true;
                 break;
             }
+            zLengths[count] = 0;
             ReadFloatLine(p, line.textLast, line.lineLast, nullptr, report, records, count);
             p = line.next;
         }
-        if (!WriteFloatRecords(records, count, out, report)) return false;
+        if (!WriteFloatRecords(records, count, out, report, zTexts, zLengths)) return false;
         if (longLine) {
             if (!convertLongLine(p, line)) return false;
             p = line.next;
@@ -201,6 +216,8 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
     constexpr int kBatch = 64;
     double firsts[kBatch], seconds[kBatch], outFirsts[kBatch], outSeconds[kBatch];
     std::int32_t zs[kBatch];
+    std::uint64_t zTexts[kBatch];
+    int zLengths[kBatch];
     std::int64_t numbers[kBatch];
     bool general[kBatch];
     for (const char* p = first; p < last;) {
@@ -209,15 +226,16 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
         LineBounds line{};
         while (count < kBatch && p < last) {
             CommonLine fields;
-            double a, b;
-            if (common && ReadCommonLine(p, last, fields) &&
-                exact_decimal::ToDouble(fields.mantissa[0], -fields.fractionDigits[0], a) &&
-                exact_decimal::ToDouble(fields.mantissa[1], -fields.fractionDigits[1], b)) {
+            if (common && ReadCommonLine(p, last, fields)) {
+                const double a = exact_decimal::DecimalToDouble(fields.mantissa[0], fields.fractionDigits[0]);
+                const double b = exact_decimal::DecimalToDouble(fields.mantissa[1], fields.fractionDigits[1]);
                 const std::int64_t number = ++report.lines;
                 if (!reverse && !InConversionArea(a, b)) report.outsideArea.Note(number);
                 firsts[count] = a;
                 seconds[count] = b;
                 zs[count] = fields.z;
+                zTexts[count] = fields.zText;
+                zLengths[count] = fields.zLength;
                 numbers[count] = number;
                 general[count] = !batchPolynomial;
                 ++count;
@@ -242,6 +260,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
             firsts[count] = parsed.first;
             seconds[count] = parsed.second;
             zs[count] = parsed.z;
+            zLengths[count] = 0;
             numbers[count] = number;
             general[count] = true;
             ++count;
@@ -255,7 +274,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
         }
         if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
         char* text = out.end();
-        for (int i = 0; i < count; ++i) text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], text);
+        for (int i = 0; i < count; ++i) text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], zTexts[i], zLengths[i], text);
         out.size = static_cast<std::size_t>(text - out.data);
         report.records += count;
         if (longLine) {

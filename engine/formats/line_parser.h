@@ -61,8 +61,12 @@ inline LineBounds FindLineEnd(const char* p, const char* last) {
 // A line of the common shape, as ReadCommonLine takes it: two decimals
 // and an integer, each digit run already an integer.
 struct CommonLine {
-    std::uint64_t mantissa[2];  // latitude and longitude, the point left out
-    int fractionDigits[2];      // their decimals: the value is mantissa * 10^-fractionDigits
+    std::uint64_t mantissa[2];  // latitude and longitude, the point left out: below 10^15
+    int fractionDigits[2];      // their decimals (1 to 14): the value is mantissa * 10^-fractionDigits
+    // The integer as text, when its digits are what FormatInteger writes
+    // (no leading zero): its first zLength bytes; zLength 0 otherwise, and z its value.
+    std::uint64_t zText;
+    int zLength;
     std::int32_t z;
     const char* next;  // the start of the next line
 };
@@ -72,39 +76,48 @@ struct CommonLine {
 constexpr std::ptrdiff_t kCommonLineWindow = 32;
 constexpr std::ptrdiff_t kCommonLineReach = kCommonLineWindow + 8;
 
+#if defined(__GNUC__)
+#define WGS84RD_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define WGS84RD_ALWAYS_INLINE inline
+#endif
+
 // The shape nearly every line of a coordinate file has, read in one pass:
 // "D.D,D.D,D" then LF, CR LF or a lone CR, where each D is a run of digits
-// (at most 8 before a point, 16 after it and 19 in a decimal; at most 8
-// in the integer) and the line end lies within the first 32 bytes. Such a
-// line holds nothing else, so its fields are exactly what ParseLine reads
-// from it: two decimals whose digits give the mantissas, and an integer
-// that cannot saturate. Returns false for every other line, and when
-// fewer than kCommonLineReach bytes are left from p: ParseLine decides those.
+// (at most 15 in a decimal, at most 8 in the integer) and the line end
+// lies within the first 32 bytes. Such a line holds nothing else, so its
+// fields are exactly what ParseLine reads from it: two decimals whose
+// digits give mantissas below 2^53, and an integer that cannot saturate,
+// whose digits are, but for leading zeros, the text it is written as.
+// Returns false for every other line, and when fewer than
+// kCommonLineReach bytes are left from p: ParseLine decides those.
 //
 // SSE2 (which both targets have) marks the digits, commas and points of
 // the window in three bit masks; the line end is the first byte that is
 // none of them, and the masks below it must show the shape. The digit
-// runs are then read eight at a time (number_syntax::DigitsValue).
-inline bool ReadCommonLine(const char* p, const char* last, CommonLine& line) {
+// runs are then read eight at a time (number_syntax::DigitsValue), the
+// one to three before a point byte by byte.
+WGS84RD_ALWAYS_INLINE bool ReadCommonLine(const char* p, const char* last, CommonLine& line) {
 #if defined(__SSE2__)
     if (last - p < kCommonLineReach) return false;
-    const __m128i zero = _mm_setzero_si128();
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i digitZero = _mm_set1_epi8('0');
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i point = _mm_set1_epi8('.');
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    // A byte is a digit when its distance above '0', saturated at 9, is below 10.
+    // A byte is a digit when its distance above '0', saturated at 9, is 9:
+    // min(distance, 9) == distance.
     auto digits = [&](__m128i v) {
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, digitZero), nine), zero)));
+        const __m128i distance = _mm_sub_epi8(v, digitZero);
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distance, nine), distance)));
     };
-    auto equal = [](__m128i v, __m128i c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))); };
-    const std::uint32_t digitMask = digits(low) | (digits(high) << 16);
+    auto equal = [](__m128i v, __m128i c) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
+    };
     const std::uint32_t commaMask = equal(low, comma) | (equal(high, comma) << 16);
     const std::uint32_t pointMask = equal(low, point) | (equal(high, point) << 16);
-    const std::uint32_t other = ~(digitMask | commaMask | pointMask);
+    const std::uint32_t other = ~(digits(low) | (digits(high) << 16) | commaMask | pointMask);
     if (other == 0) return false;
     const int end = __builtin_ctz(other);
     const char* next = p + end + 1;
@@ -114,38 +127,47 @@ inline bool ReadCommonLine(const char* p, const char* last, CommonLine& line) {
         return false;
     }
     const std::uint32_t below = (std::uint32_t{1} << end) - 1;
-    // Exactly two commas and two points, in the order point, comma, point, comma.
+    // Exactly two commas and two points, in the order point, comma, point,
+    // comma, with digits between any two and at both ends.
     std::uint32_t commas = commaMask & below;
     std::uint32_t points = pointMask & below;
-    if (commas == 0 || points == 0) return false;
-    const int point1 = __builtin_ctz(points);
-    const int comma1 = __builtin_ctz(commas);
+    const int point1 = __builtin_ctz(points | (std::uint32_t{1} << 31));
+    const int comma1 = __builtin_ctz(commas | (std::uint32_t{1} << 31));
     points &= points - 1;
     commas &= commas - 1;
-    if (commas == 0 || points == 0) return false;
-    const int point2 = __builtin_ctz(points);
-    const int comma2 = __builtin_ctz(commas);
-    if ((points & (points - 1)) != 0 || (commas & (commas - 1)) != 0) return false;
-    // Digits on both sides of each point, and an integer after the second comma.
+    const int point2 = __builtin_ctz(points | (std::uint32_t{1} << 31));
+    const int comma2 = __builtin_ctz(commas | (std::uint32_t{1} << 31));
+    if (((points & (points - 1)) | (commas & (commas - 1))) != 0) return false;
     const int integer1 = point1, fraction1 = comma1 - point1 - 1;
     const int integer2 = point2 - comma1 - 1, fraction2 = comma2 - point2 - 1;
     const int zDigits = end - comma2 - 1;
-    if (integer1 < 1 || integer1 > 8 || fraction1 < 1 || fraction1 > 16 || integer1 + fraction1 > 19) return false;
-    if (integer2 < 1 || integer2 > 8 || fraction2 < 1 || fraction2 > 16 || integer2 + fraction2 > 19) return false;
-    if (zDigits < 1 || zDigits > 8) return false;
+    // Each difference below is at least 1 exactly when the order holds, and
+    // a missing mark (bit 31, past the end) leaves zDigits below 1.
+    if (integer1 < 1 || fraction1 < 1 || integer2 < 1 || fraction2 < 1 || zDigits < 1) return false;
+    if (comma1 > 16 || comma2 - comma1 > 17 || zDigits > 8) return false;
     using number_syntax::DigitsValue;
-    auto decimals = [](const char* q, int count) -> std::uint64_t {
+    using number_syntax::kPowersOfTenInteger;
+    // Up to 14 digits; degrees have one to three before the point, RD
+    // metres up to six.
+    auto fractionPart = [](const char* q, int count) -> std::uint64_t {
         if (count <= 8) return DigitsValue(q, count);
-        return std::uint64_t{DigitsValue(q, 8)} * number_syntax::kPowersOfTenInteger[count - 8] +
-               DigitsValue(q + 8, count - 8);
+        return std::uint64_t{DigitsValue(q, 8)} * kPowersOfTenInteger[count - 8] + DigitsValue(q + 8, count - 8);
     };
-    line.mantissa[0] = DigitsValue(p, integer1) * number_syntax::kPowersOfTenInteger[fraction1] +
-                       decimals(p + point1 + 1, fraction1);
-    line.mantissa[1] = DigitsValue(p + comma1 + 1, integer2) * number_syntax::kPowersOfTenInteger[fraction2] +
-                       decimals(p + point2 + 1, fraction2);
+    auto integerPart = [&](const char* q, int count) -> std::uint64_t {
+        const std::uint32_t first = static_cast<unsigned char>(q[0]) - '0';
+        if (count == 1) return first;
+        if (count == 2) return first * 10 + (static_cast<unsigned char>(q[1]) - '0');
+        return fractionPart(q, count);
+    };
+    line.mantissa[0] = integerPart(p, integer1) * kPowersOfTenInteger[fraction1] + fractionPart(p + point1 + 1, fraction1);
+    line.mantissa[1] =
+        integerPart(p + comma1 + 1, integer2) * kPowersOfTenInteger[fraction2] + fractionPart(p + point2 + 1, fraction2);
     line.fractionDigits[0] = fraction1;
     line.fractionDigits[1] = fraction2;
-    line.z = static_cast<std::int32_t>(DigitsValue(p + comma2 + 1, zDigits));
+    const char* zFirst = p + comma2 + 1;
+    std::memcpy(&line.zText, zFirst, 8);
+    line.zLength = (*zFirst != '0' || zDigits == 1) ? zDigits : 0;
+    line.z = line.zLength != 0 ? 0 : static_cast<std::int32_t>(DigitsValue(zFirst, zDigits));
     line.next = next;
     return true;
 #else

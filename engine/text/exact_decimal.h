@@ -63,6 +63,24 @@ inline bool ToFloat(std::uint64_t mantissa, std::int64_t exponent, float& value)
     return true;
 }
 
+// ToFloat for a number already known to have a mantissa below 2^53 and
+// 1 to 22 decimals, as the one-pass line reader gives them: the same
+// steps without the checks those facts settle.
+inline bool DecimalToFloat(std::uint64_t mantissa, int decimals, float& value) {
+    double d = static_cast<double>(static_cast<std::int64_t>(mantissa));
+    const double product = d * kNegativePowersOfTen[decimals];
+    if (LowBits(product) - (kFloatMidpoint - 3) > 6) {
+        value = static_cast<float>(product);
+        return true;
+    }
+    return ToFloat(mantissa, -decimals, value);
+}
+
+// ToDouble for the same numbers.
+inline double DecimalToDouble(std::uint64_t mantissa, int decimals) {
+    return static_cast<double>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[decimals];
+}
+
 // The double nearest to mantissa * 10^exponent when both are exact
 // doubles: one correctly rounded multiplication or division (Clinger).
 inline bool ToDouble(std::uint64_t mantissa, std::int64_t exponent, double& value) {

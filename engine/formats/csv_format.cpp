@@ -285,15 +285,13 @@ void CsvFormat::SplitPieces(const char* first, const char* last, int count, cons
 }
 
 char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
-    const double values[2] = {x, y};
-    for (double value : values) {
-        *out++ = separator_;
-        if (quoteNumbers_) *out++ = '"';
-        char* end = FormatFixed(value, 3, out);
-        if (decimalMark_ != '.' && end - out >= 4 && end[-4] == '.') end[-4] = decimalMark_;
-        out = end;
-        if (quoteNumbers_) *out++ = '"';
-    }
+    // separator [quote] x [quote] separator [quote] y [quote]
+    const unsigned char separator = static_cast<unsigned char>(separator_);
+    *out++ = separator_;
+    if (quoteNumbers_) *out++ = '"';
+    const std::uint64_t between = quoteNumbers_ ? '"' | (std::uint64_t{separator} << 8) | ('"' << 16) : separator;
+    out = FormatFixedPair(x, y, 3, decimalMark_, between, quoteNumbers_ ? 3 : 1, out);
+    if (quoteNumbers_) *out++ = '"';
     return out;
 }
 
@@ -309,10 +307,15 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* latitudeLast = nullptr;
         const char* longitudeFirst = nullptr;
         const char* longitudeLast = nullptr;
-        const RowEnd row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
+        auto onCell = [&](std::ptrdiff_t index, const char* a, const char* b) {
             if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
             if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
-        });
+        };
+        RowEnd row;
+        if (!scanner.ReadUnquoted(p, last, onCell, row)) {
+            latitudeFirst = latitudeLast = longitudeFirst = longitudeLast = nullptr;
+            row = scanner.Read(p, last, onCell);
+        }
         const std::int64_t rowLine = lines + 1;
         lines += row.lineBreaksInside + (row.textEnd != last ? 1 : 0);
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
@@ -349,8 +352,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         double latitude, longitude;
         if (latitudeFirst != nullptr && longitudeFirst != nullptr &&
-            csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
-            csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)) {
+            csv::CellNumber(latitudeFirst, latitudeLast, last, decimalMark_, latitude) &&
+            csv::CellNumber(longitudeFirst, longitudeLast, last, decimalMark_, longitude)) {
             double x, y;
             if (!transform_.Apply(latitude, longitude, x, y)) piece.outsideGrid.Note(rowLine);
             if (!InConversionArea(latitude, longitude)) piece.outsideArea.Note(rowLine);

@@ -22,7 +22,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "exact_decimal.h"
 #include "number_double.h"
+#include "number_syntax.h"
 
 namespace csv {
 
@@ -180,6 +182,51 @@ public:
         }
     }
 
+    // Read for the common row, which holds no quote: one pass of SSE2
+    // masks over sixteen bytes at a time gives every separator and the
+    // line break. false (some cells perhaps already reported, as Read
+    // reports them again) when a quote comes before the line break or the
+    // row reaches into the last 16 bytes of [p, last); Read takes those.
+    template <typename OnCell>
+    bool ReadUnquoted(const char* p, const char* last, OnCell&& onCell, RowEnd& row) const {
+#if defined(__SSE2__)
+        const __m128i separator = _mm_set1_epi8(separator_);
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i quote = _mm_set1_epi8('"');
+        std::ptrdiff_t cells = 0;
+        const char* cellFirst = p;
+        for (const char* q = p; last - q >= 16; q += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, separator)));
+            const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+            const unsigned breaks = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            const unsigned stops = quotes | breaks;
+            const unsigned firstStop = stops & (0u - stops);  // 0 when none
+            if ((quotes & firstStop) != 0) return false;
+            if (firstStop != 0) separators &= firstStop - 1;
+            for (; separators != 0; separators &= separators - 1) {
+                const char* at = q + LowestSetBit(separators);
+                onCell(cells++, cellFirst, at);
+                cellFirst = at + 1;
+            }
+            if (firstStop != 0) {
+                const char* end = q + LowestSetBit(firstStop);
+                onCell(cells++, cellFirst, end);
+                row = RowEnd{end, SkipLineBreak(end, last), cells, 0, false};
+                return true;
+            }
+        }
+#else
+        (void)p;
+        (void)last;
+        (void)onCell;
+        (void)row;
+#endif
+        return false;
+    }
+
 private:
     char separator_;
     ByteSet cellEnds_;    // separator, CR, LF
@@ -270,6 +317,51 @@ private:
     std::uint64_t mask_;  // their quotes not yet taken
 };
 
+// The common cell, [-]digits[mark digits] with at most 15 digits and
+// nothing else, read from one SSE2 load: its value as ScanReal gets it on
+// its exact fast path (the digits as one integer over a power of ten).
+// Needs 16 readable bytes from the digits' start, up to `readable`.
+// false for any other cell, and where fewer bytes can be read.
+inline bool PlainCellNumber(const char* first, const char* last, const char* readable, char decimalMark,
+                            double& value) {
+#if defined(__SSE2__)
+    const bool negative = first < last && *first == '-';
+    const char* p = first + (negative ? 1 : 0);
+    const std::ptrdiff_t length = last - p;
+    if (length < 1 || length > 16 || readable - p < 16) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i distance = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const unsigned digits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(9)), distance)));
+    const unsigned inCell = (1u << length) - 1;
+    const unsigned others = ~digits & inCell;
+    const int count = static_cast<int>(length);
+    using number_syntax::DigitRunValue;
+    double magnitude;
+    if (others == 0) {
+        if (count > 15) return false;
+        magnitude = static_cast<double>(static_cast<std::int64_t>(DigitRunValue(p, count)));
+    } else {
+        // One mark, with digits on both sides.
+        const int mark = LowestSetBit(others);
+        if ((others & (others - 1)) != 0 || p[mark] != decimalMark || mark == 0 || mark == count - 1) return false;
+        const int decimals = count - mark - 1;
+        const std::uint64_t mantissa =
+            DigitRunValue(p, mark) * number_syntax::kPowersOfTenInteger[decimals] + DigitRunValue(p + mark + 1, decimals);
+        magnitude = exact_decimal::DecimalToDouble(mantissa, decimals);
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+#else
+    (void)first;
+    (void)last;
+    (void)readable;
+    (void)decimalMark;
+    (void)value;
+    return false;
+#endif
+}
+
 // Whether the cell [first, last) holds a number and nothing else but
 // white space around it; quotes around it are fine, a quote in it is not.
 inline bool CellNumber(const char* first, const char* last, char decimalMark, double& value) {
@@ -287,6 +379,13 @@ inline bool CellNumber(const char* first, const char* last, char decimalMark, do
     for (const char* p = result.ptr; p < last; ++p)
         if (!IsInputSpace(*p)) return false;
     return true;
+}
+
+// The same, quicker for the common cell: `readable` is where the bytes
+// that may be read end (at or past `last`).
+inline bool CellNumber(const char* first, const char* last, const char* readable, char decimalMark, double& value) {
+    if (PlainCellNumber(first, last, readable, decimalMark, value)) return true;
+    return CellNumber(first, last, decimalMark, value);
 }
 
 // A row with nothing but separators, spaces and tabs.

@@ -21,9 +21,8 @@ constexpr std::size_t kLineRoom = kMaxDoubleLineLength + (kFixedDoubleSlack > kF
 // With zLength above 0, the integer is written as the first zLength bytes of zText.
 char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
                        char* out) {
-    out = FormatFixed(first, decimals, out);
-    std::memcpy(out, ", ", 2);
-    out = FormatFixed(second, decimals, out + 2);
+    constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
+    out = FormatFixedPair(first, second, decimals, '.', kCommaSpace, 2, out);
     std::memcpy(out, ", ", 2);
     out += 2;
     if (zLength > 0) {
@@ -174,7 +173,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         while (count < kBatch && p < last) {
             CommonLine fields;
             float latitude, longitude;
-            if (common && ReadCommonLine(p, last, fields) &&
+            if (common && ReadCommonLine(first, p, last, fields) &&
                 exact_decimal::DecimalToFloat(fields.mantissa[0], fields.fractionDigits[0], latitude) &&
                 exact_decimal::DecimalToFloat(fields.mantissa[1], fields.fractionDigits[1], longitude)) {
                 const std::int64_t number = ++report.lines;
@@ -226,7 +225,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
         LineBounds line{};
         while (count < kBatch && p < last) {
             CommonLine fields;
-            if (common && ReadCommonLine(p, last, fields)) {
+            if (common && ReadCommonLine(first, p, last, fields)) {
                 const double a = exact_decimal::DecimalToDouble(fields.mantissa[0], fields.fractionDigits[0]);
                 const double b = exact_decimal::DecimalToDouble(fields.mantissa[1], fields.fractionDigits[1]);
                 const std::int64_t number = ++report.lines;

@@ -81,9 +81,16 @@ void TransformToRd(CoordinateRecord* records, std::int64_t count) {
         const int n = count - first < kLanes ? static_cast<int>(count - first) : kLanes;
         CoordinateRecord* batch = records + first;
         double lat[kLanes], lon[kLanes], xs[kLanes], ys[kLanes];
-        for (int i = 0; i < kLanes; ++i) {
-            lat[i] = i < n ? static_cast<double>(batch[i].x) : kReferenceLatitude;
-            lon[i] = i < n ? static_cast<double>(batch[i].y) : kReferenceLongitude;
+        if (n == kLanes) {
+            for (int i = 0; i < kLanes; ++i) {
+                lat[i] = static_cast<double>(batch[i].x);
+                lon[i] = static_cast<double>(batch[i].y);
+            }
+        } else {
+            for (int i = 0; i < kLanes; ++i) {
+                lat[i] = i < n ? static_cast<double>(batch[i].x) : kReferenceLatitude;
+                lon[i] = i < n ? static_cast<double>(batch[i].y) : kReferenceLongitude;
+            }
         }
         for (int i = 0; i < kLanes; ++i) Evaluate(lat[i], lon[i], xs[i], ys[i]);
         for (int i = 0; i < n; ++i) {

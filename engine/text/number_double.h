@@ -4,6 +4,8 @@
 // decimals. Both exact, locale-free and the same on every platform.
 #pragma once
 
+#include <cstdint>
+
 #include "number_scan.h"
 
 // The same syntax as the float ScanReal (leading white space, [+-], digits
@@ -29,3 +31,10 @@ constexpr int kFixedDoubleSlack = 8;
 // point when `decimals` is 0; "inf", "-inf" or "nan" for the special
 // values. Returns the end of the text.
 char* FormatFixed(double value, int decimals, char* out);
+
+// FormatFixed of two values, with `point` in place of the decimal point,
+// and between them the first `betweenLength` (at most 8) bytes of
+// `between` (first byte lowest); both values' digits made together where
+// they allow. Stores up to kFixedDoubleSlack bytes past the end it returns.
+char* FormatFixedPair(double first, double second, int decimals, char point, std::uint64_t between,
+                      int betweenLength, char* out);

@@ -145,6 +145,13 @@ constexpr std::uint64_t kPowersOfTenInteger[] = {1,
                                                  1000000000000000,
                                                  10000000000000000};
 
+// The value of the `count` (1 to 16) digits at p, eight at a time; the 16
+// bytes from p must be readable.
+inline std::uint64_t DigitRunValue(const char* p, int count) {
+    if (count <= 8) return DigitsValue(p, count);
+    return std::uint64_t{DigitsValue(p, 8)} * kPowersOfTenInteger[count - 8] + DigitsValue(p + 8, count - 8);
+}
+
 // Adds the digits at p to mantissa and returns the end of the digit run.
 // Eight at a time where eight bytes can be read, one at a time near the end.
 // Past 19 digits the mantissa wraps; callers count the digits and give up.

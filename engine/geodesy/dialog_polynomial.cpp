@@ -12,6 +12,17 @@
 #define WGS84RD_ALWAYS_INLINE inline
 #endif
 
+// Where the loader can pick a function's version by the processor
+// (glibc's ifunc on x86-64), the batch loops get one for AVX2 as well: the
+// same IEEE double operations, four lanes instead of two, so the same bits.
+// (No fused multiply-add either way: the build does not contract, and
+// AVX2 does not imply FMA.)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define WGS84RD_BATCH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WGS84RD_BATCH_CLONES
+#endif
+
 namespace {
 
 using namespace rd_polynomial;
@@ -60,7 +71,8 @@ void PolynomialToRd(double latitude, double longitude, double& x, double& y) {
 // as one record alone; the vector lanes round each operation as the scalar
 // unit does (IEEE double, no contraction into fused multiply-adds), so a
 // batch gives each record's bits exactly.
-void PolynomialToRd(const double* latitude, const double* longitude, double* x, double* y, int count) {
+WGS84RD_BATCH_CLONES void PolynomialToRd(const double* latitude, const double* longitude, double* x, double* y,
+                                          int count) {
     for (int first = 0; first < count; first += kLanes) {
         const int n = count - first < kLanes ? count - first : kLanes;
         double lat[kLanes], lon[kLanes], xs[kLanes], ys[kLanes];
@@ -76,7 +88,7 @@ void PolynomialToRd(const double* latitude, const double* longitude, double* x, 
     }
 }
 
-void TransformToRd(CoordinateRecord* records, std::int64_t count) {
+WGS84RD_BATCH_CLONES void TransformToRd(CoordinateRecord* records, std::int64_t count) {
     for (std::int64_t first = 0; first < count; first += kLanes) {
         const int n = count - first < kLanes ? static_cast<int>(count - first) : kLanes;
         CoordinateRecord* batch = records + first;

@@ -78,6 +78,7 @@ def main():
     parser.add_argument("--work", default=os.path.join(HERE, "..", "build", "bench"))
     parser.add_argument("--cases", default="default,precise,csv,rigorous")
     parser.add_argument("--report", help="write the markdown here as well")
+    parser.add_argument("--summary", help="write {case: [before, after]} totals per line here as JSON")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     path, _, csv = bench.ensure_input(args.work, args.lines, args.seed, sys.executable)
@@ -124,6 +125,10 @@ def main():
             w("| %s | %.0f | %.0f | %.2f× fewer |" % (label, values[0], values[1], values[0] / values[1]))
         else:
             w("| %s | %.0f |" % (label, values[0]))
+    if args.summary:
+        import json
+        with open(args.summary, "w") as f:
+            json.dump({label: values for label, values in summary}, f)
     text = "\n".join(out) + "\n"
     print(text)
     if args.report:

@@ -17,7 +17,7 @@
 // same IEEE double operations, four lanes instead of two, so the same bits.
 // (No fused multiply-add either way: the build does not contract, and
 // AVX2 does not imply FMA.)
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define WGS84RD_BATCH_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WGS84RD_BATCH_CLONES

@@ -1,10 +1,12 @@
 #include "csv_format.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "csv_columns.h"
 #include "csv_rows.h"
+#include "dialog_polynomial.h"
 #include "number_double.h"
 
 using csv::ByteSet;
@@ -297,6 +299,7 @@ char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
 
 bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     const RowScanner scanner(separator_);
+    const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !transform_.options().reverse;
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
     PieceReport piece;
@@ -307,14 +310,15 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* latitudeLast = nullptr;
         const char* longitudeFirst = nullptr;
         const char* longitudeLast = nullptr;
-        auto onCell = [&](std::ptrdiff_t index, const char* a, const char* b) {
-            if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
-            if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
-        };
         RowEnd row;
-        if (!scanner.ReadUnquoted(p, last, onCell, row)) {
-            latitudeFirst = latitudeLast = longitudeFirst = longitudeLast = nullptr;
-            row = scanner.Read(p, last, onCell);
+        const char* cells[4];
+        if (scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
+            latitudeFirst = cells[0], latitudeLast = cells[1], longitudeFirst = cells[2], longitudeLast = cells[3];
+        } else {
+            row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
+                if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
+                if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
+            });
         }
         const std::int64_t rowLine = lines + 1;
         lines += row.lineBreaksInside + (row.textEnd != last ? 1 : 0);
@@ -355,7 +359,11 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             csv::CellNumber(latitudeFirst, latitudeLast, last, decimalMark_, latitude) &&
             csv::CellNumber(longitudeFirst, longitudeLast, last, decimalMark_, longitude)) {
             double x, y;
-            if (!transform_.Apply(latitude, longitude, x, y)) piece.outsideGrid.Note(rowLine);
+            // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
+            if (polynomial && std::isfinite(latitude) && std::isfinite(longitude))
+                PolynomialToRd(latitude, longitude, x, y);
+            else if (!transform_.Apply(latitude, longitude, x, y))
+                piece.outsideGrid.Note(rowLine);
             if (!InConversionArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
             o = WriteCoordinates(x, y, o);
             ++piece.records;

@@ -182,20 +182,23 @@ public:
         }
     }
 
-    // Read for the common row, which holds no quote: one pass of SSE2
-    // masks over sixteen bytes at a time gives every separator and the
-    // line break. false (some cells perhaps already reported, as Read
-    // reports them again) when a quote comes before the line break or the
-    // row reaches into the last 16 bytes of [p, last); Read takes those.
-    template <typename OnCell>
-    bool ReadUnquoted(const char* p, const char* last, OnCell&& onCell, RowEnd& row) const {
+    // Read for the common row, which holds no quote, giving the bounds of
+    // two of its cells (index from 0) in cells[0], cells[1] and cells[2],
+    // cells[3], nullptr for one it does not have. One pass of SSE2 masks
+    // over sixteen bytes at a time gives every separator and the line
+    // break. false when a quote comes before the line break, the row has
+    // more than kMaxUnquotedCells cells or reaches into the last 16 bytes
+    // of [p, last); Read takes those.
+    static constexpr int kMaxUnquotedCells = 64;
+    bool ReadUnquoted(const char* p, const char* last, std::ptrdiff_t first, std::ptrdiff_t second,
+                      const char* cells[4], RowEnd& row) const {
 #if defined(__SSE2__)
         const __m128i separator = _mm_set1_epi8(separator_);
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i quote = _mm_set1_epi8('"');
-        std::ptrdiff_t cells = 0;
-        const char* cellFirst = p;
+        const char* ends[kMaxUnquotedCells];  // each cell's end but the last's
+        int count = 0;
         for (const char* q = p; last - q >= 16; q += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, separator)));
@@ -207,21 +210,30 @@ public:
             if ((quotes & firstStop) != 0) return false;
             if (firstStop != 0) separators &= firstStop - 1;
             for (; separators != 0; separators &= separators - 1) {
-                const char* at = q + LowestSetBit(separators);
-                onCell(cells++, cellFirst, at);
-                cellFirst = at + 1;
+                if (count == kMaxUnquotedCells - 1) return false;
+                ends[count++] = q + LowestSetBit(separators);
             }
             if (firstStop != 0) {
                 const char* end = q + LowestSetBit(firstStop);
-                onCell(cells++, cellFirst, end);
-                row = RowEnd{end, SkipLineBreak(end, last), cells, 0, false};
+                ends[count] = end;
+                auto bounds = [&](std::ptrdiff_t index, const char*& a, const char*& b) {
+                    if (index < 0 || index > count) return;
+                    a = index == 0 ? p : ends[index - 1] + 1;
+                    b = ends[index];
+                };
+                cells[0] = cells[1] = cells[2] = cells[3] = nullptr;
+                bounds(first, cells[0], cells[1]);
+                bounds(second, cells[2], cells[3]);
+                row = RowEnd{end, SkipLineBreak(end, last), count + 1, 0, false};
                 return true;
             }
         }
 #else
         (void)p;
         (void)last;
-        (void)onCell;
+        (void)first;
+        (void)second;
+        (void)cells;
         (void)row;
 #endif
         return false;

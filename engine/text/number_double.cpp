@@ -282,20 +282,19 @@ inline std::uint32_t RoundScaledFraction(std::uint64_t f, int decimals, int shif
 
 // FormatFixed's number for the values the narrow path of
 // RoundScaledFraction takes whole: value = mantissa * 2^-shift with
-// 1 <= shift and the scaled fraction within 64 bits, an integer part
-// below 10^8, 1 to 7 decimals. The same arithmetic as FormatFixed, so the
-// same digits; false for every other value.
-inline bool NarrowFixedParts(double value, int decimals, bool& negative, std::uint32_t& integerPart,
-                             std::uint32_t& fractionPart) {
+// 1 <= shift <= maxShift, where the scaled fraction stays within 64 bits,
+// and an integer part below 10^8. The same arithmetic as FormatFixed, so
+// the same digits; false for every other value.
+inline bool NarrowFixedParts(double value, std::uint32_t power, int maxShift, bool& negative,
+                             std::uint32_t& integerPart, std::uint32_t& fractionPart) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
-    if (shift < 1 || (shift < 53 ? shift : 53) + kPowerBits[decimals] > 63 || shift > 63) return false;
+    if (static_cast<unsigned>(shift - 1) >= static_cast<unsigned>(maxShift)) return false;
     const std::uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
     const std::uint64_t whole = mantissa >> shift;
     if (whole >= 100000000u) return false;
-    const std::uint64_t fractionBits = mantissa & ((std::uint64_t{1} << shift) - 1);
-    const std::uint32_t power = kPowersOfTen32[decimals];
+    const std::uint64_t fractionBits = mantissa - (whole << shift);
     const std::uint32_t scaled =
         static_cast<std::uint32_t>((fractionBits * power + (std::uint64_t{1} << (shift - 1))) >> shift);
     const std::uint32_t carry = scaled == power ? 1u : 0u;
@@ -323,26 +322,9 @@ inline char* WriteFixedParts(bool negative, std::uint64_t integerText, std::uint
 }
 #endif
 
-}  // namespace
-
-char* FormatFixedPair(double first, double second, int decimals, char point, std::uint64_t between,
-                      int betweenLength, char* out) {
-#if defined(__SSE2__)
-    bool negativeFirst, negativeSecond;
-    std::uint32_t integerFirst, fractionFirst, integerSecond, fractionSecond;
-    if (decimals >= 1 && decimals <= 7 &&
-        NarrowFixedParts(first, decimals, negativeFirst, integerFirst, fractionFirst) &&
-        NarrowFixedParts(second, decimals, negativeSecond, integerSecond, fractionSecond)) {
-        std::uint64_t text[4];
-        EightDigitsOfFour(_mm_setr_epi32(static_cast<int>(integerFirst), static_cast<int>(fractionFirst),
-                                         static_cast<int>(integerSecond), static_cast<int>(fractionSecond)),
-                          text);
-        out = WriteFixedParts(negativeFirst, text[0], text[1], decimals, point, out);
-        std::memcpy(out, &between, 8);
-        out += betweenLength;
-        return WriteFixedParts(negativeSecond, text[2], text[3], decimals, point, out);
-    }
-#endif
+// FormatFixedPair for the values its fast path leaves.
+WGS84RD_NOINLINE char* FormatFixedPairEach(double first, double second, int decimals, char point,
+                                           std::uint64_t between, int betweenLength, char* out) {
     auto one = [&](double value) {
         char* end = FormatFixed(value, decimals, out);
         if (point != '.' && decimals > 0 && end - out > decimals && end[-1 - decimals] == '.') end[-1 - decimals] = point;
@@ -351,6 +333,33 @@ char* FormatFixedPair(double first, double second, int decimals, char point, std
     out = one(first);
     for (int i = 0; i < betweenLength; ++i) *out++ = static_cast<char>(between >> (8 * i));
     return one(second);
+}
+
+}  // namespace
+
+char* FormatFixedPair(double first, double second, int decimals, char point, std::uint64_t between,
+                      int betweenLength, char* out) {
+#if defined(__SSE2__)
+    if (decimals >= 1 && decimals <= 7) {
+        // The largest shift whose fraction bits (at most 53) times 10^decimals stay below 2^63.
+        const int maxShift = 63 - kPowerBits[decimals] >= 53 ? 63 : 63 - kPowerBits[decimals];
+        const std::uint32_t power = kPowersOfTen32[decimals];
+        bool negativeFirst, negativeSecond;
+        std::uint32_t integerFirst, fractionFirst, integerSecond, fractionSecond;
+        if (NarrowFixedParts(first, power, maxShift, negativeFirst, integerFirst, fractionFirst) &&
+            NarrowFixedParts(second, power, maxShift, negativeSecond, integerSecond, fractionSecond)) {
+            std::uint64_t text[4];
+            EightDigitsOfFour(_mm_setr_epi32(static_cast<int>(integerFirst), static_cast<int>(fractionFirst),
+                                             static_cast<int>(integerSecond), static_cast<int>(fractionSecond)),
+                              text);
+            out = WriteFixedParts(negativeFirst, text[0], text[1], decimals, point, out);
+            std::memcpy(out, &between, 8);
+            out += betweenLength;
+            return WriteFixedParts(negativeSecond, text[2], text[3], decimals, point, out);
+        }
+    }
+#endif
+    return FormatFixedPairEach(first, second, decimals, point, between, betweenLength, out);
 }
 
 ScanResult ScanReal(const char* first, const char* last, double& value, char decimalMark) {

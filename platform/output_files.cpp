@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pending_outputs.h"
+#include "system_files.h"
 
 namespace {
 

@@ -55,8 +55,3 @@ private:
     bool removed_ = false;
     int failure_ = 0;
 };
-
-// The complete output that a failed copy into its target left behind (the
-// target may then hold part of it), for the sentence that names it; empty
-// when there is none. Reading it forgets it.
-std::string TakeKeptOutput();

@@ -12,6 +12,10 @@
 //   the source has had a short read (a pipe or a terminal that gave what
 //   it had): what has arrived is converted at once, and on a busy pipe the
 //   bytes that arrive meanwhile make the next block a large one.
+// - The reading thread starts once a full block has been handed out:
+//   until then the converter reads for itself, so that an input that fits
+//   in one block (or a pipe that brings a few lines at a time) is read
+//   without a second thread.
 // - Bytes kept from one buffer move to the other buffer's front room, so
 //   a line cut by the end of a buffer is whole again; at most `holdRoom`
 //   bytes can be kept.
@@ -50,6 +54,8 @@ public:
     InputSpan Next(const char* keepFrom);
 
     std::uint64_t bytesRead() const { return bytesRead_; }
+    // True once a full block was handed out: more than one block is coming.
+    bool large() const { return large_; }
 
 private:
     void ReadLoop();
@@ -83,4 +89,5 @@ private:
 
     std::thread thread_;
     bool threadFailed_ = false;
+    bool large_ = false;
 };

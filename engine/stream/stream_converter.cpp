@@ -135,6 +135,7 @@ StreamOutcome Converter::Run() {
         }
         span_ = reader_.Next(from_);
         from_ = span_.first;
+        if (reader_.large()) writer_.UseThread();
     }
     int writeError = 0;
     if (!writer_.Finish(writeError) && outcome_.status == StreamStatus::Converted)

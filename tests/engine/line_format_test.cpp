@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "line_parser.h"
@@ -225,3 +226,58 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
 }
 
 }  // namespace
+
+// Where the reads, the conversion and the writes run: an input that fits in
+// one block on the calling thread, since starting threads would cost more
+// than the work (one line, above all); the workers only for a block worth
+// splitting; the reading and writing threads once a second block comes.
+TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
+    class ThreadNoting final : public ByteSource, public ByteSink {
+    public:
+        explicit ThreadNoting(std::string input) : source_(std::move(input)) {}
+        std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
+            Note();
+            return source_.Read(into, size, error);
+        }
+        bool Write(const char* data, std::size_t size, int& error) override {
+            Note();
+            return sink_.Write(data, size, error);
+        }
+        bool elsewhere = false;  // a read or write ran on another thread
+
+    private:
+        void Note() {
+            if (std::this_thread::get_id() != caller_) elsewhere = true;
+        }
+        MemorySource source_;
+        MemorySink sink_;
+        std::thread::id caller_ = std::this_thread::get_id();
+    };
+    std::string large;
+    while (large.size() < (std::size_t{2} << 20)) large += "52.1551744,5.38720621,1\n";
+    const struct {
+        const char* what;
+        std::string input;
+        bool readsAndWritesElsewhere;
+        bool workers;
+    } cases[] = {
+        {"one line", "52,5,1\n", false, false},
+        {"one line without its line end", "52,5,1", false, false},
+        {"nothing", "", false, false},
+        {"a few lines", large.substr(0, 5000), false, false},
+        {"one block worth splitting", large.substr(0, 100000), false, true},
+        {"many blocks", large, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadNoting files(c.input);
+        LineFormat format;
+        WorkerPool pool(8);
+        StreamOptions options;
+        options.bytesPerWorker = 32 * 1024;  // blocks of 256 KiB
+        const StreamOutcome outcome = ConvertStream(files, format, files, &pool, options);
+        EXPECT_EQ(outcome.status, StreamStatus::Converted);
+        EXPECT_EQ(files.elsewhere, c.readsAndWritesElsewhere);
+        EXPECT_EQ(pool.started() > 0, c.workers);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "csv_columns.h"
 #include "csv_rows.h"
+#include "utf16_start.h"
 #include "number_double.h"
 
 using csv::ByteSet;
@@ -58,10 +59,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
-    // UTF-16 starts with its byte-order mark or, for text in the Latin
-    // range, with a zero byte in the first two. UTF-8 has neither.
-    if (StartsWith(first, last, "\xFF\xFE", 2) || StartsWith(first, last, "\xFE\xFF", 2) ||
-        (size >= 2 && (first[0] == '\0' || first[1] == '\0'))) {
+    if (StartsAsUtf16(first, last)) {
         problem.kind = FormatProblem::Kind::Unreadable;
         problem.message =
             "The input is UTF-16 text, which --csv does not read. Save it as UTF-8 (in Excel: "

@@ -281,3 +281,20 @@ TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
         EXPECT_EQ(pool.started() > 0, c.workers);
     }
 }
+
+// Read as bytes, UTF-16 would be lines of nothing, an empty output that
+// looked like a success: it is refused before anything is written, however
+// the first bytes arrive.
+TEST(ConvertStream, RefusesUtf16BeforeWritingAnything) {
+    for (const std::string& input : {"\xFF\xFE" "5\0" "2\0"s, "\xFE\xFF" "\0" "5"s, "5\0" "2\0" ",\0"s, "\0" "5\0" "2"s}) {
+        for (std::size_t chunk : {std::size_t{1}, std::string::npos}) {
+            SCOPED_TRACE(testing::PrintToString(input) + (chunk == 1 ? ", a byte a read" : ""));
+            const Streamed s = Stream(input, 2, kBytesPerWorker, kMaxHeldLine, chunk);
+            EXPECT_EQ(s.outcome.status, StreamStatus::FormatFailed);
+            EXPECT_EQ(s.outcome.problem.kind, FormatProblem::Kind::Unreadable);
+            EXPECT_EQ(s.outcome.problem.message.rfind("The input is UTF-16 text", 0), 0u) << s.outcome.problem.message;
+            EXPECT_EQ(s.output, "");
+        }
+    }
+    EXPECT_EQ(Stream("5", 1).outcome.status, StreamStatus::Converted) << "one byte is no UTF-16";
+}

@@ -49,6 +49,26 @@ std::string Size(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+// The line, counted from 1 at `rowFirst`, where the quoted cell still open
+// at `last` opened.
+std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separator) {
+    csv::QuotedCells cells(rowFirst, last, separator);
+    const char* open = nullptr;
+    const char* close = nullptr;
+    const char* unclosed = rowFirst;
+    while (cells.Next(open, close)) {
+        if (close == nullptr) {
+            unclosed = open;
+            break;
+        }
+    }
+    std::int64_t line = 1;
+    for (const char* p = rowFirst; p < unclosed; ++p) {
+        if (*p == '\n' || (*p == '\r' && !(p + 1 < unclosed && p[1] == '\n'))) ++line;
+    }
+    return line;
+}
+
 }  // namespace
 
 CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
@@ -130,6 +150,11 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
                 return kFailed;
             }
             return kNeedMoreInput;
+        }
+        if (headerRow.unclosedQuote) {
+            // The whole input is the header: nothing to find columns in.
+            report.unclosedQuote.Note(LineOfOpenQuote(text, last, separator_));
+            return headerRow.next - first;
         }
         headerCells_ = headerRow.cells;
         rowsStart = headerRow.next;
@@ -316,17 +341,18 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
         const std::size_t breakLength = static_cast<std::size_t>(row.next - row.textEnd);
 
+        // A quote still open at the end of the input (only the last row
+        // can hold one) would make the rest of the input one cell, rows
+        // lost in it: that ends the conversion, however long the rest.
+        if (row.unclosedQuote) {
+            piece.unclosedQuote.Note(rowLine - 1 + LineOfOpenQuote(p, last, separator_));
+            break;
+        }
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine) {
+        if (textLength > maxHeldLine) {
             piece.tooLong.Note(rowLine);
-            break;
-        }
-        if (row.unclosedQuote) {
-            // Whatever were added would land inside the open quote.
-            if (!Append(out, p, static_cast<std::size_t>(last - p))) return false;
-            piece.skipped.Note(rowLine);
             break;
         }
         if (textLength == 0) {  // a blank line stays blank
@@ -370,8 +396,10 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     return true;
 }
 
-bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
+bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport& report,
                                 FormatProblem& problem) const {
+    if (RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
+        report.unclosedQuote.Note(LineOfOpenQuote(first, last, separator_));
     problem.kind = FormatProblem::Kind::Unreadable;
     problem.message = "A row is longer than " + Size(static_cast<std::size_t>(last - first)) +
                       "; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the "

@@ -36,6 +36,7 @@ struct PieceReport {
     LineTally saturated;       // integers beyond the 32-bit range, written as the nearest
     LineTally outsideGrid;     // records converted without the correction grid
     LineTally tooLong;         // records longer than maxHeldLine that the format cannot cut
+    LineTally unclosedQuote;   // a quote still open at the end of the input, at the line it opened (CSV)
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
@@ -43,6 +44,7 @@ struct PieceReport {
         saturated.Append(later.saturated, lines);
         outsideGrid.Append(later.outsideGrid, lines);
         tooLong.Append(later.tooLong, lines);
+        unclosedQuote.Append(later.unclosedQuote, lines);
         lines += later.lines;
         records += later.records;
     }
@@ -110,7 +112,9 @@ public:
     // maxHeldLine bytes, and `restHasText` tells whether anything but white
     // space and commas followed them up to the line end. ConvertPiece must
     // send the long lines it meets here too. Converts it as one line. Formats that must keep
-    // every byte of a line fill in `problem` and return false instead.
+    // every byte of a line fill in `problem` and return false instead,
+    // noting in report.unclosedQuote (lines from the line's start) a quote
+    // still open in it.
     virtual bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
                                  PieceReport& report, FormatProblem& problem) const = 0;
 };

@@ -27,6 +27,14 @@ std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine) {
            "of the file one row).";
 }
 
+// A quote that opened a cell and did not close: the rest of the input, or
+// more of it than a row may be, would be one cell.
+std::string UnclosedQuoteSentence(const LineTally& unclosed, bool atEnd, std::size_t maxHeldLine) {
+    const std::string opened = "The quote opened on line " + CountText(unclosed.firstLine);
+    if (atEnd) return opened + " is never closed: every row after it would be one cell of it.";
+    return opened + " is not closed within " + CountText(static_cast<std::int64_t>(maxHeldLine)) +
+           " bytes; --csv keeps every row whole and cannot hold it (is the quote never closed?).";
+}
 
 constexpr int kPiecesPerWorker = 4;
 // Blocks grow with the workers up to this, so that many threads do not
@@ -74,6 +82,7 @@ private:
     bool ConvertRecords(const char* first, const char* last);
     bool ConvertLongLine();
     bool FailTooLong();
+    bool FailUnclosedQuote(bool atEnd);
     bool Fail(StreamStatus status, int systemError = 0) {
         outcome_.status = status;
         outcome_.systemError = systemError;
@@ -163,6 +172,7 @@ bool Converter::Start() {
             return Fail(StreamStatus::FormatFailed);
         }
         outcome_.report.Append(report);
+        if (outcome_.report.unclosedQuote.count > 0) return FailUnclosedQuote(true);
         writer_.Submit();
         from_ = span_.first + took;
         return true;
@@ -186,9 +196,17 @@ bool Converter::ConvertRecords(const char* first, const char* last) {
     else pool_->ForEach(count, convert);
     if (memoryShort.load()) return Fail(StreamStatus::OutOfMemory);
     for (int i = 0; i < count; ++i) outcome_.report.Append(reports_[static_cast<std::size_t>(i)]);
+    // Only the last record of the input can hold a quote that never closes.
+    if (outcome_.report.unclosedQuote.count > 0) return FailUnclosedQuote(true);
     if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();
     return true;
+}
+
+bool Converter::FailUnclosedQuote(bool atEnd) {
+    outcome_.problem.kind = FormatProblem::Kind::Unreadable;
+    outcome_.problem.message = UnclosedQuoteSentence(outcome_.report.unclosedQuote, atEnd, maxHeld_);
+    return Fail(StreamStatus::FormatFailed);
 }
 
 bool Converter::FailTooLong() {
@@ -225,8 +243,11 @@ bool Converter::ConvertLongLine() {
     std::vector<TextBuffer>& batch = writer_.NextBatch();
     PieceReport report;
     if (!format_.ConvertLongLine(heldLine_.data(), heldLine_.data() + heldLine_.size(), restHasText, batch[0],
-                                 report, outcome_.problem))
-        return Fail(StreamStatus::FormatFailed);
+                                 report, outcome_.problem)) {
+        if (report.unclosedQuote.count == 0) return Fail(StreamStatus::FormatFailed);
+        outcome_.report.Append(report);
+        return FailUnclosedQuote(false);
+    }
     outcome_.report.Append(report);
     if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();

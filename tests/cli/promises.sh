@@ -129,7 +129,7 @@ awk 'BEGIN { print "name,lat,lon"; print "A,52,5"; print "\"B,52,5"; for (i = 0;
 for input in open-quote.csv open-quote-large.csv; do
     cp old.txt out.csv
     run -- --csv "$input" out.csv
-    check "an unclosed quote ($input)" 3 '^wgs84rd: The quote opened on line 3 is never closed' out.csv old.txt
+    check "an unclosed quote ($input)" 3 '^wgs84rd: The quote opened on line 3 is (never closed|not closed within)' out.csv old.txt
 done
 
 # --- Never in place over the input, however little is written: a folder

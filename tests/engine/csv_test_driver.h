@@ -88,5 +88,12 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
             break;
         }
     }
+    // As the converter: a quote still open at the end refuses the input.
+    if (run.report.unclosedQuote.count > 0) {
+        run.started = false;
+        run.problem.kind = FormatProblem::Kind::Unreadable;
+        run.problem.message = "a quote opened on line " + std::to_string(run.report.unclosedQuote.firstLine) +
+                              " is never closed";
+    }
     return run;
 }

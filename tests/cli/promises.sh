@@ -85,7 +85,9 @@ wait_for_temporary() {  # FOLDER: up to 5 s
 }
 mkfifo feed.fifo
 for signal in TERM QUIT USR1 USR2 ALRM PIPE XCPU VTALRM; do
-    number=$(kill -l "$signal" 2>/dev/null) || continue
+    # What the shell sees of a process the signal ends by default: 128+N.
+    ended=$(env --default-signal sh -c "kill -s $signal \$\$"; echo $?) 2>/dev/null
+    [ "$ended" -gt 128 ] || continue
     rm -rf sig && mkdir sig && cp old.txt sig/out.txt
     ( printf '52,5,1\n'; sleep 10 ) >feed.fifo &
     feeder=$!
@@ -98,7 +100,7 @@ for signal in TERM QUIT USR1 USR2 ALRM PIPE XCPU VTALRM; do
     status=$?
     kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
     problem=""
-    [ "$status" = $((128 + number)) ] || problem="exit status $status, expected $((128 + number))"
+    [ "$status" = "$ended" ] || problem="exit status $status, expected $ended"
     cmp -s sig/out.txt old.txt || problem="$problem; out.txt changed"
     left=$(ls -A sig | grep -v '^out.txt$')
     [ -z "$left" ] || problem="$problem; left behind: $left"

@@ -96,7 +96,7 @@ for signal in TERM QUIT USR1 USR2 ALRM PIPE XCPU VTALRM; do
     converter=$!
     wait_for_temporary sig
     kill -s "$signal" $converter
-    wait $converter
+    wait $converter 2>/dev/null
     status=$?
     kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
     problem=""

@@ -68,8 +68,7 @@ std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd
     // Read as bytes, UTF-16 text would be lines of nothing: an empty output
     // reported as a success.
     if (StartsAsUtf16(first, last)) {
-        problem.kind = FormatProblem::Kind::Unreadable;
-        problem.message = "The input is UTF-16 text, which is not read: save it as UTF-8 and convert that.";
+        problem.code = FormatProblem::Code::Utf16Lines;
         return kFailed;
     }
     // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.

@@ -100,7 +100,7 @@ TEST(ParseLine, EachRuleOnItsOwn) {
 }
 
 struct Streamed {
-    StreamOutcome outcome;
+    ConversionOutcome outcome;
     std::string output;
 };
 
@@ -154,7 +154,7 @@ TEST(ConvertStream, LinesLongerThanWhatIsHeldAreReadAsTheirFirstPart) {
                 SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
                 const bool last = *end == '\0';
                 const Streamed s = Stream(c.line + end + (last ? "" : "52,5,3\n"), 2, block, 16);
-                EXPECT_EQ(s.outcome.status, StreamStatus::Converted);
+                EXPECT_EQ(s.outcome.status, ConversionStatus::Converted);
                 EXPECT_EQ(s.outcome.report.lines, last ? 1 : 2);
                 EXPECT_EQ(s.outcome.report.records, c.records + (last ? 0 : 1));
                 EXPECT_EQ(s.outcome.report.skipped.count, c.skipped);
@@ -207,8 +207,8 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         source.failAt = input.size() / 3;
         MemorySink sink;
         LineFormat format;
-        const StreamOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
-        EXPECT_EQ(outcome.status, StreamStatus::ReadFailed);
+        const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
+        EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(outcome.systemError, EIO);
     }
     {
@@ -218,8 +218,8 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         LineFormat format;
         StreamOptions options;
         options.bytesPerWorker = 1000;
-        const StreamOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
-        EXPECT_EQ(outcome.status, StreamStatus::WriteFailed);
+        const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+        EXPECT_EQ(outcome.status, ConversionStatus::OutputWriteFailed);
         EXPECT_EQ(outcome.systemError, ENOSPC);
         EXPECT_LT(outcome.bytesRead, input.size()) << "stops soon after the failure";
     }
@@ -275,8 +275,8 @@ TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
         WorkerPool pool(8);
         StreamOptions options;
         options.bytesPerWorker = 32 * 1024;  // blocks of 256 KiB
-        const StreamOutcome outcome = ConvertStream(files, format, files, &pool, options);
-        EXPECT_EQ(outcome.status, StreamStatus::Converted);
+        const ConversionOutcome outcome = ConvertStream(files, format, files, &pool, options);
+        EXPECT_EQ(outcome.status, ConversionStatus::Converted);
         EXPECT_EQ(files.elsewhere, c.readsAndWritesElsewhere);
         EXPECT_EQ(pool.started() > 0, c.workers);
     }
@@ -290,11 +290,10 @@ TEST(ConvertStream, RefusesUtf16BeforeWritingAnything) {
         for (std::size_t chunk : {std::size_t{1}, std::string::npos}) {
             SCOPED_TRACE(testing::PrintToString(input) + (chunk == 1 ? ", a byte a read" : ""));
             const Streamed s = Stream(input, 2, kBytesPerWorker, kMaxHeldLine, chunk);
-            EXPECT_EQ(s.outcome.status, StreamStatus::FormatFailed);
-            EXPECT_EQ(s.outcome.problem.kind, FormatProblem::Kind::Unreadable);
-            EXPECT_EQ(s.outcome.problem.message.rfind("The input is UTF-16 text", 0), 0u) << s.outcome.problem.message;
+            EXPECT_EQ(s.outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(s.outcome.problem.code, FormatProblem::Code::Utf16Lines);
             EXPECT_EQ(s.output, "");
         }
     }
-    EXPECT_EQ(Stream("5", 1).outcome.status, StreamStatus::Converted) << "one byte is no UTF-16";
+    EXPECT_EQ(Stream("5", 1).outcome.status, ConversionStatus::Converted) << "one byte is no UTF-16";
 }

@@ -68,9 +68,10 @@ bench: native
 # the last install put there.
 install: native
 	@DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)" --component cli
+	@cp $(NATIVE)/install_manifest_cli.txt $(NATIVE)/installed_files.txt  # make deb writes the former too
 
 uninstall:
-	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(NATIVE)/install_manifest_cli.txt -P packaging/uninstall.cmake
+	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(NATIVE)/installed_files.txt -P packaging/uninstall.cmake
 
 # build/packages/wgs84rd_VERSION_ARCH.deb and python3-wgs84rd_VERSION_ARCH.deb
 deb: native

@@ -1,0 +1,67 @@
+"""The man page against `wgs84rd --help`: the same options, each with an
+example, and a page that man renders without a warning.
+
+    manual_test.py PROGRAM SOURCE.md PAGE.1
+
+When an option is added to --help, this says where to document it.
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
+import help_options  # noqa: E402
+
+
+def documented_options(source):
+    """The `### --option VALUE` entries of the OPTIONS section, each with its text."""
+    section = re.search(r"^## OPTIONS\n(.*?)(?=^## )", source, re.S | re.M)
+    if not section:
+        raise SystemExit("FAIL: no '## OPTIONS' section")
+    entries = re.split(r"^### ", section.group(1), flags=re.M)[1:]
+    return {entry.split("\n", 1)[0].strip(): entry for entry in entries}
+
+
+def main():
+    program, source_path, page_path = sys.argv[1:]
+    failures = []
+    listed = {option.signature: option for option in help_options.from_program(program)}
+    with open(source_path, encoding="ascii") as source:
+        documented = documented_options(source.read())
+
+    for signature in listed.keys() - documented.keys():
+        failures.append("--help lists '%s', the man page does not: add a '### %s' entry with an example "
+                        "to %s" % (signature, signature, source_path))
+    for signature in documented.keys() - listed.keys():
+        failures.append("the man page documents '%s', --help does not list it (%s)" % (signature, source_path))
+    for signature, entry in documented.items():
+        names = re.findall(r"(?<![\w-])-{1,2}[A-Za-z0-9][A-Za-z0-9-]*", signature)
+        examples = [line for line in entry.splitlines() if line.startswith("    wgs84rd ")]
+        if not any(name in example.split() or any(word.startswith(name + "=") for word in example.split())
+                   for example in examples for name in names):
+            failures.append("the man page's '%s' has no example using it (an indented 'wgs84rd ...' line)" % signature)
+
+    rendered = subprocess.run(["man", "--warnings", "-l", page_path], capture_output=True, text=True,
+                              env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING=""))
+    if rendered.returncode != 0 or rendered.stderr:
+        failures.append("man --warnings -l %s: exit %d\n%s" % (page_path, rendered.returncode, rendered.stderr))
+    text = re.sub(r".\x08", "", rendered.stdout)
+    for heading in ("NAME", "SYNOPSIS", "OPTIONS", "EXIT STATUS", "OUTPUT ON FAILURE", "ACCURACY", "FILES",
+                    "ENVIRONMENT", "EXAMPLES"):
+        if not re.search(r"^%s$" % heading, text, re.M):
+            failures.append("the rendered page has no %s section" % heading)
+    for signature in listed:
+        if not re.search(r"^ +%s$|^ +%s  " % (re.escape(signature), re.escape(signature)), text, re.M):
+            failures.append("the rendered page does not show '%s' as an option" % signature)
+
+    for failure in failures:
+        print("FAIL: " + failure, file=sys.stderr)
+    if failures:
+        sys.exit(1)
+    print("man page: the %d options of --help, each with an example; renders without warnings" % len(listed))
+
+
+if __name__ == "__main__":
+    main()

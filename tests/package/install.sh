@@ -31,7 +31,7 @@ cp "$build/install_manifest_cli.txt" "$scratch/manifest"
     echo share/doc/other/README
     for document in README.md LICENSE NOTICE; do echo "share/doc/wgs84rd/$document"; done
     # The reference pages the README links to, whatever pages there are.
-    (cd "$source/docs" && find . -path ./man -prune -o -type f \( -name '*.md' -o -name '*.png' \) -print) |
+    (cd "$source/docs" && find . -type f \( -name '*.md' -o -name '*.png' \)) |
         sed 's|^\./|share/doc/wgs84rd/docs/|'
 } | sort > "$scratch/expected"
 (cd "$root$prefix" && find . -type f -o -type l) | sed 's|^\./||' | sort > "$scratch/installed"

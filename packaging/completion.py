@@ -66,8 +66,14 @@ def script(options):
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: completion.py PROGRAM OUTPUT")
+    unreadable = []
+    options = help_options.from_program(sys.argv[1], unreadable)
+    # The build goes on without them; the package tests fail on them.
+    for line in unreadable:
+        print("completion.py: warning: not completed, not in the form '  --name VALUE  what it does': "
+              + line.strip(), file=sys.stderr)
     with open(sys.argv[2], "w") as output:
-        output.write(script(help_options.from_program(sys.argv[1])))
+        output.write(script(options))
 
 
 if __name__ == "__main__":

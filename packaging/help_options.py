@@ -24,20 +24,30 @@ class Option(NamedTuple):
         return ", ".join(self.names) + (" " + self.value if self.value else "")
 
 
-def parse(help_text):
+def parse(help_text, unreadable=None):
+    """The options; lines that start like an option but are not read as one
+    go into `unreadable` when it is given, else they are an error."""
     options = []
     for line in help_text.splitlines():
         match = OPTION_LINE.match(line)
         if match:
             names, value, description = match.groups()
             options.append(Option(names.split(", "), value, (description or "").strip()))
+        elif line.lstrip().startswith("-") and line.startswith("  "):
+            if unreadable is None:
+                raise ValueError("an option line of --help not in the form '  --name VALUE  what it does': " + line)
+            unreadable.append(line)
     if not options:
         raise ValueError("no option lines found in the help text")
     return options
 
 
-def from_program(program):
-    return parse(subprocess.run([program, "--help"], check=True, capture_output=True, text=True).stdout)
+def help_text(program):
+    return subprocess.run([program, "--help"], check=True, capture_output=True, text=True).stdout
+
+
+def from_program(program, unreadable=None):
+    return parse(help_text(program), unreadable)
 
 
 def choices(option):

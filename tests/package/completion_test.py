@@ -51,7 +51,10 @@ def main():
         if offered != sorted(wanted):
             failures.append("%r offers %s, not %s" % (line, offered, sorted(wanted)))
 
-    options = help_options.from_program(program)
+    try:
+        options = help_options.from_program(program)
+    except ValueError as problem:
+        sys.exit("FAIL: %s" % problem)
     names = [name for option in options for name in option.names]
     with tempfile.TemporaryDirectory() as folder:
         os.mkdir(os.path.join(folder, "sub"))

@@ -27,7 +27,10 @@ def documented_options(source):
 def main():
     program, source_path, page_path = sys.argv[1:]
     failures = []
-    listed = {option.signature: option for option in help_options.from_program(program)}
+    try:
+        listed = {option.signature: option for option in help_options.from_program(program)}
+    except ValueError as problem:
+        sys.exit("FAIL: %s" % problem)
     with open(source_path, encoding="ascii") as source:
         documented = documented_options(source.read())
 

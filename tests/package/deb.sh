@@ -50,10 +50,13 @@ fi
 version=$(dpkg-deb -f "$program_deb" Version)
 said=$("$root/usr/bin/wgs84rd" --version) || fail "the installed wgs84rd does not run"
 [ "$said" = "wgs84rd $version" ] || fail "wgs84rd --version says '$said', the package is $version"
-for file in share/man/man1/wgs84rd.1 share/bash-completion/completions/wgs84rd share/doc/wgs84rd/README.md \
-            share/doc/wgs84rd/LICENSE share/doc/wgs84rd/NOTICE; do
+for file in share/man/man1/wgs84rd.1.gz share/bash-completion/completions/wgs84rd share/doc/wgs84rd/README.md \
+            share/doc/wgs84rd/LICENSE share/doc/wgs84rd/NOTICE share/doc/wgs84rd/copyright; do
     [ -f "$root/usr/$file" ] || fail "the package lacks /usr/$file"
 done
+warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/wgs84rd.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man warns about the packaged page: $warnings"
+grep -q "^License: MIT" "$root/usr/share/doc/wgs84rd/copyright" || fail "the copyright file names no licence"
 
 # The README's command-line examples, run by the installed program.
 "$python" "$here/readme_examples.py" "$source/README.md" "$source" "$root/usr/bin" || fail "the README's examples"

@@ -10,7 +10,7 @@ tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 mounted=""
 cleanup() {
-    [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null
+    for mount in $mounted; do umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null; done
     chmod -R u+w "$work" 2>/dev/null
     rm -rf "$work"
 }
@@ -164,6 +164,24 @@ if [ "$(id -u)" = 0 ] && mount --bind host.txt bind/out.txt 2>/dev/null; then
     run -- in.csv bind/out.txt
     check "a bind-mounted output: the finished output copied in" 0 '' host.txt expected.txt bind
     umount bind/out.txt && mounted=""
+    # The mounted file on a full disk: the copy fails part way; the whole
+    # output stays in the temporary file, which the message names.
+    mkdir full
+    if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+        mounted=$work/full
+        cp old.txt full/host.txt
+        if mount --bind full/host.txt bind/out.txt; then
+            mounted="$work/bind/out.txt $work/full"
+            "$tool" many.csv many-expected.txt 2>/dev/null
+            run -- many.csv bind/out.txt
+            kept=$(sed -n 's/^wgs84rd: The whole output is in \(.*\); bind\/out.txt may hold only part of it\.$/\1/p' stderr)
+            check "a bind-mounted output on a full disk: exit 4" 4 \
+                '^wgs84rd: Error writing to file: bind/out.txt: No space left on device$' "${kept:-none}" many-expected.txt
+            [ -n "$kept" ] && rm -f "$kept"
+            umount bind/out.txt
+        fi
+        umount full && mounted=""
+    fi
 else
     echo "promises: skipped the bind-mount cases (they need root and mount --bind)"
 fi

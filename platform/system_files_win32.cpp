@@ -359,6 +359,13 @@ BOOL WINAPI RemovePendingOnControl(DWORD event) {
     return FALSE;  // the next handler, in the end the default one, ends the process
 }
 
+// A Ctrl-C held while an output was being put in place, once that failed:
+// ends the process as the default handler would have.
+void RemovePendingAndEnd(int) {
+    ForEachPendingOutput(RemovePath);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 }  // namespace
 
 FileAccess& SystemFiles() {
@@ -379,4 +386,7 @@ std::unique_ptr<OutputFile> StandardOutput() {
     return WrittenDirectly(GetStdHandle(STD_OUTPUT_HANDLE), false);
 }
 
-void RemovePendingOutputsOnSignals() { SetConsoleCtrlHandler(RemovePendingOnControl, TRUE); }
+void RemovePendingOutputsOnSignals() {
+    SetHeldSignalAction(RemovePendingAndEnd);
+    SetConsoleCtrlHandler(RemovePendingOnControl, TRUE);
+}

@@ -194,7 +194,7 @@ if [ -n "$as_nobody" ]; then
         cp old.txt sticky/victim.txt
         case $case in
             planted*) $as_nobody ln -s victim.txt sticky/report.txt; expected=4 ;;
-            *own) ln -s victim.txt sticky/report.txt; expected=0 ;;
+            *own) chown nobody sticky; ln -s victim.txt sticky/report.txt; expected=0 ;;
             *owner*) chown nobody sticky; $as_nobody ln -s victim.txt sticky/report.txt; expected=0 ;;
         esac
         run -- in.csv sticky/report.txt

@@ -553,7 +553,7 @@ TEST_F(PlatformFiles, LinksInAStickyFolderAreFollowedAsTheKernelFollowsThem) {
         int error;
     } cases[] = {
         {"another user's link", 0, nobody.user, EACCES},
-        {"the user's own link", 0, 0, 0},
+        {"the user's own link, another user's folder", nobody.user, 0, 0},
         {"the folder owner's link", nobody.user, nobody.user, 0},
     };
     for (const auto& c : cases) {

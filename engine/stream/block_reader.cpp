@@ -91,7 +91,7 @@ InputSpan BlockReader::Next(const char* keepFrom) {
                 span.atEnd = readerHere && atEnd_;
                 span.failed = readerHere && failed_;
                 span.systemError = span.failed ? systemError_ : 0;
-                if (filled == blockBytes_) large_ = true;
+                if (filled == blockBytes_) manyBlocks_ = true;
                 return span;
             }
         } else if (!readerHere) {
@@ -117,7 +117,7 @@ InputSpan BlockReader::Next(const char* keepFrom) {
             span.systemError = systemError_;
             return span;
         }
-        if (large_ && !thread_.joinable() && !threadFailed_) {
+        if (manyBlocks_ && !thread_.joinable() && !threadFailed_) {
             try {
                 thread_ = std::thread(&BlockReader::ReadLoop, this);
             } catch (const std::system_error&) {
@@ -125,7 +125,11 @@ InputSpan BlockReader::Next(const char* keepFrom) {
             }
         }
         if (!thread_.joinable()) {
+            const int filling = filling_;
+            const std::size_t before = filled_[filling];
             FillStep(lock);
+            // Bytes after bytes already handed out: a pipe that keeps bringing them.
+            if (filling_ == filling && filled_[filling] > before && bytesRead_ > 0) manyBlocks_ = true;
         } else {
             changed_.wait(lock);
         }

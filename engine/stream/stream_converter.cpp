@@ -125,7 +125,7 @@ ConversionOutcome Converter::Run() {
         }
         span_ = reader_.Next(from_);
         from_ = span_.first;
-        if (reader_.large()) writer_.UseThread();
+        if (reader_.manyBlocks()) writer_.UseThread();
     }
     int writeError = 0;
     if (!writer_.Finish(writeError) && outcome_.status == ConversionStatus::Converted)

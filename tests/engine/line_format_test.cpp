@@ -234,7 +234,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
 TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
     class ThreadNoting final : public ByteSource, public ByteSink {
     public:
-        explicit ThreadNoting(std::string input) : source_(std::move(input)) {}
+        ThreadNoting(std::string input, std::size_t readChunk) : source_(std::move(input), readChunk) {}
         std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
             Note();
             return source_.Read(into, size, error);
@@ -258,19 +258,22 @@ TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
     const struct {
         const char* what;
         std::string input;
+        std::size_t readChunk;  // the most a read brings, as from a pipe
         bool readsAndWritesElsewhere;
-        bool workers;
+        int workers;  // 1, 0, or -1: as the blocks come (the pace of the reading thread)
     } cases[] = {
-        {"one line", "52,5,1\n", false, false},
-        {"one line without its line end", "52,5,1", false, false},
-        {"nothing", "", false, false},
-        {"a few lines", large.substr(0, 5000), false, false},
-        {"one block worth splitting", large.substr(0, 100000), false, true},
-        {"many blocks", large, true, true},
+        {"one line", "52,5,1\n", std::string::npos, false, 0},
+        {"one line from a pipe", "52,5,1\n", 7, false, 0},
+        {"one line without its line end", "52,5,1", std::string::npos, false, 0},
+        {"nothing", "", std::string::npos, false, 0},
+        {"a few lines", large.substr(0, 5000), std::string::npos, false, 0},
+        {"one block worth splitting", large.substr(0, 100000), std::string::npos, false, 1},
+        {"many blocks", large, std::string::npos, true, 1},
+        {"a pipe that keeps bringing bytes", large.substr(0, 300000), 65536, true, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ThreadNoting files(c.input);
+        ThreadNoting files(c.input, c.readChunk);
         LineFormat format;
         WorkerPool pool(8);
         StreamOptions options;
@@ -278,7 +281,7 @@ TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
         const ConversionOutcome outcome = ConvertStream(files, format, files, &pool, options);
         EXPECT_EQ(outcome.status, ConversionStatus::Converted);
         EXPECT_EQ(files.elsewhere, c.readsAndWritesElsewhere);
-        EXPECT_EQ(pool.started() > 0, c.workers);
+        if (c.workers >= 0) EXPECT_EQ(pool.started() > 0, c.workers == 1);
     }
 }
 

@@ -281,7 +281,9 @@ TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
         const ConversionOutcome outcome = ConvertStream(files, format, files, &pool, options);
         EXPECT_EQ(outcome.status, ConversionStatus::Converted);
         EXPECT_EQ(files.elsewhere, c.readsAndWritesElsewhere);
-        if (c.workers >= 0) EXPECT_EQ(pool.started() > 0, c.workers == 1);
+        if (c.workers >= 0) {
+            EXPECT_EQ(pool.started() > 0, c.workers == 1);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "csv_columns.h"
 #include "csv_rows.h"
 #include "dialog_polynomial.h"
+#include "utf16_start.h"
 #include "number_double.h"
 
 using csv::ByteSet;
@@ -39,15 +40,32 @@ bool Append(TextBuffer& out, const char* first, std::size_t size) {
     return true;
 }
 
-std::ptrdiff_t OutOfMemory(FormatProblem& problem) {
-    problem.kind = FormatProblem::Kind::Unreadable;
-    problem.message = "Not enough memory for the header line.";
+std::ptrdiff_t Failed(FormatProblem& problem, FormatProblem::Code code, std::size_t bytes = 0) {
+    problem.code = code;
+    problem.bytes = bytes;
     return RecordFormat::kFailed;
 }
 
-std::string Size(std::size_t bytes) {
-    if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
+std::ptrdiff_t OutOfMemory(FormatProblem& problem) { return Failed(problem, FormatProblem::Code::NoMemoryForHeader); }
+
+// The line, counted from 1 at `rowFirst`, where the quoted cell still open
+// at `last` opened.
+std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separator) {
+    csv::QuotedCells cells(rowFirst, last, separator);
+    const char* open = nullptr;
+    const char* close = nullptr;
+    const char* unclosed = rowFirst;
+    while (cells.Next(open, close)) {
+        if (close == nullptr) {
+            unclosed = open;
+            break;
+        }
+    }
+    std::int64_t line = 1;
+    for (const char* p = rowFirst; p < unclosed; ++p) {
+        if (*p == '\n' || (*p == '\r' && !(p + 1 < unclosed && p[1] == '\n'))) ++line;
+    }
+    return line;
 }
 
 }  // namespace
@@ -60,16 +78,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
-    // UTF-16 starts with its byte-order mark or, for text in the Latin
-    // range, with a zero byte in the first two. UTF-8 has neither.
-    if (StartsWith(first, last, "\xFF\xFE", 2) || StartsWith(first, last, "\xFE\xFF", 2) ||
-        (size >= 2 && (first[0] == '\0' || first[1] == '\0'))) {
-        problem.kind = FormatProblem::Kind::Unreadable;
-        problem.message =
-            "The input is UTF-16 text, which --csv does not read. Save it as UTF-8 (in Excel: "
-            "\"CSV UTF-8 (comma delimited)\") and convert that.";
-        return kFailed;
-    }
+    if (StartsAsUtf16(first, last)) return Failed(problem, FormatProblem::Code::Utf16);
     const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
     const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
     if (text == last && atEnd) {
@@ -78,11 +87,6 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     }
 
     // The first line: the separator and the header.
-    if (options_.separator == '"' || options_.separator == '\r' || options_.separator == '\n') {
-        problem.kind = FormatProblem::Kind::Usage;
-        problem.message = "--separator: a quote or a line break cannot separate cells.";
-        return kFailed;
-    }
     separator_ = options_.separator != 0 ? options_.separator : ',';
     if (options_.separator == 0) {
         // The first row's end as far as the separator is not known yet: a
@@ -103,12 +107,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
             cellStart = *end == ',' || *end == ';' || *end == '\t';
         }
         if (end == last && !atEnd) {
-            if (size > kMaxHeaderBytes) {
-                problem.kind = FormatProblem::Kind::Unreadable;
-                problem.message = "The first line is longer than " + Size(kMaxHeaderBytes) +
-                                  " (is a quote never closed?); --csv needs it whole to find the separator.";
-                return kFailed;
-            }
+            if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::FirstLineTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
         }
         separator_ = csv::DetectSeparator(text, end);
@@ -127,13 +126,13 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         const bool complete = atEnd || (headerRow.textEnd != last &&
                                         !(*headerRow.textEnd == '\r' && headerRow.textEnd + 1 == last));
         if (!complete) {
-            if (size > kMaxHeaderBytes) {
-                problem.kind = FormatProblem::Kind::Unreadable;
-                problem.message = "The header line is longer than " + Size(kMaxHeaderBytes) +
-                                  " (is a quote never closed?); --csv needs it whole to find the columns.";
-                return kFailed;
-            }
+            if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::HeaderTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
+        }
+        if (headerRow.unclosedQuote) {
+            // The whole input is the header: nothing to find columns in.
+            report.unclosedQuote.Note(LineOfOpenQuote(text, last, separator_));
+            return headerRow.next - first;
         }
         headerCells_ = headerRow.cells;
         rowsStart = headerRow.next;
@@ -141,13 +140,9 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         headerCells_ = 0;
     }
 
-    std::string message;
     if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
-                            latitude_, longitude_, message)) {
-        problem.kind = FormatProblem::Kind::Usage;
-        problem.message = message;
+                            latitude_, longitude_, problem))
         return kFailed;
-    }
 
     // The decimal mark, from the first rows that end within the window.
     if (options_.decimalComma) {
@@ -325,17 +320,18 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
         const std::size_t breakLength = static_cast<std::size_t>(row.next - row.textEnd);
 
+        // A quote still open at the end of the input (only the last row
+        // can hold one) would make the rest of the input one cell, rows
+        // lost in it: that ends the conversion, however long the rest.
+        if (row.unclosedQuote) {
+            piece.unclosedQuote.Note(rowLine - 1 + LineOfOpenQuote(p, last, separator_));
+            break;
+        }
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine) {
+        if (textLength > maxHeldLine) {
             piece.tooLong.Note(rowLine);
-            break;
-        }
-        if (row.unclosedQuote) {
-            // Whatever were added would land inside the open quote.
-            if (!Append(out, p, static_cast<std::size_t>(last - p))) return false;
-            piece.skipped.Note(rowLine);
             break;
         }
         if (textLength == 0) {  // a blank line stays blank
@@ -383,11 +379,12 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     return true;
 }
 
-bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
+bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport& report,
                                 FormatProblem& problem) const {
-    problem.kind = FormatProblem::Kind::Unreadable;
-    problem.message = "A row is longer than " + Size(static_cast<std::size_t>(last - first)) +
-                      "; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the "
-                      "rest of the file one row).";
+    if (RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
+        report.unclosedQuote.Note(LineOfOpenQuote(first, last, separator_));
+    problem.code = FormatProblem::Code::RowTooLong;
+    problem.line = 0;  // not known here
+    problem.bytes = static_cast<std::size_t>(last - first);
     return false;
 }

@@ -37,7 +37,8 @@ public:
     // Waits (kNeedMoreInput) for the first line and for the first rows when
     // the decimal mark is to be found (at most 100 rows or 64 KiB past the
     // header). Fails with Kind::Unreadable for UTF-16 text and a first line
-    // over 1 MiB, with Kind::Usage when the columns cannot be found.
+    // over 1 MiB, with Kind::Usage when the columns cannot be found. A
+    // header whose quote never closes is noted in report.unclosedQuote.
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
                          FormatProblem& problem) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;
@@ -45,9 +46,11 @@ public:
     // Counts `report.lines` and line numbers from the piece's start.
     // report.records counts the rows converted; report.skipped the rows
     // with text but without a latitude and longitude that are both
-    // numbers (and a last row whose quote never closes, copied as it is).
+    // numbers; report.unclosedQuote the line where a quote opened that
+    // is still open at the end of the input (which ends the conversion).
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
-    // Always false: CSV keeps every byte of a row.
+    // Always false: CSV keeps every byte of a row. Notes a quote still
+    // open in the held bytes in report.unclosedQuote.
     bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
                          PieceReport& report, FormatProblem& problem) const override;
 

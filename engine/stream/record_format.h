@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format_problem.h"
 #include "text_buffer.h"
 
 // How often something happened, and the line where it first did.
@@ -36,6 +37,7 @@ struct PieceReport {
     LineTally saturated;       // integers beyond the 32-bit range, written as the nearest
     LineTally outsideGrid;     // records converted without the correction grid
     LineTally tooLong;         // records longer than maxHeldLine that the format cannot cut
+    LineTally unclosedQuote;   // a quote still open at the end of the input, at the line it opened (CSV)
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
@@ -43,21 +45,10 @@ struct PieceReport {
         saturated.Append(later.saturated, lines);
         outsideGrid.Append(later.outsideGrid, lines);
         tooLong.Append(later.tooLong, lines);
+        unclosedQuote.Append(later.unclosedQuote, lines);
         lines += later.lines;
         records += later.records;
     }
-};
-
-// Why a format cannot read an input at all. The message is a whole
-// sentence for the user, without the program's name.
-struct FormatProblem {
-    enum class Kind {
-        None,
-        Usage,       // the options do not fit the input (columns not found): exit 2
-        Unreadable,  // the input is not text we read (UTF-16, a row too long): exit 3
-    };
-    Kind kind = Kind::None;
-    std::string message;
 };
 
 // Lines longer than this are read as their first kMaxHeldLine bytes (see
@@ -110,7 +101,9 @@ public:
     // maxHeldLine bytes, and `restHasText` tells whether anything but white
     // space and commas followed them up to the line end. ConvertPiece must
     // send the long lines it meets here too. Converts it as one line. Formats that must keep
-    // every byte of a line fill in `problem` and return false instead.
+    // every byte of a line fill in `problem` and return false instead,
+    // noting in report.unclosedQuote (lines from the line's start) a quote
+    // still open in it.
     virtual bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
                                  PieceReport& report, FormatProblem& problem) const = 0;
 };

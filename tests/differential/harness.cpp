@@ -67,13 +67,15 @@ WorkerPool* PoolOf(int threads) {
     return pool.get();
 }
 
-const char* StatusName(StreamStatus status) {
+const char* StatusName(ConversionStatus status) {
     switch (status) {
-    case StreamStatus::Converted: return "Converted";
-    case StreamStatus::ReadFailed: return "ReadFailed";
-    case StreamStatus::OutOfMemory: return "OutOfMemory";
-    case StreamStatus::WriteFailed: return "WriteFailed";
-    case StreamStatus::FormatFailed: return "FormatFailed";
+    case ConversionStatus::Converted: return "Converted";
+    case ConversionStatus::InputOpenFailed: return "InputOpenFailed";
+    case ConversionStatus::InputReadFailed: return "InputReadFailed";
+    case ConversionStatus::InputUnreadable: return "InputUnreadable";
+    case ConversionStatus::OptionsDoNotFit: return "OptionsDoNotFit";
+    case ConversionStatus::OutputWriteFailed: return "OutputWriteFailed";
+    case ConversionStatus::Cancelled: return "Cancelled";
     }
     return "?";
 }
@@ -160,6 +162,13 @@ std::string Printable(const std::string& bytes, std::size_t limit) {
 }
 
 Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine) {
+    // UTF-16 (a byte-order mark, or a zero byte in the first two) is refused before any line is read.
+    if (input.size() >= 2 && (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0 ||
+                              input[0] == '\0' || input[1] == '\0')) {
+        Conversion refused;
+        refused.status = ConversionStatus::InputUnreadable;
+        return refused;
+    }
     ref::ReadOptions options;
     options.maxHeldLine = maxHeldLine;
     return FromReference(ref::ReadText(input.data(), input.size(), options));
@@ -172,7 +181,7 @@ Conversion EngineConversion(const std::string& input, const EngineSettings& sett
     StreamOptions options;
     options.bytesPerWorker = settings.bytesPerWorker;
     options.maxHeldLine = settings.maxHeldLine;
-    const StreamOutcome outcome = ConvertStream(source, format, sink, PoolOf(settings.threads), options);
+    const ConversionOutcome outcome = ConvertStream(source, format, sink, PoolOf(settings.threads), options);
     Conversion conversion;
     conversion.status = outcome.status;
     conversion.lines = outcome.report.lines;

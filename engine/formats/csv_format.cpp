@@ -352,8 +352,10 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         double latitude, longitude;
         if (latitudeFirst != nullptr && longitudeFirst != nullptr &&
-            csv::CellNumber(latitudeFirst, latitudeLast, last, decimalMark_, latitude) &&
-            csv::CellNumber(longitudeFirst, longitudeLast, last, decimalMark_, longitude)) {
+            (csv::PlainCellNumbers(latitudeFirst, latitudeLast, longitudeFirst, longitudeLast, first, last, decimalMark_,
+                                   latitude, longitude) ||
+             (csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
+              csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)))) {
             double x, y;
             // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
             if (polynomial && std::isfinite(latitude) && std::isfinite(longitude))

@@ -329,47 +329,74 @@ private:
     std::uint64_t mask_;  // their quotes not yet taken
 };
 
-// The common cell, [-]digits[mark digits] with at most 15 digits and
-// nothing else, read from one SSE2 load: its value as ScanReal gets it on
-// its exact fast path (the digits as one integer over a power of ten).
-// Needs 16 readable bytes from the digits' start, up to `readable`.
-// false for any other cell, and where fewer bytes can be read.
-inline bool PlainCellNumber(const char* first, const char* last, const char* readable, char decimalMark,
-                            double& value) {
 #if defined(__SSE2__)
-    const bool negative = first < last && *first == '-';
+// The shape of the common cell, [-]digits[mark digits] with at most 15
+// digits and nothing else, from one SSE2 load at its start (16 bytes up
+// to `readable` needed): whether the cell has it, its sign, its digits
+// and how many follow the mark (all of them when it has none).
+inline bool PlainCellShape(const char* first, const char* last, const char* readable, char decimalMark,
+                           bool& negative, int& digits, int& decimals) {
+    negative = first < last && *first == '-';
     const char* p = first + (negative ? 1 : 0);
     const std::ptrdiff_t length = last - p;
     if (length < 1 || length > 16 || readable - p < 16) return false;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i distance = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const unsigned digits = static_cast<unsigned>(
+    const unsigned digitMask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(9)), distance)));
-    const unsigned inCell = (1u << length) - 1;
-    const unsigned others = ~digits & inCell;
+    const unsigned others = ~digitMask & ((1u << length) - 1);
     const int count = static_cast<int>(length);
-    using number_syntax::DigitRunValue;
-    double magnitude;
     if (others == 0) {
-        if (count > 15) return false;
-        magnitude = static_cast<double>(static_cast<std::int64_t>(DigitRunValue(p, count)));
-    } else {
-        // One mark, with digits on both sides.
-        const int mark = LowestSetBit(others);
-        if ((others & (others - 1)) != 0 || p[mark] != decimalMark || mark == 0 || mark == count - 1) return false;
-        const int decimals = count - mark - 1;
-        const std::uint64_t mantissa =
-            DigitRunValue(p, mark) * number_syntax::kPowersOfTenInteger[decimals] + DigitRunValue(p + mark + 1, decimals);
-        magnitude = exact_decimal::DecimalToDouble(mantissa, decimals);
+        digits = decimals = count;
+        return count <= 15;
     }
-    value = negative ? -magnitude : magnitude;
+    // One mark, with digits on both sides.
+    const int mark = LowestSetBit(others);
+    if ((others & (others - 1)) != 0 || p[mark] != decimalMark || mark == 0 || mark == count - 1) return false;
+    digits = count - 1;
+    decimals = count - mark - 1;
+    return true;
+}
+#endif
+
+// Two common cells at once (PlainCellShape), as ScanReal gets their values
+// on its exact fast path: the digits as one integer over a power of ten,
+// both cells' digits made integers together (number_syntax::SixteenDigitValues).
+// [readableFirst, readableLast) are the bytes that may be read: 17 before
+// each cell's end and 16 from its start. false (nothing stored) unless
+// both cells have the shape.
+inline bool PlainCellNumbers(const char* firstA, const char* lastA, const char* firstB, const char* lastB,
+                             const char* readableFirst, const char* readableLast, char decimalMark, double& a,
+                             double& b) {
+#if defined(__SSE2__)
+    bool negativeA, negativeB;
+    int digitsA, decimalsA, digitsB, decimalsB;
+    if (lastA - readableFirst < 17 || lastB - readableFirst < 17 ||
+        !PlainCellShape(firstA, lastA, readableLast, decimalMark, negativeA, digitsA, decimalsA) ||
+        !PlainCellShape(firstB, lastB, readableLast, decimalMark, negativeB, digitsB, decimalsB))
+        return false;
+    std::uint64_t mantissas[2];
+    number_syntax::SixteenDigitValues(number_syntax::RightAlignedDigits(lastA, decimalsA, digitsA),
+                                      number_syntax::RightAlignedDigits(lastB, decimalsB, digitsB), mantissas);
+    // An integer is its mantissa (decimals = digits stands for no mark).
+    auto value = [](std::uint64_t mantissa, int digits, int decimals, bool negative) {
+        const double magnitude = decimals == digits ? static_cast<double>(static_cast<std::int64_t>(mantissa))
+                                                    : exact_decimal::DecimalToDouble(mantissa, decimals);
+        return negative ? -magnitude : magnitude;
+    };
+    a = value(mantissas[0], digitsA, decimalsA, negativeA);
+    b = value(mantissas[1], digitsB, decimalsB, negativeB);
     return true;
 #else
-    (void)first;
-    (void)last;
-    (void)readable;
+    (void)firstA;
+    (void)lastA;
+    (void)firstB;
+    (void)lastB;
+    (void)readableFirst;
+    (void)readableLast;
     (void)decimalMark;
-    (void)value;
+    (void)a;
+    (void)b;
     return false;
 #endif
 }
@@ -391,13 +418,6 @@ inline bool CellNumber(const char* first, const char* last, char decimalMark, do
     for (const char* p = result.ptr; p < last; ++p)
         if (!IsInputSpace(*p)) return false;
     return true;
-}
-
-// The same, quicker for the common cell: `readable` is where the bytes
-// that may be read end (at or past `last`).
-inline bool CellNumber(const char* first, const char* last, const char* readable, char decimalMark, double& value) {
-    if (PlainCellNumber(first, last, readable, decimalMark, value)) return true;
-    return CellNumber(first, last, decimalMark, value);
 }
 
 // A row with nothing but separators, spaces and tabs.

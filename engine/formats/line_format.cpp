@@ -167,6 +167,10 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     const bool common = maxHeldLine >= static_cast<std::size_t>(kCommonLineWindow);
     constexpr int kBatch = 64;
     if (transform_ != nullptr) return ConvertDoubleLines(first, last, common, out, report);
+    // The line starts where ReadCommonLine may read all it needs.
+    const bool room = common && last - first >= kCommonLineBefore + kCommonLineReach;
+    const char* commonFirst = room ? first + kCommonLineBefore : last;
+    const char* commonLast = room ? last - kCommonLineReach : first;
 
     // The dialog program's conversion a batch of lines at a time: read,
     // then transform the batch's records together (the same operations on
@@ -181,7 +185,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         while (count < kBatch && p < last) {
             CommonLine fields;
             float latitude, longitude;
-            if (common && ReadCommonLine(first, p, last, fields) &&
+            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields) &&
                 exact_decimal::DecimalToFloat(fields.mantissa[0], fields.fractionDigits[0], latitude) &&
                 exact_decimal::DecimalToFloat(fields.mantissa[1], fields.fractionDigits[1], longitude)) {
                 const std::int64_t number = ++report.lines;

@@ -78,49 +78,6 @@ constexpr std::ptrdiff_t kCommonLineReach = kCommonLineWindow + 8;
 // And the bytes before it (its 16-byte loads end at the commas).
 constexpr std::ptrdiff_t kCommonLineBefore = 17;
 
-#if defined(__SSE2__)
-// kLastBytes[k]: sixteen bytes, the last k of them all ones.
-alignas(16) inline constexpr unsigned char kLastBytes[17][16] = {
-    {0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-};
-
-// The values of two runs of sixteen digit values (bytes 0 to 9, first
-// digit lowest in memory), in the lanes of SSE2: pairs, then groups of
-// four (multiply-adds by 10 and 1, then 100 and 1), then eight.
-inline void SixteenDigitValues(__m128i first, __m128i second, std::uint64_t values[2]) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
-    const __m128i hundreds = _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1);
-    const __m128i tenThousand = _mm_set_epi32(0, 10000, 0, 10000);
-    auto eights = [&](__m128i digits) {  // the first eight digits' value and the last eight's, as 64-bit lanes
-        const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
-                                              _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
-        const __m128i fours = _mm_madd_epi16(pairs, hundreds);
-        return _mm_add_epi64(_mm_mul_epu32(fours, tenThousand), _mm_srli_epi64(fours, 32));
-    };
-    std::uint64_t halves[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), eights(first));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves + 2), eights(second));
-    values[0] = halves[0] * 100000000u + halves[1];
-    values[1] = halves[2] * 100000000u + halves[3];
-}
-#endif
 
 #if defined(__GNUC__)
 #define WGS84RD_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -142,9 +99,10 @@ inline void SixteenDigitValues(__m128i first, __m128i second, std::uint64_t valu
 // the window in three bit masks; the line end is the first byte that is
 // none of them, and the masks below it must show the shape. Both
 // decimals' digits are then read sixteen at a time (SixteenDigitValues).
-WGS84RD_ALWAYS_INLINE bool ReadCommonLine(const char* readable, const char* p, const char* last, CommonLine& line) {
+// ReadCommonLine where the caller has made sure of the bytes it may read:
+// kCommonLineBefore before p and kCommonLineReach from p.
+WGS84RD_ALWAYS_INLINE bool ReadCommonLineWithin(const char* p, CommonLine& line) {
 #if defined(__SSE2__)
-    if (last - p < kCommonLineReach || p - readable < kCommonLineBefore) return false;
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i digitZero = _mm_set1_epi8('0');
     const __m128i comma = _mm_set1_epi8(',');
@@ -186,24 +144,16 @@ WGS84RD_ALWAYS_INLINE bool ReadCommonLine(const char* readable, const char* p, c
     const int integer1 = point1, fraction1 = comma1 - point1 - 1;
     const int integer2 = point2 - comma1 - 1, fraction2 = comma2 - point2 - 1;
     const int zDigits = end - comma2 - 1;
-    // Each difference below is at least 1 exactly when the order holds, and
-    // a missing mark (bit 31, past the end) leaves zDigits below 1.
-    if (integer1 < 1 || fraction1 < 1 || integer2 < 1 || fraction2 < 1 || zDigits < 1) return false;
-    if (comma1 > 16 || comma2 - comma1 > 17 || zDigits > 8) return false;
-    // Each decimal's digits, the point left out, right-aligned in the 16
-    // bytes that end at its comma: the decimals from one load ending
-    // there, the digits before the point from one a byte earlier, and
-    // leading zeros (zero bytes) before them.
-    const __m128i digitZero16 = digitZero;
-    auto decimal = [&](const char* fieldEnd, int decimals, int count) {
-        const __m128i tail = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fieldEnd - 16)), digitZero16);
-        const __m128i head = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fieldEnd - 17)), digitZero16);
-        const __m128i decimalBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes[decimals]));
-        const __m128i digitBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes[count]));
-        return _mm_or_si128(_mm_and_si128(tail, decimalBytes), _mm_andnot_si128(decimalBytes, _mm_and_si128(head, digitBytes)));
-    };
-    SixteenDigitValues(decimal(p + comma1, fraction1, integer1 + fraction1),
-                       decimal(p + comma2, fraction2, integer2 + fraction2), line.mantissa);
+    // Each difference is at least 1 exactly when the order holds, and a
+    // missing mark (bit 31, past the end) leaves zDigits below 1; each
+    // length within its limit. One test: none of the terms is negative.
+    if (((integer1 - 1) | (fraction1 - 1) | (integer2 - 1) | (fraction2 - 1) | (zDigits - 1) | (16 - comma1) |
+         (17 - (comma2 - comma1)) | (8 - zDigits)) < 0)
+        return false;
+    // Both decimals' digits, the points left out, right-aligned in 16 bytes each.
+    using number_syntax::RightAlignedDigits;
+    number_syntax::SixteenDigitValues(RightAlignedDigits(p + comma1, fraction1, integer1 + fraction1),
+                                      RightAlignedDigits(p + comma2, fraction2, integer2 + fraction2), line.mantissa);
     line.fractionDigits[0] = fraction1;
     line.fractionDigits[1] = fraction2;
     const char* zFirst = p + comma2 + 1;
@@ -214,10 +164,14 @@ WGS84RD_ALWAYS_INLINE bool ReadCommonLine(const char* readable, const char* p, c
     return true;
 #else
     (void)p;
-    (void)last;
     (void)line;
     return false;
 #endif
+}
+
+WGS84RD_ALWAYS_INLINE bool ReadCommonLine(const char* readable, const char* p, const char* last, CommonLine& line) {
+    if (last - p < kCommonLineReach || p - readable < kCommonLineBefore) return false;
+    return ReadCommonLineWithin(p, line);
 }
 
 // The fields of one line, as 32-bit reals (the dialog program's values) or

@@ -18,5 +18,6 @@ ConversionSetup::ConversionSetup(const ConversionOptions& options)
       // dialog program's 32-bit conversion.
       plainFormat_(options.precise || options.reverse || transform_.options().method == TransformMethod::Rigorous
                        ? &transform_
-                       : nullptr),
+                       : nullptr,
+                   options.longitudeFirst),
       csvFormat_(options.csvOptions, transform_) {}

@@ -13,6 +13,7 @@
 struct ConversionOptions {
     // The transformation. The grid and the epoch imply the rigorous method.
     bool precise = false;  // double precision for the plain format's polynomial
+    bool longitudeFirst = false;  // the plain format's lines hold the longitude first
     bool reverse = false;
     bool rigorous = false;
     const CorrectionGrid* grid = nullptr;  // must outlive the setup

@@ -48,6 +48,15 @@ std::string Size(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+// A first line none of whose cells is a latitude or longitude name, as a
+// line of numbers is.
+bool NamesNoCoordinate(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) {
+        if (csv::IsLatitudeName(cell) || csv::IsLongitudeName(cell)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
@@ -138,9 +147,20 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     } else {
         headerCells_ = 0;
     }
+    header_ = options_.header;
+    std::string latitudeChoice = options_.latitudeColumn;
+    std::string longitudeChoice = options_.longitudeColumn;
+    if (header_ && NamesNoCoordinate(header) && latitudeChoice.empty() && longitudeChoice.empty() &&
+        !options_.latitudeWithoutNames.empty() && !options_.longitudeWithoutNames.empty()) {
+        header_ = false;
+        headerCells_ = 0;
+        rowsStart = text;
+        latitudeChoice = options_.latitudeWithoutNames;
+        longitudeChoice = options_.longitudeWithoutNames;
+    }
 
     std::string message;
-    if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
+    if (!csv::ChooseColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice,
                             latitude_, longitude_, message)) {
         problem.kind = FormatProblem::Kind::Usage;
         problem.message = message;
@@ -181,7 +201,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     // The output's start: the byte-order mark, the header with the two new cells.
     std::string start;
     if (byteOrderMark) start.append(first, kByteOrderMarkLength);
-    if (options_.header) {
+    if (header_) {
         start.append(text, headerRow.textEnd);
         if (!headerRow.unclosedQuote) {
             start.push_back(separator_);
@@ -194,7 +214,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         if (headerRow.textEnd == last && !csv::IsLineBreak(last[-1])) report.lines += 1;  // no line end
     }
     if (!Append(out, start.data(), start.size())) return OutOfMemory(problem);
-    return (options_.header ? headerRow.next : text) - first;
+    return (header_ ? headerRow.next : text) - first;
 }
 
 const char* CsvFormat::CompleteRecordsEnd(const char* first, const char* last) const {

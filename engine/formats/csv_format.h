@@ -27,6 +27,13 @@ struct CsvOptions {
     // anything else for its name in the header (any case).
     std::string latitudeColumn;
     std::string longitudeColumn;
+    // With a header and no column chosen: when the first line names no
+    // latitude and no longitude column, it is data rather than a header,
+    // and these columns (numbers from 1) hold the latitude and longitude.
+    // The dialog program reads header-less files so. Empty: such a first
+    // line is an error.
+    std::string latitudeWithoutNames;
+    std::string longitudeWithoutNames;
 };
 
 class CsvFormat final : public RecordFormat {
@@ -73,4 +80,5 @@ private:
     std::ptrdiff_t latitude_ = 0;
     std::ptrdiff_t longitude_ = 1;
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+    bool header_ = true;              // the first line is a header
 };

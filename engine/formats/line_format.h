@@ -6,6 +6,10 @@
 // held as 32-bit reals and printed with six decimals. With one, every
 // value is a double: x and y printed with six decimals, or, in reverse,
 // latitude and longitude with nine.
+//
+// Longitude first, a line's first two numbers are taken the other way
+// round, as if they had been exchanged in the file: "5.387,52.155,1" gives
+// what "52.155,5.387,1" gives in the ordinary order.
 #pragma once
 
 #include "point_transform.h"
@@ -13,7 +17,8 @@
 
 class LineFormat final : public RecordFormat {
 public:
-    explicit LineFormat(const PointTransform* transform = nullptr) : transform_(transform) {}
+    explicit LineFormat(const PointTransform* transform = nullptr, bool longitudeFirst = false)
+        : transform_(transform), longitudeFirst_(longitudeFirst) {}
 
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
                          FormatProblem& problem) override;
@@ -30,4 +35,5 @@ private:
                      TextBuffer& out, PieceReport& report) const;
 
     const PointTransform* transform_;
+    bool longitudeFirst_;
 };

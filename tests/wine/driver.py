@@ -228,6 +228,15 @@ class Session:
         answer = self.ask("text %s %d" % (window, control))
         return unescape(answer[1:]) if answer.startswith("=") else None
 
+    def wide_text(self, window, control=0):
+        """The text asked for in Unicode, as a str: for texts outside the
+        ANSI code page."""
+        answer = self.ask("wtext %s %d" % (window, control))
+        return unescape(answer[1:]).decode("utf-8") if answer.startswith("=") else None
+
+    def owner(self, window):
+        return self.ask("owner " + window)
+
     def checked(self, window, control):
         return self.ask("check %s %d" % (window, control)) == "1"
 

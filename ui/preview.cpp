@@ -157,6 +157,9 @@ int ShowUnreadable(HWND control, int error) {
 char fileStart[kPreviewBytes + 1];
 // Each byte may become two (LF to CR LF), then CR LF and the note.
 char boxText[2 * kPreviewBytes + 160];
+// The same as UTF-16: a character for each byte at most.
+constexpr int kWideBoxChars = 2 * kPreviewBytes + 160;
+wchar_t wideBoxText[kWideBoxChars];
 
 }  // namespace
 
@@ -175,11 +178,18 @@ int LoadFileIntoControl(HWND control, const wchar_t* path) {
     file.reset();
 
     const Extract extract = FindExtract(fileStart, count);
-    char* end = AppendLines(boxText, fileStart, extract.length);
+    // A file that says it is UTF-8 (a byte-order mark, as "CSV UTF-8"
+    // exports have) shows as UTF-8, without the mark; any other in the
+    // ANSI code page, byte for byte.
+    const bool utf8 = extract.length >= 3 && std::memcmp(fileStart, "\xEF\xBB\xBF", 3) == 0;
+    const std::size_t skipped = utf8 ? 3 : 0;
+    char* end = AppendLines(boxText, fileStart + skipped, extract.length - skipped);
     if (!extract.whole) {
         if (!extract.atLineEnd) end = Append(end, "\r\n");
         end = AppendNote(end, extract, size);
     }
     *end = '\0';
-    return SetWindowTextA(control, boxText) ? 1 : 0;
+    if (!utf8) return SetWindowTextA(control, boxText) ? 1 : 0;
+    const int length = MultiByteToWideChar(CP_UTF8, 0, boxText, -1, wideBoxText, kWideBoxChars);
+    return length > 0 && SetWindowTextW(control, wideBoxText) ? 1 : 0;
 }

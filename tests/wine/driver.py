@@ -405,16 +405,22 @@ class Session:
         self.activate(dialog)
         self.xdotool("key", "ctrl+a", "BackSpace")
         self.wait(lambda: self.text(box) == b"", "the file name box to empty")
-        wanted = windows_path(path).encode()
-        self.type_text(dialog, wanted.decode())
+        wanted = windows_path(path)
+        shown = lambda: self.path_text(box)
+        self.type_text(dialog, wanted)
         try:
-            self.wait(lambda: self.text(box) == wanted, "the typed path in the file name box", timeout=5)
+            self.wait(lambda: shown() == wanted, "the typed path in the file name box", timeout=5)
         except Failure:
             # A key lost on a busy machine: type it once more, slower.
             self.xdotool("key", "ctrl+a", "BackSpace")
-            self.xdotool("type", "--delay", "30", wanted.decode())
-            self.wait(lambda: self.text(box) == wanted, "the path typed again in the file name box")
+            self.xdotool("type", "--delay", "30", wanted)
+            self.wait(lambda: shown() == wanted, "the path typed again in the file name box")
         self.xdotool("key", "Return")
+
+    def path_text(self, window, control=0):
+        """A path box's text as a str, asked in Unicode: paths may hold
+        characters outside the ANSI code page."""
+        return self.wide_text(window, control)
 
     def choose_file(self, button, title, path, replace=False):
         """Picks a file through the dialog of the Input File or Output File
@@ -425,7 +431,7 @@ class Session:
             self.answer_prompt("&Yes")
         self.wait_gone(dialog, "the file dialog")
         box = {INPUT_FILE: INPUT_PATH, OUTPUT_FILE: OUTPUT_PATH}[button]
-        self.wait(lambda: self.text(self.main, box) == windows_path(path).encode(), "the chosen path in its box")
+        self.wait(lambda: self.path_text(self.main, box) == windows_path(path), "the chosen path in its box")
 
     def other_dialog(self, known):
         """A dialog window that is none of `known`."""

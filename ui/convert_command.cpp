@@ -114,12 +114,12 @@ public:
     void Show(const Notice& notice) override {
         DropQueuedInput(dialog_);
         InputHold released(dialog_, false);
-        if (notice.kind != NoticeKind::Done) {
+        if (notice.outcome->status != ConversionStatus::Converted) {
             ShowNothingConverted(dialog_);
             ShowBox(dialog_, notice.caption, FailureText(notice), true);
             return;
         }
-        const PieceReport& report = *notice.report;
+        const PieceReport& report = notice.outcome->report;
         ShowRecordCount(dialog_, report.records);
         const DoneAdvice advice = AdviseAfterDone(conversion_.boxes, report, conversion_.start);
         std::string text = notice.text;
@@ -243,12 +243,10 @@ void RunConvertCommand(HWND dialog) {
         return;
     }
 
-    ConversionSetup setup(OptionsFor(conversion.boxes));
     ConversionRequest& request = conversion.request;
     request.inputPath = conversion.input.c_str();
     request.outputPath = conversion.output.c_str();
-    request.format = &setup.format();
-    request.rowWord = setup.rowWord();
+    request.options = OptionsFor(conversion.boxes);
     std::string& start = conversion.start;
     request.stream.inspectStart = [&start](const char* first, const char* last) {
         const std::size_t size = static_cast<std::size_t>(last - first);

@@ -10,19 +10,21 @@ constexpr char kWriteFailed[] = "Error writing to file";
 }  // namespace
 
 std::string FailureText(const Notice& notice) {
-    if (notice.kind == NoticeKind::InputFormatFailed) return notice.text;
+    const ConversionOutcome& outcome = *notice.outcome;
+    if (outcome.status == ConversionStatus::InputUnreadable || outcome.status == ConversionStatus::OptionsDoNotFit)
+        return notice.text;
     std::string text = notice.text;
     const bool named = notice.path != nullptr && notice.path[0] != '\0';
     if (!named) {
-        if (notice.kind == NoticeKind::OutputWriteFailed) return NoOutputText();
-        if (notice.kind == NoticeKind::InputOpenFailed) return NoInputText();
+        if (outcome.status == ConversionStatus::OutputWriteFailed) return NoOutputText();
+        if (outcome.status == ConversionStatus::InputOpenFailed) return NoInputText();
     }
-    if (!named && notice.systemError == 0) return text;
+    if (!named && outcome.systemError == 0) return text;
     text += '\n';
     if (named) text += notice.path;
-    if (notice.systemError != 0) {
+    if (outcome.systemError != 0) {
         if (named) text += ": ";
-        text += std::strerror(notice.systemError);
+        text += std::strerror(outcome.systemError);
     }
     return text;
 }

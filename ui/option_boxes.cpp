@@ -2,10 +2,13 @@
 
 ConversionOptions OptionsFor(const OptionBoxes& boxes) {
     ConversionOptions options;
-    options.csv = boxes.spreadsheet || boxes.decimalComma;
-    options.csvOptions.decimalComma = boxes.decimalComma;
-    options.csvOptions.latitudeWithoutNames = boxes.longitudeFirst ? "2" : "1";
-    options.csvOptions.longitudeWithoutNames = boxes.longitudeFirst ? "1" : "2";
-    options.longitudeFirst = boxes.longitudeFirst && !options.csv;
+    if (boxes.spreadsheet || boxes.decimalComma) {
+        options.format = FormatKind::Csv;
+        options.csv.decimalComma = boxes.decimalComma;
+        options.csv.latitudeWithoutNames = boxes.longitudeFirst ? "2" : "1";
+        options.csv.longitudeWithoutNames = boxes.longitudeFirst ? "1" : "2";
+    } else {
+        options.longitudeFirst = boxes.longitudeFirst;
+    }
     return options;
 }

@@ -2,7 +2,7 @@
 // is the dialog program's own conversion, byte for byte.
 #pragma once
 
-#include "conversion_setup.h"
+#include "conversion_options.h"
 
 struct OptionBoxes {
     bool spreadsheet = false;    // "" : spreadsheet CSV, as the command line's --csv reads and writes it

@@ -370,11 +370,11 @@ class Session:
         self.activate(window)
         self.xdotool("key", *keys)
 
-    def type_text(self, window, text):
+    def type_text(self, window, text, delay=5):
         # Typing into the focused window, not with --window, keeps Shift
         # for the colon of a drive letter.
         self.activate(window)
-        self.xdotool("type", "--delay", "5", text)
+        self.xdotool("type", "--delay", str(delay), text)
 
     def close_box_point(self, window):
         answer = self.ask("closebox " + window)
@@ -407,14 +407,21 @@ class Session:
         self.wait(lambda: self.text(box) == b"", "the file name box to empty")
         wanted = windows_path(path)
         shown = lambda: self.path_text(box)
-        self.type_text(dialog, wanted)
+        # xdotool types a character missing from the keyboard map by mapping
+        # it to a spare key first; quickly after one another such keys get
+        # lost, so a path that has them is typed slowly.
+        self.type_text(dialog, wanted, delay=5 if wanted.isascii() else 40)
         try:
             self.wait(lambda: shown() == wanted, "the typed path in the file name box", timeout=5)
         except Failure:
             # A key lost on a busy machine: type it once more, slower.
             self.xdotool("key", "ctrl+a", "BackSpace")
-            self.xdotool("type", "--delay", "30", wanted)
-            self.wait(lambda: shown() == wanted, "the path typed again in the file name box")
+            self.wait(lambda: self.text(box) == b"", "the file name box to empty again")
+            self.xdotool("type", "--delay", "60", wanted)
+            try:
+                self.wait(lambda: shown() == wanted, "the path typed again in the file name box")
+            except Failure:
+                raise Failure("the file name box holds %r instead of %r" % (shown(), wanted))
         self.xdotool("key", "Return")
 
     def path_text(self, window, control=0):

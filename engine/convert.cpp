@@ -8,8 +8,11 @@
 #include "conversion_setup.h"
 #include "parallel.h"
 
-const OptionWords kDialogWords = {"the CSV format", "the latitude column", "the longitude column", " ", "",
-                                  "the latitude and longitude columns"};
+const OptionWords& DialogWords() {
+    static const OptionWords words = {"the CSV format", "the latitude column", "the longitude column", " ", "",
+                                      "the latitude and longitude columns"};
+    return words;
+}
 
 namespace {
 

@@ -18,9 +18,9 @@
 // Everything that crosses between them is in this file.
 //
 // 1. The worker runs the engine and nothing else: it touches no window. The
-//    request, its format and the start of the input it records are the
+//    conversion (its request and the start of the input it records) is the
 //    worker's from its start until it ends, except while it waits in
-//    HandOffNotifier::Show: then they are the dialog thread's again.
+//    HandOffNotifier::Show: then it is the dialog thread's again.
 // 2. A notice goes from the worker to the dialog's thread, which shows the
 //    message box, while the worker waits for it to be closed. The boxes are
 //    therefore the same boxes, in the same order, from the same thread as
@@ -55,8 +55,8 @@ void RefreshCursor(HWND dialog) {
                  MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
-// Sets the hold for one scope and puts back what it was; nested
-// conversions and their boxes stack.
+// Sets the hold for one scope and puts back what it was: a box shown in
+// the middle of a conversion releases it while it is open.
 class InputHold {
 public:
     InputHold(HWND dialog, bool hold) : dialog_(dialog), saved_(holdingInput) {

@@ -59,6 +59,7 @@ private:
     bool ConvertRecords(const char* first, const char* last);
     bool ConvertLongLine();
     bool End();
+    bool Cancelled() { return options_.cancelled && options_.cancelled() && !Fail(ConversionStatus::Cancelled); }
     bool FailTooLong();
     bool FailFormat() {
         return Fail(outcome_.problem.OptionsDoNotFit() ? ConversionStatus::OptionsDoNotFit
@@ -120,6 +121,7 @@ ConversionOutcome Converter::Run() {
             ok = End();
             break;
         }
+        if (Cancelled()) break;
         // What is left is the start of a record: keep it for the next
         // block, or, when it is already longer than a line may be held,
         // pass over the rest of its line here.
@@ -226,6 +228,7 @@ bool Converter::ConvertLongLine() {
             break;
         }
         if (span_.atEnd || span_.failed) break;
+        if (Cancelled()) return false;
         span_ = reader_.Next(nullptr);
         p = span_.first;
     }

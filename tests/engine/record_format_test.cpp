@@ -119,6 +119,23 @@ TEST(RecordFormat, NoEndAfterAFailure) {
     EXPECT_EQ(format.ends, 0);
 }
 
+TEST(RecordFormat, ACancelledConversionStopsWithinABlockAndGetsNoEnd) {
+    std::string input;
+    for (int i = 0; i < 5000; ++i) input += "r" + std::to_string(i) + "\n";
+    BracketFormat format;
+    MemorySource source(input);
+    MemorySink sink;
+    StreamOptions options;
+    options.bytesPerWorker = 100;
+    int asked = 0;
+    options.cancelled = [&asked] { return ++asked == 3; };
+    const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+    EXPECT_EQ(outcome.status, ConversionStatus::Cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(outcome.bytesRead, input.size());
+    EXPECT_EQ(format.ends, 0);
+}
+
 TEST(RecordFormat, ALongLineIsBlankByTheFormatsOwnBytes) {
     // Past the held 8 bytes, the rest is passed over block by block by the
     // converter (blocks of 4) or seen whole in a piece (the default).

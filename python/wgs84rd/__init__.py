@@ -57,7 +57,7 @@ __all__ = [
     "OutsideGridWarning",
 ]
 
-__version__ = "1.0.0"
+__version__: str = _core.__version__
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 FloatArray = npt.NDArray[np.float64]

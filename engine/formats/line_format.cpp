@@ -5,7 +5,7 @@
 
 #include "coordinate_writer.h"
 #include "line_parser.h"
-#include "number_double.h"
+#include "double_format.h"
 #include "dialog_polynomial.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "csv_columns.h"
 #include "csv_rows.h"
-#include "number_double.h"
+#include "double_format.h"
 
 using csv::ByteSet;
 using csv::RowEnd;
@@ -60,7 +60,8 @@ CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
     : options_(options), transform_(transform) {}
 
 std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
-                                PieceReport& report, FormatProblem& problem) {
+                                PieceReport& report, FormatProblem& problem, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
@@ -315,7 +316,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine) {
+        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
             break;
         }
@@ -364,12 +365,4 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     piece.lines = lines;
     report.Append(piece);
     return true;
-}
-
-bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
-                                FormatProblem& problem) const {
-    problem.code = FormatProblem::Code::RowTooLong;
-    problem.line = 0;  // not known here
-    problem.bytes = static_cast<std::size_t>(last - first);
-    return false;
 }

@@ -45,8 +45,11 @@ public:
     // the decimal mark is to be found (at most 100 rows or 64 KiB past the
     // header). Fails with Kind::Unreadable for UTF-16 text and a first line
     // over 1 MiB, with Kind::Usage when the columns cannot be found.
+    // Every byte of a row is kept, so a row longer than the held limit
+    // stops the conversion.
+    LongLines LongLineRule() const override { return LongLines::Refuse; }
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
-                         FormatProblem& problem) override;
+                         FormatProblem& problem, std::size_t maxHeldLine) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;
     void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
     // Counts `report.lines` and line numbers from the piece's start.
@@ -54,9 +57,6 @@ public:
     // with text but without a latitude and longitude that are both
     // numbers (and a last row whose quote never closes, copied as it is).
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
-    // Always false: CSV keeps every byte of a row.
-    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report, FormatProblem& problem) const override;
 
     // What Start found.
     char separator() const { return separator_; }
@@ -81,4 +81,5 @@ private:
     std::ptrdiff_t longitude_ = 1;
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
     bool header_ = true;              // the first line is a header
+    std::size_t maxHeldLine_ = kMaxHeldLine;
 };

@@ -5,7 +5,7 @@
 
 #include "csv_columns.h"
 #include "csv_rows.h"
-#include "number_double.h"
+#include "double_scan.h"
 #include "point_transform.h"
 
 namespace {

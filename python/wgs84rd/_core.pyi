@@ -7,6 +7,8 @@ import numpy.typing as npt
 
 _Float64 = npt.NDArray[np.float64]
 
+__version__: str
+
 class Grid:
     def __init__(self, path: bytes) -> None: ...
     @property

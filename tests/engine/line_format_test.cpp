@@ -108,7 +108,7 @@ Streamed Stream(const std::string& input, int threads, std::size_t bytesPerWorke
                 bool longitudeFirst = false) {
     MemorySource source(input, readChunk);
     MemorySink sink;
-    LineFormat format(nullptr, longitudeFirst);
+    LineFormat format{LineFormat::DialogValues{}, longitudeFirst};
     WorkerPool pool(threads);
     StreamOptions options;
     options.bytesPerWorker = bytesPerWorker;
@@ -234,7 +234,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         MemorySource source(input);
         source.failAt = input.size() / 3;
         MemorySink sink;
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
         EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(outcome.systemError, EIO);
@@ -243,7 +243,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         MemorySource source(input);
         MemorySink sink;
         sink.failAt = 5000;
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         StreamOptions options;
         options.bytesPerWorker = 1000;
         const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);

@@ -13,7 +13,7 @@
 #include "convert.h"
 #include "correction_grid.h"
 #include "cpu_count.h"
-#include "input_hint.h"
+#include "hint_sentence.h"
 #include "options.h"
 #include "progress.h"
 #include "system_files.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {
         const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
+        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, HintSentence(hint).c_str());
     }
     const std::string kept = TakeKeptOutput();
     if (!kept.empty())

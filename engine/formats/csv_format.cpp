@@ -6,7 +6,7 @@
 #include "csv_columns.h"
 #include "csv_rows.h"
 #include "utf16_start.h"
-#include "number_double.h"
+#include "double_format.h"
 
 using csv::ByteSet;
 using csv::RowEnd;
@@ -72,7 +72,8 @@ CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
     : options_(options), transform_(transform) {}
 
 std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
-                                PieceReport& report, FormatProblem& problem) {
+                                PieceReport& report, FormatProblem& problem, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
@@ -323,7 +324,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if (textLength > maxHeldLine) {
+        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
             break;
         }
@@ -368,12 +369,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     return true;
 }
 
-bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport& report,
-                                FormatProblem& problem) const {
-    if (RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
-        report.unclosedQuote.Note(LineOfOpenQuote(first, last, separator_));
-    problem.code = FormatProblem::Code::RowTooLong;
-    problem.line = 0;  // not known here
-    problem.bytes = static_cast<std::size_t>(last - first);
-    return false;
+std::int64_t CsvFormat::OpenQuoteLine(const char* first, const char* last) const {
+    if (!RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
+        return 0;
+    return LineOfOpenQuote(first, last, separator_);
 }

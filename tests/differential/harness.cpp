@@ -174,7 +174,7 @@ Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine
 Conversion EngineConversion(const std::string& input, const EngineSettings& settings) {
     MemorySource source(input, settings.readChunk);
     MemorySink sink;
-    LineFormat format;
+    LineFormat format{LineFormat::DialogValues{}};
     StreamOptions options;
     options.bytesPerWorker = settings.bytesPerWorker;
     options.maxHeldLine = settings.maxHeldLine;
@@ -219,10 +219,14 @@ std::string PieceDifference(const char* first, const char* last, std::size_t max
     const ref::ReadResult read = ref::ReadText(first, input.size(), options);
     const Conversion expected = FromReference(read);
 
-    LineFormat format;
-    format.maxHeldLine = maxHeldLine;
+    LineFormat format{LineFormat::DialogValues{}};
     TextBuffer out;
     PieceReport report;
+    {
+        // Start tells the format the held limit.
+        FormatProblem problem;
+        format.Start(first, first, false, out, report, problem, maxHeldLine);
+    }
     if (!format.ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
     Conversion actual;
     actual.lines = report.lines;

@@ -108,7 +108,7 @@ Streamed Stream(const std::string& input, int threads, std::size_t bytesPerWorke
                 std::size_t maxHeldLine = kMaxHeldLine, std::size_t readChunk = std::string::npos) {
     MemorySource source(input, readChunk);
     MemorySink sink;
-    LineFormat format;
+    LineFormat format{LineFormat::DialogValues{}};
     WorkerPool pool(threads);
     StreamOptions options;
     options.bytesPerWorker = bytesPerWorker;
@@ -206,7 +206,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         MemorySource source(input);
         source.failAt = input.size() / 3;
         MemorySink sink;
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
         EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(outcome.systemError, EIO);
@@ -215,7 +215,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         MemorySource source(input);
         MemorySink sink;
         sink.failAt = 5000;
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         StreamOptions options;
         options.bytesPerWorker = 1000;
         const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
@@ -274,7 +274,7 @@ TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ThreadNoting files(c.input, c.readChunk);
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         WorkerPool pool(8);
         StreamOptions options;
         options.bytesPerWorker = 32 * 1024;  // blocks of 256 KiB

@@ -66,12 +66,15 @@ bench: native
 # The command line, its man page, bash completion and documents under
 # $(DESTDIR)$(PREFIX); `make uninstall` (with the same DESTDIR) removes what
 # the last install put there.
+# The list of what was installed: CMake's own manifest is rewritten by make deb.
+INSTALLED ?= $(NATIVE)/installed_files.txt
+
 install: native
 	@DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)" --component cli
-	@cp $(NATIVE)/install_manifest_cli.txt $(NATIVE)/installed_files.txt  # make deb writes the former too
+	@cp $(NATIVE)/install_manifest_cli.txt "$(INSTALLED)"
 
 uninstall:
-	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(NATIVE)/installed_files.txt -P packaging/uninstall.cmake
+	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALLED)" -P packaging/uninstall.cmake
 
 # build/packages/wgs84rd_VERSION_ARCH.deb and python3-wgs84rd_VERSION_ARCH.deb
 deb: native

@@ -39,7 +39,7 @@ _wgs84rd()
 def value_action(option):
     if option.value in ("FILE", "PATH"):
         return "_filedir"
-    if option.value == "DIR":
+    if option.value in ("DIR", "FOLDER", "DIRECTORY"):
         return "_filedir -d"
     if option.value == "METHOD":
         return "COMPREPLY=($(compgen -W '%s' -- \"$cur\"))" % " ".join(help_options.choices(option))

@@ -10,7 +10,8 @@ it keeps to a small part of it, every piece of which man renders well:
     ## SECTION                      a section
     ### --option VALUE              an option: the tag, then its text
     paragraphs, `code`, *italic*    text
-        four-space indented lines   an example, shown as it is
+    - an item                       a list item (its further lines indented)
+        four-space indented lines   an example, shown as it is (or ``` fenced)
     | a | b |  tables               a table (tbl), ---: aligns right
 
 Anything else is an error, so that the page never shows Markdown
@@ -94,6 +95,14 @@ def table(rows):
     return out
 
 
+def example(block, in_option):
+    """Lines shown as they are: under an option's text, or indented."""
+    shown = ["\\&" + code(line) for line in block]
+    if in_option:
+        return [".IP", ".nf"] + shown + [".fi"]
+    return [".PP", ".RS 4", ".nf"] + shown + [".fi", ".RE"]
+
+
 def convert(source, version):
     lines = source.split("\n")
     title = re.match(r"# (\S+)\((\d)\) -- (.+)$", lines[0])
@@ -130,21 +139,33 @@ def convert(source, version):
                 i += 1
             while block and not block[-1].strip():
                 block.pop()
-            # An option's example sits under its text; the others are indented.
-            out += [".IP", ".nf"] if in_option else [".PP", ".RS 4", ".nf"]
-            out += ["\\&" + code(example) for example in block]
-            out += [".fi"] if in_option else [".fi", ".RE"]
+            out += example(block, in_option)
         elif line.startswith("|"):
             rows = []
             while i < len(lines) and lines[i].startswith("|"):
                 rows.append(lines[i])
                 i += 1
             out += [".PP"] + table(rows)
-        elif line.startswith(("#", "- ", "* ", "```", ">")):
+        elif line.startswith("```"):
+            block = []
+            i += 1
+            while i < len(lines) and not lines[i].startswith("```"):
+                block.append(lines[i])
+                i += 1
+            i += 1
+            out += example(block, in_option)
+        elif line.startswith("- "):
+            item = [line[2:].strip()]
+            i += 1
+            while i < len(lines) and lines[i].startswith("  ") and lines[i].strip():
+                item.append(lines[i].strip())
+                i += 1
+            out += [".IP \\(bu 2"] + text_lines("\n".join(item))
+        elif line.startswith(("#", "* ", ">")):
             raise ValueError("line %d: unsupported Markdown: %s" % (i + 1, line))
         else:
             paragraph = []
-            while i < len(lines) and lines[i].strip() and not lines[i].startswith(("#", "    ", "|")):
+            while i < len(lines) and lines[i].strip() and not lines[i].startswith(("#", "    ", "|", "- ", "```")):
                 paragraph.append(lines[i].strip())
                 i += 1
             if in_option and first_in_option:

@@ -193,6 +193,7 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The wgs84rd engine; use the functions of the wgs84rd package instead.";
     m.attr("__version__") = WGS84RD_VERSION;
+    m.attr("MAX_THREADS") = kMaxThreads;
 
     py::class_<Grid>(m, "Grid")
         .def(py::init<std::string>(), py::arg("path"), py::call_guard<py::gil_scoped_release>())

@@ -62,7 +62,6 @@ __version__: str = _core.__version__
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 FloatArray = npt.NDArray[np.float64]
 
-_MAX_THREADS = 1024
 
 
 class OutsideGridWarning(UserWarning):
@@ -149,7 +148,7 @@ def _default_threads() -> int:
 
 def _threads(threads: Optional[int]) -> Any:
     # The engine checks the count; None is every core this process may use.
-    return min(_default_threads(), _MAX_THREADS) if threads is None else threads
+    return min(_default_threads(), _core.MAX_THREADS) if threads is None else threads
 
 
 def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:

@@ -73,10 +73,10 @@ def main():
             if not option.value:
                 continue
             long_name = [name for name in option.names if name.startswith("--")][0]
-            if option.value == "FILE":
+            if option.value in ("FILE", "PATH"):
                 expect("wgs84rd %s " % long_name, everything, folder)
                 expect("wgs84rd %s=rd" % long_name, ["rdtrans2018.gsb"], folder)
-            elif option.value == "DIR":
+            elif option.value in ("DIR", "FOLDER", "DIRECTORY"):
                 expect("wgs84rd %s " % long_name, ["sub"], folder)
             elif option.value == "METHOD":
                 methods = complete(script, "wgs84rd %s " % long_name, folder)

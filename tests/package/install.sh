@@ -1,5 +1,5 @@
 #!/bin/sh
-# `make install` and `make uninstall` into a scratch root: exactly the
+# `make install DESTDIR=...` and `make uninstall` into a scratch root: exactly the
 # expected files, a program that runs, and nothing of ours (nor anything
 # else's) left after the uninstall.
 #
@@ -19,9 +19,14 @@ mkdir -p "$root$prefix/bin" "$root$prefix/share/doc/other"
 echo other > "$root$prefix/bin/other"
 echo other > "$root$prefix/share/doc/other/README"
 
-# What the Makefile's install and uninstall run.
-DESTDIR=$root cmake --install "$build" --prefix "$prefix" --component cli >/dev/null
-cp "$build/install_manifest_cli.txt" "$scratch/manifest"
+# The Makefile's install and uninstall on this build, which is up to date
+# (-o native: not built again), keeping their list of files in the scratch
+# folder rather than the build's.
+make_target() {
+    make -C "$source" --no-print-directory -o native "$1" NATIVE="$build" DESTDIR="$root" PREFIX="$prefix" \
+        INSTALLED="$scratch/installed_files.txt" > "$scratch/make.log" 2>&1 || { cat "$scratch/make.log" >&2; exit 1; }
+}
+make_target install
 
 {
     echo bin/wgs84rd
@@ -44,7 +49,7 @@ version=$("$root$prefix/bin/wgs84rd" --version) || fail "the installed program d
 case "$version" in "wgs84rd "[0-9]*) ;; *) fail "--version says: $version" ;; esac
 cmp -s "$source/README.md" "$root$prefix/share/doc/wgs84rd/README.md" || fail "the installed README is not the README"
 
-DESTDIR=$root cmake -DMANIFEST="$scratch/manifest" -P "$source/packaging/uninstall.cmake" >/dev/null
+make_target uninstall
 (cd "$root$prefix" && find . -type f -o -type l) | sed 's|^\./||' | sort > "$scratch/left"
 printf 'bin/other\nshare/doc/other/README\n' > "$scratch/others"
 diff -u "$scratch/others" "$scratch/left" >&2 || fail "after the uninstall other than just the others' files are left"

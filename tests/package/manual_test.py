@@ -25,6 +25,17 @@ def documented_options(source):
     return {entry.split("\n", 1)[0].strip(): entry for entry in entries}
 
 
+def example_lines(entry):
+    """The `wgs84rd ...` lines of an entry's examples, indented or fenced."""
+    lines, fenced = [], False
+    for line in entry.splitlines():
+        if line.startswith("```"):
+            fenced = not fenced
+        elif (fenced or line.startswith("    ")) and line.strip().startswith("wgs84rd "):
+            lines.append(line.strip())
+    return lines
+
+
 def exit_statuses(text, start):
     """The statuses (0, 1, ..., 128+N) of a list or table that follows the line `start`."""
     lines = text.split("\n")
@@ -63,7 +74,7 @@ def main():
         failures.append("the man page documents '%s', --help does not list it (%s)" % (signature, source_path))
     for signature, entry in documented.items():
         names = re.findall(r"(?<![\w-])-{1,2}[A-Za-z0-9][A-Za-z0-9-]*", signature)
-        examples = [line for line in entry.splitlines() if line.startswith("    wgs84rd ")]
+        examples = example_lines(entry)
         if not any(name in example.split() or any(word.startswith(name + "=") for word in example.split())
                    for example in examples for name in names):
             failures.append("the man page's '%s' has no example using it (an indented 'wgs84rd ...' line)" % signature)

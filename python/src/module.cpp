@@ -15,7 +15,9 @@
 
 #include "coordinate_record.h"
 #include "correction_grid.h"
+#include "conversion_setup.h"
 #include "file_conversion.h"
+#include "file_ranges.h"
 #include "parallel.h"
 #include "point_transform.h"
 #include "dialog_polynomial.h"
@@ -189,6 +191,116 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     return d;
 }
 
+py::dict ReportDict(const PieceReport& report) {
+    py::dict d;
+    d["lines"] = report.lines;
+    d["records"] = report.records;
+    d["skipped"] = Tally(report.skipped);
+    d["outside_area"] = Tally(report.outsideArea);
+    d["saturated"] = Tally(report.saturated);
+    d["outside_grid"] = Tally(report.outsideGrid);
+    return d;
+}
+
+LineTally TallyOf(const py::dict& d) {
+    LineTally tally;
+    tally.count = d["count"].cast<std::int64_t>();
+    tally.firstLine = d["first_line"].cast<std::int64_t>();
+    return tally;
+}
+
+PieceReport ReportOf(const py::dict& d) {
+    PieceReport report;
+    report.lines = d["lines"].cast<std::int64_t>();
+    report.records = d["records"].cast<std::int64_t>();
+    report.skipped = TallyOf(d["skipped"]);
+    report.outsideArea = TallyOf(d["outside_area"]);
+    report.saturated = TallyOf(d["saturated"]);
+    report.outsideGrid = TallyOf(d["outside_grid"]);
+    return report;
+}
+
+ConversionOptions RangeOptions(bool precise, bool reverse, bool rigorous, const Grid* grid, bool hasEpoch,
+                               double epoch, bool csv, bool header, const std::string& separator, bool decimalComma,
+                               const std::string& latitudeColumn, const std::string& longitudeColumn) {
+    if (separator.size() > 1) throw py::value_error("the separator is one character");
+    ConversionOptions options;
+    options.precise = precise;
+    options.reverse = reverse;
+    options.rigorous = rigorous;
+    options.grid = grid != nullptr ? grid->get() : nullptr;
+    options.hasEpoch = hasEpoch;
+    options.epoch = epoch;
+    options.csv = csv;
+    options.csvOptions.separator = separator.empty() ? '\0' : separator[0];
+    options.csvOptions.decimalComma = decimalComma;
+    options.csvOptions.header = header;
+    options.csvOptions.latitudeColumn = latitudeColumn;
+    options.csvOptions.longitudeColumn = longitudeColumn;
+    return options;
+}
+
+// The range bounds of a large input, and the start every range is converted with.
+py::dict PlanRangesBinding(const std::string& input, int ranges, std::int64_t rangeBytes, bool precise, bool reverse,
+                           bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int, bool csv, bool header,
+                           const std::string& separator, bool decimalComma, const std::string& latitudeColumn,
+                           const std::string& longitudeColumn) {
+    if (ranges < 1 || rangeBytes < 1) throw py::value_error("ranges and range_bytes start at 1");
+    const ConversionOptions options = RangeOptions(precise, reverse, rigorous, grid, hasEpoch, epoch, csv, header,
+                                                   separator, decimalComma, latitudeColumn, longitudeColumn);
+    RangePlan plan;
+    {
+        py::gil_scoped_release release;
+        plan = PlanRanges(input, options, ranges, rangeBytes);
+    }
+    py::dict d;
+    d["split"] = plan.split;
+    d["errno"] = plan.systemError;
+    d["start"] = py::bytes(plan.start);
+    d["start_is_whole"] = plan.startIsWhole;
+    d["bounds"] = plan.bounds;
+    return d;
+}
+
+// One range of a planned input into its own part.
+py::dict ConvertRangeBinding(const std::string& input, const std::string& output, const std::string& start,
+                             bool startIsWhole, std::int64_t first, std::int64_t last, bool writeStart, bool precise,
+                             bool reverse, bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int threads,
+                             bool csv, bool header, const std::string& separator, bool decimalComma,
+                             const std::string& latitudeColumn, const std::string& longitudeColumn) {
+    const ConversionOptions options = RangeOptions(precise, reverse, rigorous, grid, hasEpoch, epoch, csv, header,
+                                                   separator, decimalComma, latitudeColumn, longitudeColumn);
+    RangeConversion range;
+    range.input = input;
+    range.output = output;
+    range.start = start;
+    range.startIsWhole = startIsWhole;
+    range.first = first;
+    range.last = last;
+    range.writeStart = writeStart;
+    range.threads = threads;
+    RangeOutcome outcome;
+    {
+        py::gil_scoped_release release;
+        outcome = ConvertRange(range, options);
+    }
+    py::dict d = ReportDict(outcome.report);
+    d["status"] = outcome.converted ? "converted" : "failed";
+    d["error"] = outcome.error;
+    d["errno"] = outcome.systemError;
+    return d;
+}
+
+// The reports of an input's ranges, in order, as one, with the sentences
+// the command line says of it.
+py::dict CombineReports(const py::list& reports, bool rows) {
+    PieceReport whole;
+    for (const py::handle report : reports) whole.Append(ReportOf(report.cast<py::dict>()));
+    py::dict d = ReportDict(whole);
+    d["sentences"] = ReportSentences(whole, rows ? RowWord::Rows : RowWord::Lines);
+    return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -205,4 +317,16 @@ PYBIND11_MODULE(_core, m) {
           py::arg("reverse"), py::arg("rigorous"), py::arg("grid").none(true), py::arg("has_epoch"),
           py::arg("epoch"), py::arg("threads"), py::arg("csv"), py::arg("header"), py::arg("separator"),
           py::arg("decimal_comma"), py::arg("lat_column"), py::arg("lon_column"));
+    m.def("plan_ranges", &PlanRangesBinding, py::arg("input"), py::arg("ranges"), py::arg("range_bytes"), py::kw_only(),
+          py::arg("precise"), py::arg("reverse"), py::arg("rigorous"),
+          py::arg("grid").none(true), py::arg("has_epoch"), py::arg("epoch"), py::arg("threads"), py::arg("csv"),
+          py::arg("header"), py::arg("separator"), py::arg("decimal_comma"), py::arg("lat_column"),
+          py::arg("lon_column"));
+    m.def("convert_range", &ConvertRangeBinding, py::arg("input"), py::arg("output"), py::arg("start"),
+          py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"), py::kw_only(),
+          py::arg("precise"), py::arg("reverse"), py::arg("rigorous"),
+          py::arg("grid").none(true), py::arg("has_epoch"), py::arg("epoch"), py::arg("threads"), py::arg("csv"),
+          py::arg("header"), py::arg("separator"), py::arg("decimal_comma"), py::arg("lat_column"),
+          py::arg("lon_column"));
+    m.def("combine_reports", &CombineReports, py::arg("reports"), py::arg("rows"));
 }

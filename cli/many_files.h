@@ -1,0 +1,21 @@
+// wgs84rd [OPTIONS] --output-dir DIR INPUT...: every input converted into
+// DIR under its own name, several at once, each with its share of the
+// threads. One failing input is reported with its name and the others are
+// still converted.
+#pragma once
+
+#include <vector>
+
+#include "conversion_setup.h"
+
+struct ManyFiles {
+    std::vector<const char*> inputs;
+    const char* outputDir = nullptr;
+    int threads = 1;                            // for all the conversions together
+    const ConversionOptions* options = nullptr; // the grid, when any, loaded
+    bool showProgress = false;
+};
+
+// Converts them all; returns the highest of the inputs' exit statuses
+// (2 before anything is converted when DIR cannot take the inputs).
+int ConvertManyFiles(const ManyFiles& run);

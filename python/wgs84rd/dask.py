@@ -35,8 +35,9 @@ import numpy as np
 import pandas as pd
 
 from . import CorrectionGrid, PathLike, from_rd, to_rd
+from ._convert_files import FileResult, convert_files
 
-__all__ = ["add_rd", "add_wgs84"]
+__all__ = ["add_rd", "add_wgs84", "convert_files", "FileResult"]
 
 Frame = TypeVar("Frame")
 

@@ -206,7 +206,7 @@ def test_a_worker_killed_mid_way(client, inputs, tmp_path):
     worker.start()
 
     def finished(dask_scheduler):
-        return sum(1 for key, task in dask_scheduler.tasks.items() if "range" in str(key) and task.state == "memory")
+        return sum(1 for key, task in dask_scheduler.tasks.items() if "wgs84rd_range" in str(key) and task.state == "memory")
 
     deadline = time.monotonic() + 60
     while client.run_on_scheduler(finished) < 6:

@@ -4,10 +4,10 @@ The graph, for each input:
 
 - a file up to ``split_bytes``: one task, convert_file into a private
   folder inside the output folder, then a rename into place;
-- a larger file: a plan task (the format's start, and range bounds at
-  record ends, scanned by the engine), one task per range writing a part,
-  and a join task that appends the parts to the first one and renames it
-  into place.
+- a larger file: first a plan task (the format's start, and range bounds
+  at record ends, scanned by the engine), then one task per range writing
+  a part, and a join task that appends the parts to the first one and
+  renames it into place.
 
 Every task may run again (Dask reruns the tasks of a worker that died), so
 each writes only files of its own that a rerun replaces whole, and nothing
@@ -128,12 +128,13 @@ def _convert_whole(source: str, target: str, staged: str, options: Dict[str, Any
 
 
 def _plan(source: str, ranges: int, range_bytes: int, options: Dict[str, Any]) -> Dict[str, Any]:
-    return _core.plan_ranges(os.fsencode(source), ranges, range_bytes, **_engine_options(options))
+    try:
+        return _core.plan_ranges(os.fsencode(source), ranges, range_bytes, **_engine_options(options))
+    except Exception:
+        return {"split": False}  # converted whole, which says what is wrong
 
 
-def _convert_range(source: str, plan: Dict[str, Any], index: int, part: str, options: Dict[str, Any]) -> Optional[Dict[str, Any]]:
-    if not plan["split"]:
-        return None
+def _convert_range(source: str, plan: Dict[str, Any], index: int, part: str, options: Dict[str, Any]) -> Dict[str, Any]:
     first, last = plan["bounds"][index], plan["bounds"][index + 1]
     if first == last and index > 0:
         return {"converted": True, "part": None, "size": 0, "report": None}
@@ -169,9 +170,9 @@ def _copy_into(source: str, out: Any) -> None:
 
 
 def _join(
-    source: str, target: str, staged: str, plan: Dict[str, Any], parts: Sequence[Optional[Dict[str, Any]]], options: Dict[str, Any]
+    source: str, target: str, staged: str, parts: Sequence[Dict[str, Any]], options: Dict[str, Any]
 ) -> Union[ConversionResult, _Failure]:
-    if not plan["split"] or not all(part is not None and part["converted"] for part in parts):
+    if not all(part["converted"] for part in parts):
         # The whole file again gives the command line's very failure (or,
         # when what failed is gone, its output).
         return _convert_whole(source, target, staged, options)
@@ -295,11 +296,11 @@ def convert_files(
     private = os.path.join(folder, f".wgs84rd-{token}.tmp")
     os.mkdir(private)
     try:
-        tasks = [
-            _tasks(dask, path, target, private, f"wgs84rd-{token[:8]}-{index}", int(split_bytes), options)
+        jobs = [
+            _Job(path, target, os.path.join(private, f"{token[:8]}-{index}"), f"{token[:8]}-{index}")
             for index, (path, target) in enumerate(zip(paths, targets))
         ]
-        outcomes = dask.compute(*tasks)
+        outcomes = _run(dask, jobs, int(split_bytes), options)
     finally:
         shutil.rmtree(private, ignore_errors=True)
 
@@ -316,20 +317,48 @@ def convert_files(
     return results
 
 
-def _tasks(dask: Any, path: str, target: str, private: str, key: str, split_bytes: int, options: Dict[str, Any]) -> Any:
-    staged = os.path.join(private, f"{key}.out")
-    try:
-        size = os.path.getsize(path)
-    except OSError:
-        size = 0  # convert_file says why
-    if size <= split_bytes:
-        return dask.delayed(_convert_whole, pure=False)(path, target, staged, options, dask_key_name=key)
-    ranges = math.ceil(size / split_bytes)
-    plan = dask.delayed(_plan, pure=False)(path, ranges, split_bytes, options, dask_key_name=f"{key}-plan")
-    parts = [
-        dask.delayed(_convert_range, pure=False)(
-            path, plan, k, os.path.join(private, f"{key}.part{k}"), options, dask_key_name=f"{key}-range-{k}"
-        )
-        for k in range(ranges)
-    ]
-    return dask.delayed(_join, pure=False)(path, target, staged, plan, parts, options, dask_key_name=key)
+@dataclass(frozen=True)
+class _Job:
+    source: str
+    target: str
+    staged: str  # its files in the private folder start so
+    key: str
+
+
+def _run(dask: Any, jobs: List[_Job], split_bytes: int, options: Dict[str, Any]) -> Tuple[Any, ...]:
+    """Plans the large inputs first, then converts everything in one go.
+
+    The ranges get their plan as it is rather than as a task's result, so
+    that Dask places them on idle workers instead of queueing them behind
+    the worker that holds the plan. Keys begin with what the task does:
+    the scheduler learns how long tasks take by that prefix.
+    """
+    delayed = dask.delayed
+    ranges = {}
+    for index, job in enumerate(jobs):
+        try:
+            size = os.path.getsize(job.source)
+        except OSError:
+            size = 0  # convert_file says why
+        if size > split_bytes:
+            ranges[index] = math.ceil(size / split_bytes)
+    plans = dask.compute(*[
+        delayed(_plan, pure=False)(jobs[i].source, n, split_bytes, options, dask_key_name=f"wgs84rd_plan-{jobs[i].key}")
+        for i, n in ranges.items()
+    ])
+    planned = dict(zip(ranges, plans))
+    tasks = []
+    for index, job in enumerate(jobs):
+        plan = planned.get(index)
+        if plan is None or not plan["split"]:
+            tasks.append(delayed(_convert_whole, pure=False)(
+                job.source, job.target, job.staged + ".out", options, dask_key_name=f"wgs84rd_file-{job.key}"))
+            continue
+        parts = [
+            delayed(_convert_range, pure=False)(
+                job.source, plan, k, f"{job.staged}.part{k}", options, dask_key_name=f"wgs84rd_range-{job.key}-{k}")
+            for k in range(ranges[index])
+        ]
+        tasks.append(delayed(_join, pure=False)(
+            job.source, job.target, job.staged + ".out", parts, options, dask_key_name=f"wgs84rd_join-{job.key}"))
+    return dask.compute(*tasks)

@@ -4,10 +4,11 @@ int ExitCodeFor(const ConversionOutcome& outcome) {
     switch (outcome.status) {
         case ConversionStatus::Converted: return kExitConverted;
         case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;
-        case ConversionStatus::InputReadFailed: return kExitInputReadFailed;
-        case ConversionStatus::InputFormatFailed:
-            return outcome.problem.kind == FormatProblem::Kind::Usage ? kExitUsage : kExitInputReadFailed;
-        case ConversionStatus::OutputWriteFailed: return kExitOutputWriteFailed;
+        case ConversionStatus::OptionsDoNotFit: return kExitUsage;
+        case ConversionStatus::InputReadFailed:
+        case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
+        case ConversionStatus::OutputWriteFailed:
+        case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
     }
     return kExitOutputWriteFailed;
 }

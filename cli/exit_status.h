@@ -1,7 +1,7 @@
 // The command line's exit statuses, one per kind of outcome.
 #pragma once
 
-#include "convert.h"
+#include "conversion_outcome.h"
 
 enum ExitCode {
     kExitConverted = 0,

@@ -7,12 +7,13 @@
 #include <string>
 #include <thread>
 
+#include "conversion_setup.h"
 #include "convert.h"
 #include "exit_status.h"
 #include "files_progress.h"
 #include "input_hint.h"
+#include "options.h"
 #include "output_folder.h"
-#include "progress.h"
 #include "system_files.h"
 
 namespace {
@@ -32,11 +33,11 @@ public:
     CollectingNotifier(const char* input, RowWord rowWord) : input_(input), rowWord_(rowWord) {}
 
     void Show(const Notice& notice) override {
-        if (notice.kind == NoticeKind::Done) {
-            for (const std::string& sentence : ReportSentences(*notice.report, rowWord_)) Add(sentence, true);
+        if (notice.outcome->status == ConversionStatus::Converted) {
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_)) Add(sentence, true);
             return;
         }
-        Add(FailureLine(notice), notice.kind == NoticeKind::InputFormatFailed);
+        Add(FailureLine(notice), notice.path == nullptr);
     }
 
     void Add(const std::string& sentence, bool withName) {
@@ -59,8 +60,12 @@ private:
 
 class Batch {
 public:
-    Batch(const ManyFiles& run, const std::vector<std::string>& outputs, int atOnce)
-        : run_(run), outputs_(outputs), atOnce_(atOnce), progress_(run.inputs, atOnce, run.showProgress) {}
+    Batch(const ManyFiles& run, const std::vector<std::string>& outputs, int threads, int atOnce)
+        : run_(run),
+          outputs_(outputs),
+          threads_(threads),
+          atOnce_(atOnce),
+          progress_(run.inputs, atOnce, run.showProgress) {}
 
     int Run() {
         std::vector<std::thread> workers;
@@ -78,7 +83,7 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         if (next_ == run_.inputs.size()) return false;
         index = next_++;
-        const int free = std::max(1, run_.threads - threadsInUse_);
+        const int free = std::max(1, threads_ - threadsInUse_);
         const std::size_t waiting = run_.inputs.size() - index;
         const int idle = atOnce_ - running_;
         const int sharing = static_cast<int>(std::min<std::size_t>(waiting, static_cast<std::size_t>(idle)));
@@ -105,26 +110,26 @@ private:
 
     void Convert(int slot, std::size_t index, int threads) {
         const char* input = run_.inputs[index];
-        ConversionSetup setup(*run_.options);  // a format holds what its start found: one per input
         ConversionRequest request;
         request.inputPath = input;
         request.outputPath = outputs_[index].c_str();
-        request.threads = threads;
-        request.format = &setup.format();
-        request.rowWord = setup.rowWord();
+        request.options = run_.options;
+        request.options.threads = threads;
+        request.grid = run_.grid;
+        request.words = &kCommandLineWords;
         std::string start;
         request.stream.inspectStart = [&start](const char* first, const char* last) {
             start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, kHintBytes)));
         };
         request.stream.progress = [this, slot](std::uint64_t bytes) { progress_.Update(slot, bytes); };
 
-        CollectingNotifier notifier(input, request.rowWord);
+        CollectingNotifier notifier(input, RowWordOf(request.options.format));
         const ConversionOutcome outcome = ConvertFiles(request, SystemFiles(), notifier);
-        if (outcome.status == ConversionStatus::Converted && !run_.options->csv) {
+        if (outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain) {
             const InputHint hint = SniffInput(start.data(), start.data() + start.size());
             if (hint.kind != InputHintKind::None) notifier.Add(hint.text, true);
         }
-        progress_.FileDone(slot, RegularFileSize(input));
+        progress_.FileDone(slot, outcome.bytesRead);
         if (!notifier.text.empty())
             progress_.Between([&] { std::fputs(notifier.text.c_str(), stderr); });
         const int status = ExitCodeFor(outcome);
@@ -135,6 +140,7 @@ private:
 
     const ManyFiles& run_;
     const std::vector<std::string>& outputs_;
+    const int threads_;
     const int atOnce_;
     FilesProgress progress_;
     std::mutex mutex_;
@@ -157,9 +163,10 @@ int ConvertManyFiles(const ManyFiles& run) {
         std::fprintf(stderr, "%s: Error writing to file: %s: %s\n", kProgram, run.outputDir, error.c_str());
         return kExitOutputWriteFailed;
     }
+    const int threads = std::max(1, run.options.threads.value_or(1));
     const int atOnce = static_cast<int>(
-        std::min<std::size_t>(run.inputs.size(), static_cast<std::size_t>(std::min(run.threads, kMaxAtOnce))));
+        std::min<std::size_t>(run.inputs.size(), static_cast<std::size_t>(std::min(threads, kMaxAtOnce))));
     if (atOnce == 0) return kExitConverted;
-    Batch batch(run, outputs, atOnce);
+    Batch batch(run, outputs, threads, atOnce);
     return batch.Run();
 }

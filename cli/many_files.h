@@ -6,13 +6,15 @@
 
 #include <vector>
 
-#include "conversion_setup.h"
+#include "conversion_options.h"
+
+class CorrectionGrid;
 
 struct ManyFiles {
     std::vector<const char*> inputs;
     const char* outputDir = nullptr;
-    int threads = 1;                            // for all the conversions together
-    const ConversionOptions* options = nullptr; // the grid, when any, loaded
+    ConversionOptions options;  // threads: for all the conversions together
+    const CorrectionGrid* grid = nullptr;  // options.grid, loaded
     bool showProgress = false;
 };
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "convert.h"
+#include "conversion_setup.h"
+#include "parallel.h"
+#include "stream_converter.h"
 #include "system_files.h"
 
 namespace {
@@ -113,10 +115,7 @@ public:
         const std::ptrdiff_t took =
             format_.Start(first, first + range_.start.size(), StartHasAll(range_.start, range_.startIsWhole),
                           range_.writeStart ? out : unused, range_.writeStart ? report : unusedReport, problem);
-        if (took == kNeedMoreInput) {
-            problem.kind = FormatProblem::Kind::Unreadable;
-            problem.message = "The start of the input is longer than a line may be.";
-        }
+        if (took == kNeedMoreInput) problem.code = FormatProblem::Code::StartTooLong;
         return took < 0 ? kFailed : 0;
     }
     const char* CompleteRecordsEnd(const char* first, const char* last) const override {
@@ -138,29 +137,11 @@ private:
     const RangeConversion& range_;
 };
 
-class FailureNotifier final : public Notifier {
-public:
-    explicit FailureNotifier(RangeOutcome& outcome) : outcome_(outcome) {}
-
-    void Show(const Notice& notice) override {
-        if (notice.kind == NoticeKind::Done) return;
-        outcome_.error = FailureLine(notice);
-        outcome_.systemError = notice.systemError;
-    }
-
-private:
-    RangeOutcome& outcome_;
-};
-
-std::string ErrorLine(const char* what, const std::string& path, int error) {
-    return std::string(what) + ": " + path + ": " + std::strerror(error);
-}
-
 // Finds the shortest start, by doubling, on which the format decides
 // without asking for more; the setup is left started on it. false when
 // the input's start fails or needs more than kStartLimit.
-bool FindStart(File& file, const ConversionOptions& options, std::unique_ptr<ConversionSetup>& setup,
-               RangePlan& plan, std::ptrdiff_t& took, std::vector<char>& held, int& error) {
+bool FindStart(File& file, const ConversionOptions& options, const CorrectionGrid* grid,
+               std::unique_ptr<ConversionSetup>& setup, RangePlan& plan, std::ptrdiff_t& took, std::vector<char>& held, int& error) {
     held.resize(kStartLimit);
     const std::ptrdiff_t have = file.Read(held.data(), held.size(), error);
     if (have < 0) return false;
@@ -170,7 +151,7 @@ bool FindStart(File& file, const ConversionOptions& options, std::unique_ptr<Con
     for (;;) {
         plan.start.assign(held.data(), size);
         plan.startIsWhole = haveAll && size == held.size();
-        setup = std::make_unique<ConversionSetup>(options);
+        setup = std::make_unique<ConversionSetup>(options, grid);
         TextBuffer out;
         PieceReport report;
         FormatProblem problem;
@@ -184,8 +165,8 @@ bool FindStart(File& file, const ConversionOptions& options, std::unique_ptr<Con
 
 }  // namespace
 
-RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, int ranges,
-                     std::int64_t rangeBytes) {
+RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, const CorrectionGrid* grid,
+                     int ranges, std::int64_t rangeBytes) {
     RangePlan plan;
     int error = 0;
     File file(path, error);
@@ -196,7 +177,7 @@ RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, 
     std::unique_ptr<ConversionSetup> setup;
     std::ptrdiff_t took = 0;
     std::vector<char> held;  // the input's bytes from `base` on
-    if (!FindStart(file, options, setup, plan, took, held, error)) {
+    if (!FindStart(file, options, grid, setup, plan, took, held, error)) {
         plan.systemError = error;
         return plan;
     }
@@ -253,34 +234,32 @@ RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, 
     return plan;
 }
 
-RangeOutcome ConvertRange(const RangeConversion& range, const ConversionOptions& options) {
-    RangeOutcome outcome;
-    int error = 0;
-    File file(range.input, error);
+ConversionOutcome ConvertRange(const RangeConversion& range, const ConversionOptions& options,
+                               const CorrectionGrid* grid) {
+    ConversionOutcome outcome;
+    File file(range.input, outcome.systemError);
     if (!file.ok()) {
-        outcome.error = ErrorLine("Error opening file", range.input, error);
-        outcome.systemError = error;
+        outcome.status = ConversionStatus::InputOpenFailed;
         return outcome;
     }
-    if (!file.Seek(range.first, error)) {
-        outcome.error = ErrorLine("Error reading file", range.input, error);
-        outcome.systemError = error;
+    if (!file.Seek(range.first, outcome.systemError)) {
+        outcome.status = ConversionStatus::InputReadFailed;
+        return outcome;
+    }
+    std::unique_ptr<OutputFile> output = SystemFiles().CreateOutput(range.output.c_str(), outcome.systemError);
+    if (output == nullptr) {
+        outcome.status = ConversionStatus::OutputWriteFailed;
         return outcome;
     }
     FileRangeSource source(file, range.last - range.first);
-    ConversionSetup setup(options);
+    ConversionSetup setup(options, grid);
     StartedFormat format(setup.format(), range);
-
-    ConversionRequest request;
-    request.inputPath = range.input.c_str();
-    request.outputPath = range.output.c_str();
-    request.input = &source;
-    request.format = &format;
-    request.threads = range.threads;
-    request.rowWord = setup.rowWord();
-    FailureNotifier notifier(outcome);
-    const ConversionOutcome converted = ConvertFiles(request, SystemFiles(), notifier);
-    outcome.converted = converted.status == ConversionStatus::Converted;
-    outcome.report = converted.report;
+    {
+        WorkerPool pool(options.threads.value_or(1));
+        outcome = ConvertStream(source, format, *output, &pool, StreamOptions{});
+    }
+    if (outcome.status == ConversionStatus::Converted && !output->Commit(outcome.systemError))
+        outcome.status = ConversionStatus::OutputWriteFailed;
+    if (outcome.status != ConversionStatus::Converted) output->Abandon();
     return outcome;
 }

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion_setup.h"
+#include "conversion_options.h"
+#include "conversion_outcome.h"
 #include "record_format.h"
+
+class CorrectionGrid;
 
 struct RangePlan {
     // false: convert the input whole (it cannot be read, or its start is
@@ -34,8 +37,9 @@ struct RangePlan {
 // Cuts the input at `path` into `ranges` ranges of about `rangeBytes` each:
 // bound k is the last record end at or before k * rangeBytes (or the bound
 // before it when a record spans the whole stretch).
-RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, int ranges,
-                     std::int64_t rangeBytes);
+// `options` must have passed CheckOptions; `grid` is options.grid, loaded.
+RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, const CorrectionGrid* grid,
+                     int ranges, std::int64_t rangeBytes);
 
 struct RangeConversion {
     std::string input;
@@ -45,18 +49,11 @@ struct RangeConversion {
     std::int64_t first = 0;   // the range: [first, last) of the input
     std::int64_t last = 0;
     bool writeStart = false;  // the first range: the output starts with what the start writes
-    int threads = 1;
-};
-
-struct RangeOutcome {
-    bool converted = false;
-    std::string error;    // the command line's sentence when not converted
-    int systemError = 0;
-    // Line numbers count from the range's first line (the input's first
-    // line for the first range): PieceReport::Append puts them in place.
-    PieceReport report;
 };
 
 // Converts one range into its own output, which is put in place only when
-// complete, as every output is.
-RangeOutcome ConvertRange(const RangeConversion& range, const ConversionOptions& options);
+// complete, as every output is. The report's line numbers count from the
+// range's first line (the input's first line for the first range):
+// PieceReport::Append puts them in place.
+ConversionOutcome ConvertRange(const RangeConversion& range, const ConversionOptions& options,
+                               const CorrectionGrid* grid);

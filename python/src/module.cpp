@@ -13,14 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "coordinate_record.h"
-#include "correction_grid.h"
 #include "conversion_setup.h"
-#include "file_conversion.h"
-#include "file_ranges.h"
+#include "convert.h"
+#include "coordinate_record.h"
+#include "dialog_polynomial.h"
 #include "parallel.h"
 #include "point_transform.h"
-#include "dialog_polynomial.h"
+#include "python_options.h"
+#include "range_bindings.h"
+#include "system_files.h"
 
 namespace py = pybind11;
 
@@ -59,34 +60,10 @@ Array ShapedLike(const Array& a) {
     return Array(std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()));
 }
 
-// A loaded correction grid, shared by every conversion that uses it.
-class Grid {
-public:
-    explicit Grid(std::string path) : path_(std::move(path)) {
-        std::string error;
-        grid_ = CorrectionGrid::Load(path_.c_str(), error);
-        if (grid_ == nullptr) throw py::value_error(error);
-    }
-
-    const CorrectionGrid* get() const { return grid_.get(); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::unique_ptr<CorrectionGrid> grid_;
-};
-
 // The double-precision transforms. Returns the outputs and the number of
 // points converted without the grid because it does not hold them.
-py::tuple Transform(const Array& a, const Array& b, bool reverse, bool rigorous, const Grid* grid, bool hasEpoch,
-                    double epoch, int threads) {
+py::tuple Transform(const Array& a, const Array& b, const TransformOptions& options, int threads) {
     CheckSameSize(a, b);
-    TransformOptions options;
-    options.reverse = reverse;
-    options.method = rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
-    options.grid = grid != nullptr ? grid->get() : nullptr;
-    options.hasEpoch = hasEpoch;
-    options.epoch = epoch;
     const PointTransform transform(options);
 
     Array outA = ShapedLike(a);
@@ -141,163 +118,57 @@ py::tuple DialogToRd(const Array& latitude, const Array& longitude, int threads)
     return py::make_tuple(outX, outY);
 }
 
-py::dict Tally(const LineTally& tally) {
-    py::dict d;
-    d["count"] = tally.count;
-    d["first_line"] = tally.firstLine;
-    return d;
+// to_rd and from_rd: the options by name, as convert_file takes them.
+py::tuple TransformBinding(const Array& a, const Array& b, const py::kwargs& keywords) {
+    const Grid* grid = nullptr;
+    const ConversionOptions options = OptionsFromKeywords(keywords, grid);
+    const int threads = options.threads.value_or(1);
+    if (UsesDialogValues(options)) {
+        const py::tuple out = DialogToRd(a, b, threads);
+        return py::make_tuple(out[0], out[1], 0);
+    }
+    if (!options.precise && !options.reverse)
+        throw py::value_error(
+            "precise=False gives the dialog program's 32-bit polynomial; it does not go with the rigorous method, a "
+            "grid or an epoch");
+    return Transform(a, b, TransformOptionsFor(options, grid != nullptr ? grid->get() : nullptr), threads);
 }
 
-py::dict ConvertFileBinding(const std::string& input, const std::string& output, bool precise, bool reverse,
-                            bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int threads, bool csv,
-                            bool header, const std::string& separator, bool decimalComma,
-                            const std::string& latitudeColumn, const std::string& longitudeColumn) {
-    if (separator.size() > 1) throw py::value_error("the separator is one character");
-    FileConversion conversion;
-    conversion.input = input;
-    conversion.output = output;
-    conversion.precise = precise;
-    conversion.reverse = reverse;
-    conversion.rigorous = rigorous;
-    conversion.grid = grid != nullptr ? grid->get() : nullptr;
-    conversion.hasEpoch = hasEpoch;
-    conversion.epoch = epoch;
-    conversion.threads = threads;
-    conversion.csv = csv;
-    conversion.header = header;
-    conversion.separator = separator.empty() ? '\0' : separator[0];
-    conversion.decimalComma = decimalComma;
-    conversion.latitudeColumn = latitudeColumn;
-    conversion.longitudeColumn = longitudeColumn;
-    FileConversionResult result;
+// Keeps the outcome for the caller; the sentences are made from it there.
+class KeepingNotifier final : public Notifier {
+public:
+    void Show(const Notice& notice) override { line = FailureLine(notice); }
+    std::string line;
+};
+
+py::dict ConvertFileBinding(const std::string& input, const std::string& output, const py::kwargs& keywords) {
+    const Grid* grid = nullptr;
+    ConversionRequest request;
+    request.options = OptionsFromKeywords(keywords, grid);
+    request.grid = grid != nullptr ? grid->get() : nullptr;
+    request.inputPath = input.c_str();
+    request.outputPath = output.c_str();
+    request.words = &kPythonWords;
+    KeepingNotifier notifier;
+    ConversionOutcome outcome;
     {
         py::gil_scoped_release release;
-        result = ConvertFile(conversion);
+        outcome = ConvertFiles(request, SystemFiles(), notifier);
     }
-    static const char* const kStatus[] = {"converted", "input_open_failed", "input_read_failed",
-                                          "input_format_failed", "output_write_failed"};
+    static const char* const kStatus[] = {"converted",       "input_open_failed",  "input_read_failed",
+                                          "input_unreadable", "options_do_not_fit", "output_write_failed",
+                                          "cancelled"};
     py::dict d;
-    d["status"] = kStatus[static_cast<int>(result.status)];
-    d["usage_problem"] = result.usageProblem;
-    d["error"] = result.error;
-    d["errno"] = result.systemError;
-    d["sentences"] = result.sentences;
-    d["lines"] = result.report.lines;
-    d["records"] = result.report.records;
-    d["skipped"] = Tally(result.report.skipped);
-    d["outside_area"] = Tally(result.report.outsideArea);
-    d["saturated"] = Tally(result.report.saturated);
-    d["outside_grid"] = Tally(result.report.outsideGrid);
-    return d;
-}
-
-py::dict ReportDict(const PieceReport& report) {
-    py::dict d;
-    d["lines"] = report.lines;
-    d["records"] = report.records;
-    d["skipped"] = Tally(report.skipped);
-    d["outside_area"] = Tally(report.outsideArea);
-    d["saturated"] = Tally(report.saturated);
-    d["outside_grid"] = Tally(report.outsideGrid);
-    return d;
-}
-
-LineTally TallyOf(const py::dict& d) {
-    LineTally tally;
-    tally.count = d["count"].cast<std::int64_t>();
-    tally.firstLine = d["first_line"].cast<std::int64_t>();
-    return tally;
-}
-
-PieceReport ReportOf(const py::dict& d) {
-    PieceReport report;
-    report.lines = d["lines"].cast<std::int64_t>();
-    report.records = d["records"].cast<std::int64_t>();
-    report.skipped = TallyOf(d["skipped"]);
-    report.outsideArea = TallyOf(d["outside_area"]);
-    report.saturated = TallyOf(d["saturated"]);
-    report.outsideGrid = TallyOf(d["outside_grid"]);
-    return report;
-}
-
-ConversionOptions RangeOptions(bool precise, bool reverse, bool rigorous, const Grid* grid, bool hasEpoch,
-                               double epoch, bool csv, bool header, const std::string& separator, bool decimalComma,
-                               const std::string& latitudeColumn, const std::string& longitudeColumn) {
-    if (separator.size() > 1) throw py::value_error("the separator is one character");
-    ConversionOptions options;
-    options.precise = precise;
-    options.reverse = reverse;
-    options.rigorous = rigorous;
-    options.grid = grid != nullptr ? grid->get() : nullptr;
-    options.hasEpoch = hasEpoch;
-    options.epoch = epoch;
-    options.csv = csv;
-    options.csvOptions.separator = separator.empty() ? '\0' : separator[0];
-    options.csvOptions.decimalComma = decimalComma;
-    options.csvOptions.header = header;
-    options.csvOptions.latitudeColumn = latitudeColumn;
-    options.csvOptions.longitudeColumn = longitudeColumn;
-    return options;
-}
-
-// The range bounds of a large input, and the start every range is converted with.
-py::dict PlanRangesBinding(const std::string& input, int ranges, std::int64_t rangeBytes, bool precise, bool reverse,
-                           bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int, bool csv, bool header,
-                           const std::string& separator, bool decimalComma, const std::string& latitudeColumn,
-                           const std::string& longitudeColumn) {
-    if (ranges < 1 || rangeBytes < 1) throw py::value_error("ranges and range_bytes start at 1");
-    const ConversionOptions options = RangeOptions(precise, reverse, rigorous, grid, hasEpoch, epoch, csv, header,
-                                                   separator, decimalComma, latitudeColumn, longitudeColumn);
-    RangePlan plan;
-    {
-        py::gil_scoped_release release;
-        plan = PlanRanges(input, options, ranges, rangeBytes);
-    }
-    py::dict d;
-    d["split"] = plan.split;
-    d["errno"] = plan.systemError;
-    d["start"] = py::bytes(plan.start);
-    d["start_is_whole"] = plan.startIsWhole;
-    d["bounds"] = plan.bounds;
-    return d;
-}
-
-// One range of a planned input into its own part.
-py::dict ConvertRangeBinding(const std::string& input, const std::string& output, const std::string& start,
-                             bool startIsWhole, std::int64_t first, std::int64_t last, bool writeStart, bool precise,
-                             bool reverse, bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int threads,
-                             bool csv, bool header, const std::string& separator, bool decimalComma,
-                             const std::string& latitudeColumn, const std::string& longitudeColumn) {
-    const ConversionOptions options = RangeOptions(precise, reverse, rigorous, grid, hasEpoch, epoch, csv, header,
-                                                   separator, decimalComma, latitudeColumn, longitudeColumn);
-    RangeConversion range;
-    range.input = input;
-    range.output = output;
-    range.start = start;
-    range.startIsWhole = startIsWhole;
-    range.first = first;
-    range.last = last;
-    range.writeStart = writeStart;
-    range.threads = threads;
-    RangeOutcome outcome;
-    {
-        py::gil_scoped_release release;
-        outcome = ConvertRange(range, options);
-    }
-    py::dict d = ReportDict(outcome.report);
-    d["status"] = outcome.converted ? "converted" : "failed";
-    d["error"] = outcome.error;
+    d["status"] = kStatus[static_cast<int>(outcome.status)];
+    d["error"] = notifier.line;
     d["errno"] = outcome.systemError;
-    return d;
-}
-
-// The reports of an input's ranges, in order, as one, with the sentences
-// the command line says of it.
-py::dict CombineReports(const py::list& reports, bool rows) {
-    PieceReport whole;
-    for (const py::handle report : reports) whole.Append(ReportOf(report.cast<py::dict>()));
-    py::dict d = ReportDict(whole);
-    d["sentences"] = ReportSentences(whole, rows ? RowWord::Rows : RowWord::Lines);
+    d["sentences"] = ReportSentences(outcome.report, RowWordOf(request.options.format));
+    d["lines"] = outcome.report.lines;
+    d["records"] = outcome.report.records;
+    d["skipped"] = outcome.report.skipped.count;
+    d["outside_area"] = outcome.report.outsideArea.count;
+    d["saturated"] = outcome.report.saturated.count;
+    d["outside_grid"] = outcome.report.outsideGrid.count;
     return d;
 }
 
@@ -310,23 +181,7 @@ PYBIND11_MODULE(_core, m) {
         .def(py::init<std::string>(), py::arg("path"), py::call_guard<py::gil_scoped_release>())
         .def_property_readonly("path", &Grid::path);
 
-    m.def("transform", &Transform, py::arg("a"), py::arg("b"), py::arg("reverse"), py::arg("rigorous"),
-          py::arg("grid").none(true), py::arg("has_epoch"), py::arg("epoch"), py::arg("threads"));
-    m.def("dialog_to_rd", &DialogToRd, py::arg("lat"), py::arg("lon"), py::arg("threads"));
-    m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"), py::arg("precise"),
-          py::arg("reverse"), py::arg("rigorous"), py::arg("grid").none(true), py::arg("has_epoch"),
-          py::arg("epoch"), py::arg("threads"), py::arg("csv"), py::arg("header"), py::arg("separator"),
-          py::arg("decimal_comma"), py::arg("lat_column"), py::arg("lon_column"));
-    m.def("plan_ranges", &PlanRangesBinding, py::arg("input"), py::arg("ranges"), py::arg("range_bytes"), py::kw_only(),
-          py::arg("precise"), py::arg("reverse"), py::arg("rigorous"),
-          py::arg("grid").none(true), py::arg("has_epoch"), py::arg("epoch"), py::arg("threads"), py::arg("csv"),
-          py::arg("header"), py::arg("separator"), py::arg("decimal_comma"), py::arg("lat_column"),
-          py::arg("lon_column"));
-    m.def("convert_range", &ConvertRangeBinding, py::arg("input"), py::arg("output"), py::arg("start"),
-          py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"), py::kw_only(),
-          py::arg("precise"), py::arg("reverse"), py::arg("rigorous"),
-          py::arg("grid").none(true), py::arg("has_epoch"), py::arg("epoch"), py::arg("threads"), py::arg("csv"),
-          py::arg("header"), py::arg("separator"), py::arg("decimal_comma"), py::arg("lat_column"),
-          py::arg("lon_column"));
-    m.def("combine_reports", &CombineReports, py::arg("reports"), py::arg("rows"));
+    m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"));
+    m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"));
+    DefineRangeFunctions(m);
 }

@@ -153,7 +153,9 @@ def test_failing_inputs_are_reported_and_the_others_converted(client, inputs, tm
     assert str(results[0].error) == f"Error opening file: {missing}: No such file or directory"
     check_same_as_command_line(results[1], out / "quoted.csv", expected, messages)
     assert isinstance(results[2].error, ValueError) and "UTF-16" in str(results[2].error)
-    assert str(results[2].error) in run_cli("--csv", utf16, tmp_path / "cli.csv", check=False).stderr
+    with pytest.raises(ValueError) as whole:
+        wgs84rd.convert_file(utf16, tmp_path / "whole.csv", csv=True)
+    assert str(results[2].error) == str(whole.value)  # split or not, convert_file's sentence
     assert os.listdir(out) == ["quoted.csv"]
 
     (out / "quoted.csv").unlink()

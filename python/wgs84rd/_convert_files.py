@@ -27,8 +27,7 @@ import uuid
 from dataclasses import dataclass
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
-from . import ConversionResult, CorrectionGrid, PathLike, _core, _os_error, convert_file
-from . import _column, _epoch, _native, _rigorous, _separator, _thread_count
+from . import ConversionResult, CorrectionGrid, PathLike, _core, _grid, _os_error, _threads, convert_file
 
 __all__ = ["FileResult", "convert_files"]
 
@@ -69,36 +68,21 @@ class _Failure:
 
 def _engine_options(options: Dict[str, Any]) -> Dict[str, Any]:
     """convert_file's keywords as the engine's range functions take them."""
-    method = options.get("method", "polynomial")
-    grid = options.get("grid")
-    epoch = options.get("epoch")
-    has_epoch, year = _epoch(epoch)
-    csv = bool(options.get("csv", False))
-    return dict(
-        precise=bool(options.get("precise", False)),
-        reverse=bool(options.get("reverse", False)),
-        rigorous=_rigorous(method, grid, epoch),
-        grid=_native(grid),
-        has_epoch=has_epoch,
-        epoch=year,
-        threads=_thread_count(options.get("threads", 1)),
-        csv=csv,
-        header=bool(options.get("header", True)),
-        separator=_separator(options.get("separator")),
-        decimal_comma=bool(options.get("decimal_comma", False)),
-        lat_column=_column(options.get("lat"), "lat"),
-        lon_column=_column(options.get("lon"), "lon"),
-    )
+    keywords = dict(options)
+    if "grid" in keywords:
+        keywords["grid"] = _grid(keywords["grid"])
+    keywords["threads"] = _threads(keywords.get("threads"))
+    return keywords
 
 
 def _result_of(outcome: Dict[str, Any]) -> ConversionResult:
     return ConversionResult(
         records=outcome["records"],
         lines=outcome["lines"],
-        skipped=outcome["skipped"]["count"],
-        outside_area=outcome["outside_area"]["count"],
-        outside_grid=outcome["outside_grid"]["count"],
-        saturated=outcome["saturated"]["count"],
+        skipped=outcome["skipped"],
+        outside_area=outcome["outside_area"],
+        outside_grid=outcome["outside_grid"],
+        saturated=outcome["saturated"],
         messages=tuple(outcome["sentences"]),
     )
 
@@ -142,12 +126,12 @@ def _convert_range(source: str, plan: Dict[str, Any], index: int, part: str, opt
         os.fsencode(source), os.fsencode(part), plan["start"], plan["start_is_whole"], first, last, index == 0,
         **_engine_options(options),
     )
-    converted = outcome["status"] == "converted"
+    converted = outcome["converted"]
     return {
         "converted": converted,
         "part": part if converted else None,
         "size": os.path.getsize(part) if converted else 0,
-        "report": outcome,
+        "report": outcome["report"],
     }
 
 
@@ -232,17 +216,13 @@ def _check_outputs(paths: List[str], output_dir: str) -> List[str]:
 
 
 def _check_options(options: Dict[str, Any]) -> Dict[str, Any]:
-    known = set(convert_file.__code__.co_varnames[2 : convert_file.__code__.co_argcount + convert_file.__code__.co_kwonlyargcount])
-    unknown = sorted(set(options) - known)
-    if unknown:
-        raise TypeError(f"convert_files() got unexpected keyword argument(s): {', '.join(unknown)}")
     options = dict(options)
     options.setdefault("threads", 1)
     grid = options.get("grid")
     if grid is not None and not isinstance(grid, CorrectionGrid):
         # Read and checked once, here; workers get it by path.
         options["grid"] = CorrectionGrid(grid)
-    _engine_options(options)  # every other option checked before any task runs
+    _core.check_options(**_engine_options(options))  # unknown keywords and bad values, before any task runs
     return options
 
 

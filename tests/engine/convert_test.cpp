@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coordinate_writer.h"
@@ -40,7 +41,7 @@ protected:
         ConversionRequest request;
         request.inputPath = input;
         request.outputPath = output;
-        request.threads = threads;
+        request.options.threads = threads;
         return ConvertFiles(request, files, recorder);
     }
 
@@ -57,7 +58,7 @@ TEST_F(ConvertFilesTest, ConvertsAndSaysDone) {
               "154999.984375, 462999.968750, 1 \r\n"
               "128409.898438, 445806.281250, 2 \r\n"
               "57624.441406, 335406.625000, -3 \r\n");
-    EXPECT_EQ(recordsRead, 3);
+    EXPECT_EQ(outcome.report.records, 3);
 }
 
 TEST(FormatRecordLine, FalseOriginLineIsThirtyFourBytes) {
@@ -83,7 +84,7 @@ TEST_F(ConvertFilesTest, EachWarningIsAParagraphOfTheDoneBox) {
                    "2 integer(s) beyond the 32-bit range written as the nearest (first: line 7)",
                    NoticeIcon::Information};
     EXPECT_EQ(recorder.boxes, std::vector<Box>{done});
-    EXPECT_EQ(recordsRead, 4);
+    EXPECT_EQ(outcome.report.records, 4);
 }
 
 TEST_F(ConvertFilesTest, AreaEdgesAndTheIntegerEndsAreNoWarning) {
@@ -100,7 +101,7 @@ TEST_F(ConvertFilesTest, InputThatCannotBeOpenedChangesNothing) {
     ConversionOutcome outcome = Convert("missing.csv", "out.txt");
     EXPECT_EQ(outcome.status, ConversionStatus::InputOpenFailed);
     EXPECT_EQ(recorder.boxes, std::vector<Box>{kOpenError});
-    EXPECT_EQ(recordsRead, 2) << "the count of the conversion before stays";
+    EXPECT_EQ(outcome.report.records, 0) << "no count of the conversion before";
     EXPECT_EQ(files.files["out.txt"], "keep me");
     EXPECT_EQ(files.outputsCreated, 1);
 }
@@ -145,27 +146,72 @@ TEST_F(ConvertFilesTest, ReadErrorLeavesTheOutputAlone) {
         EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(recorder.boxes, std::vector<Box>{kReadError});
         EXPECT_EQ(files.files["out.txt"], "keep me");
-        EXPECT_EQ(recordsRead, 0);
+        EXPECT_EQ(outcome.report.records, 0);
     }
 }
 
 TEST_F(ConvertFilesTest, EmptyInputGivesAnEmptyFile) {
     files.files["empty.csv"] = "";
     files.files["out.txt"] = "old";
-    Convert("empty.csv", "out.txt");
+    EXPECT_EQ(Convert("empty.csv", "out.txt").report.records, 0);
     EXPECT_EQ(recorder.boxes, std::vector<Box>{kDone});
     EXPECT_EQ(files.files["out.txt"], "");
-    EXPECT_EQ(recordsRead, 0);
 }
 
-TEST_F(ConvertFilesTest, ConvertButtonUsesThePathBuffers) {
-    files.files["in.csv"] = "53,6,8\n";
-    std::strcpy(inputPath, "in.csv");
-    std::strcpy(outputPath, "out.txt");
-    ConvertFiles(files, recorder);
-    EXPECT_EQ(recorder.boxes, std::vector<Box>{kDone});
-    EXPECT_EQ(files.files["out.txt"], "196139.250000, 557178.875000, 8 \r\n");
-    inputPath[0] = outputPath[0] = '\0';
-}
 
 }  // namespace
+
+// Two conversions at once, as the Python package runs them with the
+// interpreter lock released: each outcome is its own. One thread converts
+// while the other fails to open its input, again and again; a count kept
+// anywhere but in the outcome would leak from one into the other.
+TEST(ConvertFilesOnTwoThreads, EachOutcomeIsItsOwn) {
+    class Silent final : public Notifier {
+    public:
+        void Show(const Notice&) override {}
+    };
+    std::string input;
+    for (int i = 0; i < 20000; ++i) input += "52.1,5.2," + std::to_string(i) + "\n";
+    auto convert = [&](std::string& output) {
+        MemoryFiles files;
+        files.files["in.csv"] = input;
+        ConversionRequest request;
+        request.inputPath = "in.csv";
+        request.outputPath = "out.txt";
+        request.options.threads = 2;
+        Silent silent;
+        const std::int64_t records = ConvertFiles(request, files, silent).report.records;
+        output = files.files["out.txt"];
+        return records;
+    };
+    std::string expected;
+    ASSERT_EQ(convert(expected), 20000);
+
+    constexpr int kRounds = 20;
+    std::vector<std::int64_t> converted, failed;
+    std::vector<bool> sameOutput;
+    std::thread converting([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::string output;
+            converted.push_back(convert(output));
+            sameOutput.push_back(output == expected);
+        }
+    });
+    std::thread failing([&] {
+        for (int round = 0; round < kRounds * 50; ++round) {
+            MemoryFiles files;
+            ConversionRequest request;
+            request.inputPath = "missing.csv";
+            request.outputPath = "out.txt";
+            request.options.threads = 1;
+            Silent silent;
+            const ConversionOutcome outcome = ConvertFiles(request, files, silent);
+            failed.push_back(outcome.status == ConversionStatus::InputOpenFailed ? outcome.report.records : -1);
+        }
+    });
+    converting.join();
+    failing.join();
+    EXPECT_EQ(converted, std::vector<std::int64_t>(kRounds, 20000));
+    EXPECT_EQ(sameOutput, std::vector<bool>(kRounds, true));
+    EXPECT_EQ(failed, std::vector<std::int64_t>(kRounds * 50, 0));
+}

@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     }
 
     RemovePendingOutputsOnSignals();
-    const bool inputIsStdin = std::strcmp(line.input, "-") == 0;
-    const bool outputIsStdout = std::strcmp(line.output, "-") == 0;
+    // With --output-dir there are inputs and no INPUT or OUTPUT.
+    const bool inputIsStdin = line.input != nullptr && std::strcmp(line.input, "-") == 0;
+    const bool outputIsStdout = line.output != nullptr && std::strcmp(line.output, "-") == 0;
 
     ConversionRequest request;
     request.inputPath = inputIsStdin ? "standard input" : line.input;

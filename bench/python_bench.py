@@ -301,6 +301,13 @@ def main():
     with tempfile.TemporaryDirectory(prefix="wgs84rd-python-bench-") as work:
         cluster_rows = bench_cluster(work, args.cluster_rows, args.cluster_files, args.csv_runs)
         many_rows = bench_many_files(work, os.path.abspath(args.cli), args.small_files, args.csv_runs)
+    def seconds_of(rows, start):
+        return next(r[2] for r in rows if r[0].startswith(start))
+
+    files_ratio = seconds_of(cluster_rows, "convert_file, ") / seconds_of(cluster_rows, "convert_files, ")
+    frames_ratio = seconds_of(cluster_rows, "read_csv") / seconds_of(cluster_rows, "convert_files, ")
+    ranges_ratio = seconds_of(cluster_rows, "convert_file, one") / seconds_of(cluster_rows, "convert_files, one")
+    many_ratio = seconds_of(many_rows, "shell loop") / seconds_of(many_rows, "wgs84rd --csv --output-dir")
     cluster_report = "\n".join([
         f"## Files on a Dask cluster: {args.cluster_files} CSV files of {args.cluster_rows:,} rows, "
         f"medians of {args.csv_runs} run(s)",
@@ -310,9 +317,15 @@ def main():
         "",
         speed_table(cluster_rows),
         "",
+        f"Against the goals: convert_files on 4 workers is {files_ratio:.1f}× convert_file over the same files one "
+        f"after another (goal 3×) and {frames_ratio:.0f}× read_csv + add_rd + to_csv on the same cluster (goal 10×); "
+        f"the file in 4 ranges is {ranges_ratio:.1f}× one thread (goal 2.5×).",
+        "",
         f"## Many small files: {args.small_files:,} CSV files of 100 rows, medians of {args.csv_runs} run(s)",
         "",
         speed_table(many_rows),
+        "",
+        f"`--output-dir` is {many_ratio:.1f}× the shell loop (goal 5×).",
         "",
     ])
     if args.skip_arrays:

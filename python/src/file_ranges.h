@@ -16,7 +16,6 @@
 
 #include "conversion_options.h"
 #include "conversion_outcome.h"
-#include "record_format.h"
 
 class CorrectionGrid;
 

@@ -174,6 +174,32 @@ def test_a_glob_pattern_in_the_inputs_order(client, inputs, tmp_path):
     assert all((tmp_path / "out" / n).read_bytes() == inputs["plain.txt"][2] for n in ("a.txt", "b.txt", "c.txt"))
 
 
+def long_line_text(csv):
+    # A line longer than the converter holds of one, in the middle: the
+    # plain format converts its start, the CSV format refuses the file.
+    rows = ["lat,lon,id\n"] if csv else []
+    rows += [f"{51.0 + i * 1e-4:.6f},{4.0 + i * 1e-4:.6f},{i}\n" for i in range(8000)]
+    rows.insert(4000, "52.5,5.5," + "7" * (1 << 20) + "\n")
+    return "".join(rows)
+
+
+@pytest.mark.parametrize("csv", [False, True], ids=["plain", "csv"])
+def test_a_line_longer_than_the_converter_holds(client, tmp_path, csv):
+    source = tmp_path / "long.txt"
+    source.write_text(long_line_text(csv))
+    [result] = wgs84rd.dask.convert_files([source], tmp_path / "out", split_bytes=150_000, csv=csv)
+    if csv:
+        with pytest.raises(ValueError) as whole:
+            wgs84rd.convert_file(source, tmp_path / "whole.txt", csv=True)
+        assert isinstance(result.error, ValueError) and str(result.error) == str(whole.value)
+        assert "line 4001" in str(result.error)  # the whole file's line
+        assert os.listdir(tmp_path / "out") == []
+    else:
+        expected = wgs84rd.convert_file(source, tmp_path / "whole.txt")
+        assert result.error is None and (tmp_path / "out" / "long.txt").read_bytes() == (tmp_path / "whole.txt").read_bytes()
+        assert result.messages == expected.messages and result.lines == expected.lines
+
+
 def slow_down_tasks():
     # Runs on each worker: every task takes a while, so that one can be
     # killed while others are done and more wait.

@@ -196,6 +196,13 @@ def _input_paths(inputs: Union[PathLike, Iterable[PathLike]]) -> List[str]:
     return [os.fsdecode(os.fspath(path)) for path in inputs]
 
 
+def _same_file(a: str, b: str) -> bool:
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
 def _check_outputs(paths: List[str], output_dir: str) -> List[str]:
     """The output of each input, refusing outputs that would overwrite an
     input or each other."""
@@ -209,9 +216,10 @@ def _check_outputs(paths: List[str], output_dir: str) -> List[str]:
         if name in taken:
             raise ValueError(f"{taken[name]} and {path} would both be written to {os.path.join(output_dir, name)}")
         taken[name] = path
-        if os.path.realpath(os.path.dirname(path) or ".") == folder:
+        target = os.path.join(output_dir, name)
+        if os.path.realpath(os.path.dirname(path) or ".") == folder or _same_file(path, target):
             raise ValueError(f"{output_dir} holds the input {path}, which its output would replace")
-        targets.append(os.path.join(output_dir, name))
+        targets.append(target)
     return targets
 
 

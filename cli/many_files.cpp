@@ -11,7 +11,7 @@
 #include "convert.h"
 #include "exit_status.h"
 #include "files_progress.h"
-#include "input_hint.h"
+#include "hint_sentence.h"
 #include "options.h"
 #include "output_folder.h"
 #include "system_files.h"
@@ -127,7 +127,7 @@ private:
         const ConversionOutcome outcome = ConvertFiles(request, SystemFiles(), notifier);
         if (outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain) {
             const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-            if (hint.kind != InputHintKind::None) notifier.Add(hint.text, true);
+            if (hint.kind != InputHintKind::None) notifier.Add(HintSentence(hint), true);
         }
         progress_.FileDone(slot, outcome.bytesRead);
         if (!notifier.text.empty())

@@ -100,20 +100,24 @@ bool StartHasAll(const std::string& start, bool startIsWhole) {
 
 // A format started on the input's first bytes rather than on the range's:
 // the converter's call of Start takes nothing of the range, and writes
-// what the start writes only for the first range.
+// what the start writes only for the first range, as End writes what the
+// output ends with only for the last.
 class StartedFormat final : public RecordFormat {
 public:
     StartedFormat(RecordFormat& format, const RangeConversion& range) : format_(format), range_(range) {}
 
-    std::ptrdiff_t Start(const char*, const char*, bool, TextBuffer& out, PieceReport& report,
-                         FormatProblem& problem) override {
-        format_.maxHeldLine = maxHeldLine;
+    LongLines LongLineRule() const override { return format_.LongLineRule(); }
+    const char* BlankBytes() const override { return format_.BlankBytes(); }
+
+    std::ptrdiff_t Start(const char*, const char*, bool, TextBuffer& out, PieceReport& report, FormatProblem& problem,
+                         std::size_t maxHeldLine) override {
         TextBuffer unused;
         PieceReport unusedReport;
         const char* first = range_.start.data();
         const std::ptrdiff_t took =
             format_.Start(first, first + range_.start.size(), StartHasAll(range_.start, range_.startIsWhole),
-                          range_.writeStart ? out : unused, range_.writeStart ? report : unusedReport, problem);
+                          range_.writeStart ? out : unused, range_.writeStart ? report : unusedReport, problem,
+                          maxHeldLine);
         if (took == kNeedMoreInput) problem.code = FormatProblem::Code::StartTooLong;
         return took < 0 ? kFailed : 0;
     }
@@ -127,8 +131,14 @@ public:
         return format_.ConvertPiece(first, last, out, report);
     }
     bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report, FormatProblem& problem) const override {
-        return format_.ConvertLongLine(first, last, restHasText, out, report, problem);
+                         PieceReport& report) const override {
+        return format_.ConvertLongLine(first, last, restHasText, out, report);
+    }
+    std::int64_t OpenQuoteLine(const char* first, const char* last) const override {
+        return format_.OpenQuoteLine(first, last);
+    }
+    bool End(TextBuffer& out, PieceReport& report, FormatProblem& problem) override {
+        return !range_.writeEnd || format_.End(out, report, problem);
     }
 
 private:
@@ -155,7 +165,7 @@ bool FindStart(File& file, const ConversionOptions& options, const CorrectionGri
         PieceReport report;
         FormatProblem problem;
         took = setup->format().Start(held.data(), held.data() + size, StartHasAll(plan.start, plan.startIsWhole), out,
-                                     report, problem);
+                                     report, problem, kMaxHeldLine);
         if (took >= 0) return true;
         if (took != RecordFormat::kNeedMoreInput || size == held.size()) return false;
         size = std::min(size * 2, held.size());

@@ -7,7 +7,8 @@
 // before it). Each range's format is started on the same first bytes of
 // the input as a whole conversion's is, so that the separator, decimal mark
 // and columns it finds are the whole file's; only the first range writes
-// what that start writes (a byte-order mark, the header row).
+// what that start writes (a byte-order mark, the header row), and only
+// the last what the format ends an output with.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct RangeConversion {
     std::int64_t first = 0;   // the range: [first, last) of the input
     std::int64_t last = 0;
     bool writeStart = false;  // the first range: the output starts with what the start writes
+    bool writeEnd = false;    // the last range: the output ends with what the format ends it with
 };
 
 // Converts one range into its own output, which is put in place only when

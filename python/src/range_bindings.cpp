@@ -77,7 +77,7 @@ py::dict PlanRangesBinding(const std::string& input, int ranges, std::int64_t ra
 
 py::dict ConvertRangeBinding(const std::string& input, const std::string& output, const std::string& start,
                              bool startIsWhole, std::int64_t first, std::int64_t last, bool writeStart,
-                             const py::kwargs& keywords) {
+                             bool writeEnd, const py::kwargs& keywords) {
     const Grid* grid = nullptr;
     const ConversionOptions options = OptionsFromKeywords(keywords, grid);
     RangeConversion range;
@@ -88,6 +88,7 @@ py::dict ConvertRangeBinding(const std::string& input, const std::string& output
     range.first = first;
     range.last = last;
     range.writeStart = writeStart;
+    range.writeEnd = writeEnd;
     ConversionOutcome outcome;
     {
         py::gil_scoped_release release;
@@ -121,6 +122,7 @@ void DefineRangeFunctions(py::module_& m) {
     m.def("check_options", &CheckOptionsBinding);
     m.def("plan_ranges", &PlanRangesBinding, py::arg("input"), py::arg("ranges"), py::arg("range_bytes"));
     m.def("convert_range", &ConvertRangeBinding, py::arg("input"), py::arg("output"), py::arg("start"),
-          py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"));
+          py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"),
+          py::arg("write_end"));
     m.def("combine_reports", &CombineReports, py::arg("reports"), py::arg("csv"));
 }

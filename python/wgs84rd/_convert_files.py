@@ -119,11 +119,13 @@ def _plan(source: str, ranges: int, range_bytes: int, options: Dict[str, Any]) -
 
 
 def _convert_range(source: str, plan: Dict[str, Any], index: int, part: str, options: Dict[str, Any]) -> Dict[str, Any]:
-    first, last = plan["bounds"][index], plan["bounds"][index + 1]
-    if first == last and index > 0:
+    bounds = plan["bounds"]
+    first, last = bounds[index], bounds[index + 1]
+    ends = index + 2 == len(bounds)
+    if first == last and index > 0 and not ends:
         return {"converted": True, "part": None, "size": 0, "report": None}
     outcome = _core.convert_range(
-        os.fsencode(source), os.fsencode(part), plan["start"], plan["start_is_whole"], first, last, index == 0,
+        os.fsencode(source), os.fsencode(part), plan["start"], plan["start_is_whole"], first, last, index == 0, ends,
         **_engine_options(options),
     )
     converted = outcome["converted"]

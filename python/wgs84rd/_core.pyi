@@ -7,6 +7,9 @@ import numpy.typing as npt
 
 _Float64 = npt.NDArray[np.float64]
 
+__version__: str
+MAX_THREADS: int
+
 class Grid:
     def __init__(self, path: bytes) -> None: ...
     @property
@@ -22,6 +25,14 @@ def convert_file(input: bytes, output: bytes, **options: Any) -> Dict[str, Union
 def check_options(**options: Any) -> None: ...
 def plan_ranges(input: bytes, ranges: int, range_bytes: int, **options: Any) -> Dict[str, Any]: ...
 def convert_range(
-    input: bytes, output: bytes, start: bytes, start_is_whole: bool, first: int, last: int, write_start: bool, **options: Any
+    input: bytes,
+    output: bytes,
+    start: bytes,
+    start_is_whole: bool,
+    first: int,
+    last: int,
+    write_start: bool,
+    write_end: bool,
+    **options: Any,
 ) -> Dict[str, Any]: ...
 def combine_reports(reports: List[Dict[str, Any]], csv: bool) -> Dict[str, Union[int, List[str]]]: ...

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "csv_format.h"
+#include "csv_options.h"
 #include "transform_method.h"
 
 // The record formats a conversion reads and writes. A new format is a

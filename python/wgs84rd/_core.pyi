@@ -1,5 +1,6 @@
-# The compiled engine. Use the functions of the wgs84rd package: they
-# check, convert and broadcast the arguments these take as they are.
+# The compiled engine. Use the functions of the wgs84rd package: they turn
+# paths, grids and arrays into what these take; the options are checked here,
+# by the engine, by name.
 from typing import Any, Dict, List, Tuple, Union
 
 import numpy as np

@@ -21,3 +21,19 @@ class Grid:
 # decimal_comma, lat, lon.
 def transform(a: _Float64, b: _Float64, **options: Any) -> Tuple[_Float64, _Float64, int]: ...
 def convert_file(input: bytes, output: bytes, **options: Any) -> Dict[str, Union[str, int, List[str]]]: ...
+
+# Converting one input in byte ranges, by separate tasks (wgs84rd.dask.convert_files).
+def check_options(**options: Any) -> None: ...
+def plan_ranges(input: bytes, ranges: int, range_bytes: int, **options: Any) -> Dict[str, Any]: ...
+def convert_range(
+    input: bytes,
+    output: bytes,
+    start: bytes,
+    start_is_whole: bool,
+    first: int,
+    last: int,
+    write_start: bool,
+    write_end: bool,
+    **options: Any,
+) -> Dict[str, Any]: ...
+def combine_reports(reports: List[Dict[str, Any]], csv: bool) -> Dict[str, Union[int, List[str]]]: ...

@@ -13,7 +13,9 @@
 #include "convert.h"
 #include "correction_grid.h"
 #include "cpu_count.h"
-#include "input_hint.h"
+#include "exit_status.h"
+#include "hint_sentence.h"
+#include "many_files.h"
 #include "options.h"
 #include "progress.h"
 #include "system_files.h"
@@ -22,17 +24,6 @@ namespace {
 
 constexpr char kProgram[] = "wgs84rd";
 constexpr std::ptrdiff_t kHintBytes = 64 * 1024;
-
-enum ExitCode {
-    kExitConverted = 0,
-    kExitInputOpenFailed = 1,
-    kExitUsage = 2,
-    kExitInputReadFailed = 3,
-    kExitOutputWriteFailed = 4,
-};
-
-// The options the engine's sentences about an input name, as spelt here.
-const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
 
 class StderrNotifier final : public Notifier {
 public:
@@ -70,19 +61,6 @@ int FinishStandardOutput() {
     return kExitOutputWriteFailed;
 }
 
-int ExitCodeFor(const ConversionOutcome& outcome) {
-    switch (outcome.status) {
-        case ConversionStatus::Converted: return kExitConverted;
-        case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;
-        case ConversionStatus::OptionsDoNotFit: return kExitUsage;
-        case ConversionStatus::InputReadFailed:
-        case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
-        case ConversionStatus::OutputWriteFailed:
-        case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
-    }
-    return kExitOutputWriteFailed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,8 +74,9 @@ int main(int argc, char** argv) {
     }
 
     RemovePendingOutputsOnSignals();
-    const bool inputIsStdin = std::strcmp(line.input, "-") == 0;
-    const bool outputIsStdout = std::strcmp(line.output, "-") == 0;
+    // With --output-dir there are inputs and no INPUT or OUTPUT.
+    const bool inputIsStdin = line.input != nullptr && std::strcmp(line.input, "-") == 0;
+    const bool outputIsStdout = line.output != nullptr && std::strcmp(line.output, "-") == 0;
 
     ConversionRequest request;
     request.inputPath = inputIsStdin ? "standard input" : line.input;
@@ -135,6 +114,8 @@ int main(int argc, char** argv) {
         }
         request.grid = grid.get();
     }
+    if (line.outputDir != nullptr)
+        return ConvertManyFiles({line.inputs, line.outputDir, request.options, grid.get(), IsTerminal(stderr)});
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
@@ -147,7 +128,7 @@ int main(int argc, char** argv) {
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {
         const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
+        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, HintSentence(hint).c_str());
     }
     const std::string kept = TakeKeptOutput();
     if (!kept.empty())

@@ -8,7 +8,7 @@
 #include "csv_rows.h"
 #include "dialog_polynomial.h"
 #include "utf16_start.h"
-#include "number_double.h"
+#include "double_format.h"
 
 using csv::ByteSet;
 using csv::RowEnd;
@@ -48,6 +48,15 @@ std::ptrdiff_t Failed(FormatProblem& problem, FormatProblem::Code code, std::siz
 
 std::ptrdiff_t OutOfMemory(FormatProblem& problem) { return Failed(problem, FormatProblem::Code::NoMemoryForHeader); }
 
+// A first line none of whose cells is a latitude or longitude name, as a
+// line of numbers is.
+bool NamesNoCoordinate(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) {
+        if (csv::IsLatitudeName(cell) || csv::IsLongitudeName(cell)) return false;
+    }
+    return true;
+}
+
 // The line, counted from 1 at `rowFirst`, where the quoted cell still open
 // at `last` opened.
 std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separator) {
@@ -74,7 +83,8 @@ CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
     : options_(options), transform_(transform) {}
 
 std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
-                                PieceReport& report, FormatProblem& problem) {
+                                PieceReport& report, FormatProblem& problem, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
@@ -139,9 +149,20 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     } else {
         headerCells_ = 0;
     }
+    header_ = options_.header;
+    std::string latitudeChoice = options_.latitudeColumn;
+    std::string longitudeChoice = options_.longitudeColumn;
+    if (header_ && NamesNoCoordinate(header) && latitudeChoice.empty() && longitudeChoice.empty() &&
+        !options_.latitudeWithoutNames.empty() && !options_.longitudeWithoutNames.empty()) {
+        header_ = false;
+        headerCells_ = 0;
+        rowsStart = text;
+        latitudeChoice = options_.latitudeWithoutNames;
+        longitudeChoice = options_.longitudeWithoutNames;
+    }
 
-    if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
-                            latitude_, longitude_, problem))
+    if (!csv::ChooseColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, latitude_, longitude_,
+                            problem))
         return kFailed;
 
     // The decimal mark, from the first rows that end within the window.
@@ -178,7 +199,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     // The output's start: the byte-order mark, the header with the two new cells.
     std::string start;
     if (byteOrderMark) start.append(first, kByteOrderMarkLength);
-    if (options_.header) {
+    if (header_) {
         start.append(text, headerRow.textEnd);
         if (!headerRow.unclosedQuote) {
             start.push_back(separator_);
@@ -191,7 +212,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         if (headerRow.textEnd == last && !csv::IsLineBreak(last[-1])) report.lines += 1;  // no line end
     }
     if (!Append(out, start.data(), start.size())) return OutOfMemory(problem);
-    return (options_.header ? headerRow.next : text) - first;
+    return (header_ ? headerRow.next : text) - first;
 }
 
 const char* CsvFormat::CompleteRecordsEnd(const char* first, const char* last) const {
@@ -330,7 +351,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if (textLength > maxHeldLine) {
+        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
             break;
         }
@@ -381,12 +402,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     return true;
 }
 
-bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport& report,
-                                FormatProblem& problem) const {
-    if (RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
-        report.unclosedQuote.Note(LineOfOpenQuote(first, last, separator_));
-    problem.code = FormatProblem::Code::RowTooLong;
-    problem.line = 0;  // not known here
-    problem.bytes = static_cast<std::size_t>(last - first);
-    return false;
+std::int64_t CsvFormat::OpenQuoteLine(const char* first, const char* last) const {
+    if (!RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
+        return 0;
+    return LineOfOpenQuote(first, last, separator_);
 }

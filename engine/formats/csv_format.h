@@ -14,20 +14,9 @@
 #include <cstddef>
 #include <string>
 
+#include "csv_options.h"
 #include "point_transform.h"
 #include "record_format.h"
-
-struct CsvOptions {
-    char separator = 0;          // 0: comma, semicolon or tab, whichever the first line has most of
-    bool decimalComma = false;   // false: a comma when the separator is not one and the first rows use it
-    bool header = true;          // the first line names the columns
-    // A column: empty to find it by name in the header (lat, latitude,
-    // breedte, breedtegraad; lon, lng, long, longitude, lengte,
-    // lengtegraad; any case), all digits for its number (the first is 1),
-    // anything else for its name in the header (any case).
-    std::string latitudeColumn;
-    std::string longitudeColumn;
-};
 
 class CsvFormat final : public RecordFormat {
 public:
@@ -39,8 +28,11 @@ public:
     // header). Fails with Kind::Unreadable for UTF-16 text and a first line
     // over 1 MiB, with Kind::Usage when the columns cannot be found. A
     // header whose quote never closes is noted in report.unclosedQuote.
+    // Every byte of a row is kept, so a row longer than the held limit
+    // stops the conversion.
+    LongLines LongLineRule() const override { return LongLines::Refuse; }
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
-                         FormatProblem& problem) override;
+                         FormatProblem& problem, std::size_t maxHeldLine) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;
     void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
     // Counts `report.lines` and line numbers from the piece's start.
@@ -49,10 +41,9 @@ public:
     // numbers; report.unclosedQuote the line where a quote opened that
     // is still open at the end of the input (which ends the conversion).
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
-    // Always false: CSV keeps every byte of a row. Notes a quote still
-    // open in the held bytes in report.unclosedQuote.
-    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report, FormatProblem& problem) const override;
+    // The line, counting from 1 at `first`, where a quote still open at
+    // `last` opened; 0 when every quote in [first, last) is closed.
+    std::int64_t OpenQuoteLine(const char* first, const char* last) const override;
 
     // What Start found.
     char separator() const { return separator_; }
@@ -76,4 +67,6 @@ private:
     std::ptrdiff_t latitude_ = 0;
     std::ptrdiff_t longitude_ = 1;
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+    bool header_ = true;              // the first line is a header
+    std::size_t maxHeldLine_ = kMaxHeldLine;
 };

@@ -22,8 +22,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "double_scan.h"
 #include "exact_decimal.h"
-#include "number_double.h"
 #include "number_syntax.h"
 
 namespace csv {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "coordinate_writer.h"
 #include "line_parser.h"
 #include "utf16_start.h"
-#include "number_double.h"
+#include "double_format.h"
 #include "dialog_polynomial.h"
 #include "exact_decimal.h"
 
@@ -40,11 +41,12 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
 // worth a word, and adds its record (as read, before the transform) to
 // `records`.
 void ReadFloatLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
-                   PieceReport& report, CoordinateRecord* records, int& count) {
+                   bool longitudeFirst, PieceReport& report, CoordinateRecord* records, int& count) {
     const std::int64_t number = ++report.lines;
     LineFields<float> fields;
     const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
     if (kind == LineKind::Record) {
+        if (longitudeFirst) std::swap(fields.first, fields.second);
         if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(number);
         if (fields.zSaturated) report.saturated.Note(number);
         records[count++] = {fields.first, fields.second, fields.z};
@@ -72,7 +74,8 @@ bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, Pi
 }  // namespace
 
 std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer&, PieceReport&,
-                                 FormatProblem& problem) {
+                                 FormatProblem& problem, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     const std::size_t have = static_cast<std::size_t>(last - first);
     if (have < 2 && !atEnd) return kNeedMoreInput;
     // Read as bytes, UTF-16 text would be lines of nothing: an empty output
@@ -118,7 +121,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     if (transform_ == nullptr) {
         CoordinateRecord record;
         int count = 0;
-        ReadFloatLine(first, textLast, lineLast, cut, report, &record, count);
+        ReadFloatLine(first, textLast, lineLast, cut, longitudeFirst_, report, &record, count);
         return WriteFloatRecords(&record, count, out, report);
     }
 
@@ -130,6 +133,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         if (kind == LineKind::Skipped) report.skipped.Note(line);
         return true;
     }
+    if (longitudeFirst_) std::swap(fields.first, fields.second);
     double a, b;
     if (!transform_->Apply(fields.first, fields.second, a, b)) report.outsideGrid.Note(line);
     const bool reverse = transform_->options().reverse;
@@ -155,29 +159,29 @@ bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& s
 }
 
 bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
-    FormatProblem unused;
     auto convertLongLine = [&](const char* p, const LineBounds& line) {
-        const char* held = p + maxHeldLine;
+        const char* held = p + maxHeldLine_;
         const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
-        return ConvertLongLine(p, held, restHasText, out, report, unused);
+        return ConvertLongLine(p, held, restHasText, out, report);
     };
-    // Lines of the common shape are read in one pass (ReadCommonLine);
-    // the rest, and every line when lines are held to fewer bytes than it
-    // looks at, are found and read by the general rules.
-    const bool common = maxHeldLine >= static_cast<std::size_t>(kCommonLineWindow);
-    constexpr int kBatch = 64;
-    if (transform_ != nullptr) return ConvertDoubleLines(first, last, common, out, report);
-    // The line starts where ReadCommonLine may read all it needs.
-    const bool room = common && last - first >= kCommonLineBefore + kCommonLineReach;
-    const char* commonFirst = room ? first + kCommonLineBefore : last;
-    const char* commonLast = room ? last - kCommonLineReach : first;
+    // Lines of the common shape are read in one pass (ReadCommonLine) at
+    // the line starts where it may read all it needs; the rest, and every
+    // line when lines are held to fewer bytes than it looks at, are found
+    // and read by the general rules.
+    const bool common = maxHeldLine_ >= static_cast<std::size_t>(kCommonLineWindow) &&
+                        last - first >= kCommonLineBefore + kCommonLineReach;
+    const char* commonFirst = common ? first + kCommonLineBefore : last;
+    const char* commonLast = common ? last - kCommonLineReach : first;
+    if (transform_ != nullptr) return ConvertDoubleLines(first, last, commonFirst, commonLast, out, report);
 
     // The dialog program's conversion a batch of lines at a time: read,
     // then transform the batch's records together (the same operations on
     // each, so the same bits), then write them, each step in a tight loop.
+    constexpr int kBatch = 64;
     CoordinateRecord records[kBatch];
     std::uint64_t zTexts[kBatch];
     int zLengths[kBatch];
+    const int latitudeField = longitudeFirst_ ? 1 : 0;
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
@@ -186,8 +190,10 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
             CommonLine fields;
             float latitude, longitude;
             if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields) &&
-                exact_decimal::DecimalToFloat(fields.mantissa[0], fields.fractionDigits[0], latitude) &&
-                exact_decimal::DecimalToFloat(fields.mantissa[1], fields.fractionDigits[1], longitude)) {
+                exact_decimal::DecimalToFloat(fields.mantissa[latitudeField], fields.fractionDigits[latitudeField],
+                                              latitude) &&
+                exact_decimal::DecimalToFloat(fields.mantissa[1 - latitudeField],
+                                              fields.fractionDigits[1 - latitudeField], longitude)) {
                 const std::int64_t number = ++report.lines;
                 if (!InConversionArea(latitude, longitude)) report.outsideArea.Note(number);
                 zTexts[count] = fields.zText;
@@ -197,12 +203,12 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
                 continue;
             }
             line = FindLineEnd(p, last);
-            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
                 break;
             }
             zLengths[count] = 0;
-            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, report, records, count);
+            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, longitudeFirst_, report, records, count);
             p = line.next;
         }
         if (!WriteFloatRecords(records, count, out, report, zTexts, zLengths)) return false;
@@ -214,12 +220,12 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     return true;
 }
 
-bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool common, TextBuffer& out,
-                                    PieceReport& report) const {
-    FormatProblem unused;
+bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const char* commonFirst,
+                                    const char* commonLast, TextBuffer& out, PieceReport& report) const {
     const TransformOptions& options = transform_->options();
     const bool reverse = options.reverse;
     const int decimals = reverse ? 9 : 6;
+    const int firstField = longitudeFirst_ ? 1 : 0;
     // Forward by the polynomial, the lines read in one pass go through it
     // as a batch (PolynomialToRd on each, as Apply does for finite values);
     // every other record goes through Apply.
@@ -237,9 +243,10 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
         LineBounds line{};
         while (count < kBatch && p < last) {
             CommonLine fields;
-            if (common && ReadCommonLine(first, p, last, fields)) {
-                const double a = exact_decimal::DecimalToDouble(fields.mantissa[0], fields.fractionDigits[0]);
-                const double b = exact_decimal::DecimalToDouble(fields.mantissa[1], fields.fractionDigits[1]);
+            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields)) {
+                const double a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
+                const double b =
+                    exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
                 const std::int64_t number = ++report.lines;
                 if (!reverse && !InConversionArea(a, b)) report.outsideArea.Note(number);
                 firsts[count] = a;
@@ -254,7 +261,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
                 continue;
             }
             line = FindLineEnd(p, last);
-            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
                 break;
             }
@@ -266,6 +273,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
                 if (kind == LineKind::Skipped) report.skipped.Note(number);
                 continue;
             }
+            if (longitudeFirst_) std::swap(parsed.first, parsed.second);
             if (!reverse && !InConversionArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
             if (parsed.zSaturated) report.saturated.Note(number);
             firsts[count] = parsed.first;
@@ -285,13 +293,14 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
         }
         if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
         char* text = out.end();
-        for (int i = 0; i < count; ++i) text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], zTexts[i], zLengths[i], text);
+        for (int i = 0; i < count; ++i)
+            text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], zTexts[i], zLengths[i], text);
         out.size = static_cast<std::size_t>(text - out.data);
         report.records += count;
         if (longLine) {
-            const char* held = p + maxHeldLine;
+            const char* held = p + maxHeldLine_;
             const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
-            if (!ConvertLongLine(p, held, restHasText, out, report, unused)) return false;
+            if (!ConvertLongLine(p, held, restHasText, out, report)) return false;
             p = line.next;
         }
     }
@@ -299,7 +308,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, bool co
 }
 
 bool LineFormat::ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                                 PieceReport& report, FormatProblem&) const {
+                                 PieceReport& report) const {
     // The kept part holds no line end; a zero byte in it ends the text
     // there, and a number that runs to its end is cut.
     const char* zero = static_cast<const char*>(std::memchr(first, '\0', static_cast<std::size_t>(last - first)));

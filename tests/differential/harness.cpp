@@ -6,13 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "coordinate_writer.h"
 #include "exact_decimal.h"
 #include "line_format.h"
 #include "line_parser.h"
 #include "memory_files.h"
-#include "number_double.h"
+#include "double_format.h"
 #include "number_format.h"
 #include "number_scan.h"
 #include "parallel.h"
@@ -177,7 +178,7 @@ Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine
 Conversion EngineConversion(const std::string& input, const EngineSettings& settings) {
     MemorySource source(input, settings.readChunk);
     MemorySink sink;
-    LineFormat format;
+    LineFormat format{LineFormat::DialogValues{}};
     StreamOptions options;
     options.bytesPerWorker = settings.bytesPerWorker;
     options.maxHeldLine = settings.maxHeldLine;
@@ -251,27 +252,43 @@ std::string CommonLineDifference(const char* first, const char* p, const char* l
     return "";
 }
 
-// The plain format's double path one line at a time, as it was written
-// before lines were batched: ParseLine, PointTransform::Apply, FormatFixed
-// and FormatInteger. Empty when a line is longer than maxHeldLine (the
-// long-line rules are checked elsewhere).
-bool PreciseLinesByLine(const char* first, const char* last, std::size_t maxHeldLine, const PointTransform& transform,
-                        std::string& output, std::int64_t& records) {
+// The plain format one line at a time, as it was written before lines
+// were batched and read in one pass: ParseLine, the first two numbers
+// exchanged when longitude comes first, then for doubles
+// PointTransform::Apply, FormatFixed and FormatInteger, for the dialog's
+// values TransformToRd and FormatRecordLine. false when a line is longer
+// than maxHeldLine (the long-line rules are checked elsewhere).
+bool LinesOneByOne(const char* first, const char* last, std::size_t maxHeldLine, const PointTransform* transform,
+                   bool longitudeFirst, std::string& output, std::int64_t& records) {
     char buffer[2 * kMaxFixedDoubleLength + kMaxIntegerLength + 16];
     for (const char* p = first; p < last;) {
         const LineBounds bounds = FindLineEnd(p, last);
         if (static_cast<std::size_t>(bounds.lineLast - p) > maxHeldLine) return false;
-        LineFields<double> fields;
-        if (ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, fields) == LineKind::Record) {
-            double a, b;
-            transform.Apply(fields.first, fields.second, a, b);
-            const int decimals = transform.options().reverse ? 9 : 6;
-            char* out = FormatFixed(a, decimals, buffer);
-            out = static_cast<char*>(std::memcpy(out, ", ", 2)) + 2;
-            out = FormatFixed(b, decimals, out);
-            out = static_cast<char*>(std::memcpy(out, ", ", 2)) + 2;
-            out = FormatInteger(fields.z, out);
-            out = static_cast<char*>(std::memcpy(out, " \r\n", 3)) + 3;
+        char* out = buffer;
+        if (transform == nullptr) {
+            LineFields<float> fields;
+            if (ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, fields) == LineKind::Record) {
+                if (longitudeFirst) std::swap(fields.first, fields.second);
+                CoordinateRecord record{fields.first, fields.second, fields.z};
+                TransformToRd(&record, 1);
+                out = FormatRecordLine(record, buffer);
+            }
+        } else {
+            LineFields<double> fields;
+            if (ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, fields) == LineKind::Record) {
+                if (longitudeFirst) std::swap(fields.first, fields.second);
+                double a, b;
+                transform->Apply(fields.first, fields.second, a, b);
+                const int decimals = transform->options().reverse ? 9 : 6;
+                out = FormatFixed(a, decimals, buffer);
+                out = static_cast<char*>(std::memcpy(out, ", ", 2)) + 2;
+                out = FormatFixed(b, decimals, out);
+                out = static_cast<char*>(std::memcpy(out, ", ", 2)) + 2;
+                out = FormatInteger(fields.z, out);
+                out = static_cast<char*>(std::memcpy(out, " \r\n", 3)) + 3;
+            }
+        }
+        if (out != buffer) {
             output.append(buffer, out);
             ++records;
         }
@@ -280,28 +297,46 @@ bool PreciseLinesByLine(const char* first, const char* last, std::size_t maxHeld
     return true;
 }
 
+std::string OneByOneDifference(const char* first, const char* last, std::size_t maxHeldLine,
+                               const PointTransform* transform, bool longitudeFirst) {
+    std::string expected;
+    std::int64_t expectedRecords = 0;
+    if (!LinesOneByOne(first, last, maxHeldLine, transform, longitudeFirst, expected, expectedRecords)) return "";
+    std::unique_ptr<LineFormat> format =
+        transform != nullptr ? std::make_unique<LineFormat>(*transform, longitudeFirst)
+                             : std::make_unique<LineFormat>(LineFormat::DialogValues{}, longitudeFirst);
+    TextBuffer out;
+    PieceReport report;
+    {
+        // Start tells the format the held limit.
+        FormatProblem problem;
+        format->Start(first, first, false, out, report, problem, maxHeldLine);
+    }
+    if (!format->ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
+    const std::string actual(out.data == nullptr ? "" : out.data, out.size);
+    if (actual == expected && report.records == expectedRecords) return "";
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return std::string("ConvertPiece (") + (transform == nullptr ? "dialog values" : "doubles") +
+           (transform != nullptr && transform->options().reverse ? ", reverse" : "") +
+           (longitudeFirst ? ", longitude first" : "") + "), lines held to " + std::to_string(maxHeldLine) + ": " +
+           std::to_string(report.records) + " records, one by one " + std::to_string(expectedRecords) +
+           "; output differs at byte " + std::to_string(at) + ": " + Printable(actual.substr(at, 60)) +
+           " against " + Printable(expected.substr(at, 60)) + "\n";
+}
+
 }  // namespace
 
 std::string PreciseDifference(const char* first, const char* last, std::size_t maxHeldLine, bool reverse) {
     TransformOptions options;
     options.reverse = reverse;
     const PointTransform transform(options);
-    std::string expected;
-    std::int64_t expectedRecords = 0;
-    if (!PreciseLinesByLine(first, last, maxHeldLine, transform, expected, expectedRecords)) return "";
-    LineFormat format(&transform);
-    format.maxHeldLine = maxHeldLine;
-    TextBuffer out;
-    PieceReport report;
-    if (!format.ConvertPiece(first, last, out, report)) return "ConvertPiece (double): no memory\n";
-    const std::string actual(out.data == nullptr ? "" : out.data, out.size);
-    if (actual == expected && report.records == expectedRecords) return "";
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return std::string("ConvertPiece (double") + (reverse ? ", reverse" : "") + "), lines held to " +
-           std::to_string(maxHeldLine) + ": " + std::to_string(report.records) + " records, line by line " +
-           std::to_string(expectedRecords) + "; output differs at byte " + std::to_string(at) + ": " +
-           Printable(actual.substr(at, 60)) + " against " + Printable(expected.substr(at, 60)) + "\n";
+    for (bool longitudeFirst : {false, true}) {
+        std::string text = OneByOneDifference(first, last, maxHeldLine, &transform, longitudeFirst);
+        if (!text.empty()) return text;
+    }
+    // The dialog's values with longitude first (in the ordinary order PieceDifference checks them).
+    return reverse ? std::string() : OneByOneDifference(first, last, maxHeldLine, nullptr, true);
 }
 
 std::string FixedPairDifference(double first, double second, int decimals, char point) {
@@ -328,10 +363,14 @@ std::string PieceDifference(const char* first, const char* last, std::size_t max
     const ref::ReadResult read = ref::ReadText(first, input.size(), options);
     const Conversion expected = FromReference(read);
 
-    LineFormat format;
-    format.maxHeldLine = maxHeldLine;
+    LineFormat format{LineFormat::DialogValues{}};
     TextBuffer out;
     PieceReport report;
+    {
+        // Start tells the format the held limit.
+        FormatProblem problem;
+        format.Start(first, first, false, out, report, problem, maxHeldLine);
+    }
     if (!format.ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
     Conversion actual;
     actual.lines = report.lines;

@@ -62,10 +62,11 @@ std::string EngineDifference(const std::string& input, const Conversion& expecte
 std::string PieceDifference(const char* first, const char* last, std::size_t maxHeldLine);
 
 // [first, last) as one piece of the plain format with doubles (--precise,
-// or --reverse with `reverse`): the batched conversion against the same
-// lines converted one at a time by ParseLine, PointTransform::Apply,
-// FormatFixed and FormatInteger. "" as well when a line is longer than
-// maxHeldLine.
+// or --reverse with `reverse`), in both orders of latitude and longitude,
+// and without `reverse` also with the dialog's values and longitude
+// first: the batched conversion against the same lines converted one at
+// a time by ParseLine and the per-record steps. "" as well when a line is
+// longer than maxHeldLine.
 std::string PreciseDifference(const char* first, const char* last, std::size_t maxHeldLine, bool reverse);
 
 // FormatFixedPair against FormatFixed of each value, with `point` for the

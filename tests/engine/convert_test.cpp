@@ -150,6 +150,21 @@ TEST_F(ConvertFilesTest, ReadErrorLeavesTheOutputAlone) {
     }
 }
 
+TEST_F(ConvertFilesTest, ACancelledConversionLeavesTheOutput) {
+    std::string input;
+    for (int i = 0; i < 300000; ++i) input += "52.1,5.2," + std::to_string(i) + "\n";
+    files.files["in.csv"] = input;
+    files.files["out.txt"] = "keep me";
+    ConversionRequest request;
+    request.inputPath = "in.csv";
+    request.outputPath = "out.txt";
+    request.stream.cancelled = [] { return true; };
+    const ConversionOutcome outcome = ConvertFiles(request, files, recorder);
+    EXPECT_EQ(outcome.status, ConversionStatus::Cancelled);
+    EXPECT_EQ(outcome.report.records, 0);
+    EXPECT_EQ(files.files["out.txt"], "keep me");
+}
+
 TEST_F(ConvertFilesTest, EmptyInputGivesAnEmptyFile) {
     files.files["empty.csv"] = "";
     files.files["out.txt"] = "old";

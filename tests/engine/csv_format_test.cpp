@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "csv_rows.h"
+#include "memory_files.h"
+#include "stream_converter.h"
 #include "csv_test_driver.h"
 #include "memory_files.h"
 #include "stream_converter.h"
@@ -159,7 +161,7 @@ TEST(CsvFormat, EveryCutGivesTheWholeOutput) {
     PieceReport startReport;
     FormatProblem problem;
     const std::ptrdiff_t consumed =
-        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem);
+        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem, kMaxHeldLine);
     ASSERT_GT(consumed, 0) << Said(problem);
     const char* rows = input.data() + consumed;
     const char* last = input.data() + input.size();
@@ -215,7 +217,7 @@ TEST(CsvFormat, ALongRowOfQuotedCellsAtTheEndOfABlock) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem), 0);
+    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem, kMaxHeldLine), 0);
     for (std::size_t cut : {rows.size(), rows.size() - 3, firstRowEnd + 256 * 6 + 1, firstRowEnd + 1}) {
         const std::vector<char> block(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(format.CompleteRecordsEnd(block.data(), block.data() + block.size()), block.data() + firstRowEnd) << cut;
@@ -263,13 +265,54 @@ TEST(CsvStart, FindsSeparatorDecimalMarkAndColumns) {
         PieceReport report;
         FormatProblem problem;
         const std::ptrdiff_t consumed =
-            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem);
+            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine);
         ASSERT_GE(consumed, 0) << Said(problem);
         EXPECT_EQ(format.separator(), c.separator);
         EXPECT_EQ(format.decimalMark(), c.decimalMark);
         EXPECT_EQ(format.latitudeColumn(), c.latitude);
         EXPECT_EQ(format.longitudeColumn(), c.longitude);
     }
+}
+
+TEST(CsvFormat, AFirstLineNamingNoColumnIsDataWhenColumnsWithoutNamesAreGiven) {
+    // As the dialog program reads: a file whose first line names no
+    // latitude or longitude column converts as --no-header with the given
+    // columns; a header that names them is read by its names.
+    CsvOptions latitudeFirst;
+    latitudeFirst.latitudeWithoutNames = "1";
+    latitudeFirst.longitudeWithoutNames = "2";
+    CsvOptions longitudeFirst;
+    longitudeFirst.latitudeWithoutNames = "2";
+    longitudeFirst.longitudeWithoutNames = "1";
+    struct Case {
+        const char* name;
+        std::string input;
+        CsvOptions options;
+        CsvOptions sameAs;
+    };
+    const Case cases[] = {
+        {"numbers", "52,1551744;5,38720621;1\n52,37;4,89;2\n", latitudeFirst, Options(false, "1", "2")},
+        {"numbers, longitude first", "5.38720621,52.1551744,1\r\n4.89,52.37,2", longitudeFirst,
+         Options(false, "2", "1")},
+        {"a byte-order mark and quotes", "\xEF\xBB\xBF\"5.3\",\"52.1\"\n", longitudeFirst, Options(false, "2", "1")},
+        {"a header of other names is a skipped row", "x;y\n5,3;52,1\n", longitudeFirst, Options(false, "2", "1")},
+        {"a header naming the columns decides", "lat;lon;id\n52,1;5,3;1\n", longitudeFirst, Options()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvRun run = RunCsv(c.options, c.input, 7, 2);
+        const CsvRun wanted = RunCsv(c.sameAs, c.input);
+        ASSERT_TRUE(run.started) << static_cast<int>(run.problem.code);
+        ASSERT_TRUE(wanted.started) << static_cast<int>(wanted.problem.code);
+        EXPECT_EQ(run.output, wanted.output);
+        EXPECT_EQ(run.report.records, wanted.report.records);
+        EXPECT_EQ(run.report.skipped.count, wanted.report.skipped.count);
+        EXPECT_EQ(run.report.lines, wanted.report.lines);
+    }
+    // Without them such a first line is still the error it was; a header
+    // naming one of the two is a header, and the other is missing.
+    EXPECT_FALSE(RunCsv(Options(), "52.1,5.3\n").started);
+    EXPECT_FALSE(RunCsv(longitudeFirst, "id,Longitude,b\n1,5.3,52.1\n").started);
 }
 
 TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
@@ -284,7 +327,7 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem, kMaxHeldLine)) ==
            RecordFormat::kNeedMoreInput)
         ++have;
     ASSERT_EQ(consumed, 14);
@@ -378,17 +421,26 @@ TEST(CsvFormat, AQuoteNeverClosedIsRefusedAtTheLineItOpened) {
     }
 }
 
+// A row longer than the held limit stops the conversion with its line,
+// whether it ends inside a block or runs past every block read.
 TEST(CsvFormat, RefusesToShortenALongRow) {
-    CsvFormat format(CsvOptions{}, PolynomialTransform());
-    const std::string start = "lat,lon\n";
-    TextBuffer out;
-    PieceReport report;
-    FormatProblem problem;
-    ASSERT_GT(format.Start(start.data(), start.data() + start.size(), true, out, report, problem), 0);
-    const std::string row(3 << 20, 'x');
-    EXPECT_FALSE(format.ConvertLongLine(row.data(), row.data() + row.size(), true, out, report, problem));
-    EXPECT_EQ(KindOf(problem), ProblemKind::Unreadable);
-    EXPECT_NE(Said(problem).find("longer than 3 MiB"), std::string::npos) << Said(problem);
+    const std::string longRow(300, 'x');
+    for (const std::string& input : {"lat,lon\n52,5\n" + longRow + "\n52,5\n", "lat,lon\n52,5\n" + longRow}) {
+        for (std::size_t perWorker : {std::size_t{64}, kBytesPerWorker}) {
+            SCOPED_TRACE(std::to_string(input.size()) + " bytes, blocks of " + std::to_string(perWorker));
+            CsvFormat format(CsvOptions{}, PolynomialTransform());
+            MemorySource source(input);
+            MemorySink sink;
+            StreamOptions options;
+            options.maxHeldLine = 100;
+            options.bytesPerWorker = perWorker;
+            const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+            EXPECT_EQ(outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(Said(outcome.problem),
+                      "The row at line 3 is longer than 100 bytes; --csv keeps every row whole and cannot hold it (a "
+                      "quote that is never closed makes the rest of the file one row).");
+        }
+    }
 }
 
 // The RD cells never break the row: quoted when the separator could occur in them.

@@ -36,7 +36,10 @@ if [ -n "$base" ] && command -v valgrind >/dev/null 2>&1; then
     "$python" "$here/instructions.py" --ours "$native/wgs84rd" --base "$base" --work "$work" \
         --report "$instructions" --summary "${instructions%.md}.json" >/dev/null || instructions=""
 fi
-exec "$python" "$here/bench.py" ${base:+--base "$base"} ${instructions:+--instructions "$instructions"} \
+label="previous release"
+[ -n "$base" ] && label="previous release ($(cut -c1-7 "$(dirname "$base")/commit"))"
+exec "$python" "$here/bench.py" ${base:+--base "$base"} --base-label "$label" \
+    ${instructions:+--instructions "$instructions"} \
     --ours "$native/wgs84rd" \
     --plain "$native/bench/plain_loop" \
     --floor "$native/bench/read_write_floor" \

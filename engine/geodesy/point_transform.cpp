@@ -1,5 +1,7 @@
 #include "point_transform.h"
 
+#include <cmath>
+#include <limits>
 
 #include "correction_grid.h"
 #include "itrf_epoch.h"
@@ -11,6 +13,13 @@ PointTransform::PointTransform(const TransformOptions& options)
     : options_(options), itrfToEtrs_(ItrfToEtrf2000(options.hasEpoch ? options.epoch : 2010.0)) {}
 
 bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
+    // A coordinate that is no number has no position: NaN out, which every
+    // format writes as such and InConversionArea counts, rather than
+    // infinities sent through the iterations and the grid.
+    if (!std::isfinite(first) || !std::isfinite(second)) {
+        outFirst = outSecond = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
     if (options_.reverse) return Reverse(first, second, outFirst, outSecond);
     return Forward(first, second, outFirst, outSecond);
 }

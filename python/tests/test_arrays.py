@@ -141,6 +141,10 @@ def test_nan_and_infinity_in_nan_out():
         lat, lon = wgs84rd.from_rd([np.nan, 155000.0, 1e30], [463000.0, np.nan, 1e30], method=method)
         assert np.isnan(lat[:2]).all() and np.isnan(lon[:2]).all()
         assert not (np.isfinite(lat[2]) and np.isfinite(lon[2]) and 50 <= lat[2] <= 56)
+    infinities = [np.inf, -np.inf, 155000.0, 1e308]
+    for epoch in (None, 2025.0):
+        lat, lon = wgs84rd.from_rd(infinities, [463000.0, 463000.0, np.inf, -1e308], method="rigorous", epoch=epoch)
+        assert np.isnan(lat[:3]).all() and np.isnan(lon[:3]).all()
 
 
 @pytest.mark.parametrize(

@@ -97,6 +97,11 @@ expect "epoch: today's GNSS positions" 0 '^154999\.580546, 462999\.590428, 1 ' '
 expect "reverse reads our own output back" 0 '^52\.370215700, 4\.895167900, 2 ' '' -- --reverse rd.txt -
 "$tool" --method rigorous two.csv rigorous.txt
 expect "reverse, rigorous: back within a millimetre" 0 '^52\.15517440[0-9], 5\.38720621[0-9], 1 ' '' -- --reverse --method rigorous rigorous.txt -
+printf 'inf,463000,1\n-inf,463000,2\n1e999,463000,3\n' >infinite.txt
+for method in "--method rigorous" "--epoch 2025"; do
+    # shellcheck disable=SC2086
+    expect "reverse $method: no position for infinities, not a crash" 0 '^nan, nan, 3 ' '3 record\(s\) outside the area' -- --reverse $method infinite.txt -
+done
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb
 expect "grid file of the wrong kind" 1 '' 'bad\.gsb.*NTv2' -- --grid bad.gsb two.csv grid.txt

@@ -11,7 +11,7 @@
 
 #include "conversion_setup.h"
 #include "convert.h"
-#include "correction_grid.h"
+#include "grid_file.h"
 #include "cpu_count.h"
 #include "input_hint.h"
 #include "options.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<CorrectionGrid> grid;
     if (line.grid != nullptr) {
         std::string gridError;
-        grid = CorrectionGrid::Load(line.grid, gridError);
+        grid = LoadCorrectionGrid(files, line.grid, GridKind::BesselToEtrs, gridError);
         if (grid == nullptr) {
             std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
             return kExitInputOpenFailed;

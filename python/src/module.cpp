@@ -16,8 +16,10 @@
 #include "coordinate_record.h"
 #include "correction_grid.h"
 #include "file_conversion.h"
+#include "grid_file.h"
 #include "parallel.h"
 #include "point_transform.h"
+#include "system_files.h"
 #include "dialog_polynomial.h"
 
 namespace py = pybind11;
@@ -62,7 +64,7 @@ class Grid {
 public:
     explicit Grid(std::string path) : path_(std::move(path)) {
         std::string error;
-        grid_ = CorrectionGrid::Load(path_.c_str(), error);
+        grid_ = LoadCorrectionGrid(SystemFiles(), path_.c_str(), GridKind::BesselToEtrs, error);
         if (grid_ == nullptr) throw py::value_error(error);
     }
 

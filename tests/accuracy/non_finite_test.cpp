@@ -29,11 +29,8 @@ std::unique_ptr<CorrectionGrid> DatumGrid() {
     grid.latitudeStep = 0.1;
     grid.longitudeStep = 0.1;
     grid.shift = [](double lat, double lon, double& dLat, double& dLon) { DatumShift(lat, lon, 0.1, dLat, dLon); };
-    const std::string path = ScratchPath(".gsb");
-    WriteFile(path, NtV2Bytes({grid}));
     std::string error;
-    std::unique_ptr<CorrectionGrid> loaded = CorrectionGrid::Load(path.c_str(), error);
-    std::remove(path.c_str());
+    std::unique_ptr<CorrectionGrid> loaded = ParseGrid(NtV2Bytes({grid}), error);
     EXPECT_TRUE(loaded) << error;
     return loaded;
 }

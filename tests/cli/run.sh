@@ -105,6 +105,7 @@ done
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb
 expect "grid file of the wrong kind" 1 '' 'bad\.gsb.*NTv2' -- --grid bad.gsb two.csv grid.txt
+expect "a device as grid: refused at its first bytes" 1 '' '/dev/zero: is not an NTv2 grid file' -- --grid /dev/zero two.csv grid.txt
 [ -e grid.txt ] && verdict "a bad grid makes no output" "grid.txt exists" || verdict "a bad grid makes no output" ""
 expect "unknown method" 2 '' '--method takes polynomial or rigorous' -- --method exact two.csv x.txt
 expect "bad epoch" 2 '' '--epoch takes a year' -- --epoch soon two.csv x.txt

@@ -3,8 +3,10 @@
 // values, the dialog program's numbers) is rd_transform.h, not this.
 #pragma once
 
-#include "helmert.h"
-#include "rigorous_rd.h"
+#include <memory>
+#include <vector>
+
+#include "transform_step.h"
 
 class CorrectionGrid;
 
@@ -21,23 +23,24 @@ struct TransformOptions {
     double epoch = 0.0;
 };
 
-// The methods, forward (latitude, longitude to RD):
-// - Polynomial: PolynomialToRd in double; latitude and longitude are WGS84
-//   as it was around 2000 (the polynomial's origin is 0.3 m from ETRS89).
-//   The grid and the epoch are not used with it.
-// - Rigorous: latitude and longitude are ETRS89 (or, with an epoch,
-//   ITRF2014 at that epoch, moved to ETRF2000 first); Amersfoort to
-//   ETRS89 (EPSG:9281) inverted and RD's projection. With a grid, the
-//   grid's inverse shift takes ETRS89 to Bessel instead of the datum
-//   transformation (EPSG:9282), where the grid holds the point.
-// Reverse runs the same steps backwards: the polynomial by Newton's method
-// on PolynomialToRd, the similarity and the grid inverted exactly.
+// The methods, forward (latitude, longitude to RD), as steps:
+// - Polynomial: the polynomial step; latitude and longitude are WGS84 as it
+//   was around 2000 (the polynomial's origin is 0.3 m from ETRS89). The
+//   grid and the epoch are not used with it.
+// - Rigorous: [ITRF2014 at the epoch to ETRF2000,] the similarity ETRS89
+//   to Bessel (EPSG:9281 inverted) or, with a grid, the grid's inverse
+//   shift (EPSG:9282) falling back on that similarity where the grid does
+//   not hold the point, then RD's projection.
+// Reverse runs the same steps backwards, each by its inverse: the
+// polynomial by Newton's method, the similarity and the grid exactly.
 //
 // Constructed once; Apply is const and allocates nothing, so any number of
 // threads may share one PointTransform. The grid must outlive it.
 class PointTransform {
 public:
     explicit PointTransform(const TransformOptions& options);
+    PointTransform(const PointTransform&) = delete;
+    PointTransform& operator=(const PointTransform&) = delete;
 
     // Forward: (latitude, longitude) in degrees to (x, y) in metres.
     // Reverse: (x, y) to (latitude, longitude). Returns false when the
@@ -45,18 +48,18 @@ public:
     // The answers are meant for InConversionArea: check it on the input's
     // latitude and longitude forward and on the output's in reverse. Far
     // outside, the outputs are numbers without meaning or NaN (where the
-    // polynomial has no inverse), which InConversionArea refuses.
+    // polynomial has no inverse), which InConversionArea refuses. A
+    // coordinate that is not finite gives NaN.
     bool Apply(double first, double second, double& outFirst, double& outSecond) const;
 
     const TransformOptions& options() const { return options_; }
 
 private:
-    bool Forward(double latitude, double longitude, double& x, double& y) const;
-    bool Reverse(double x, double y, double& latitude, double& longitude) const;
-
     TransformOptions options_;
-    RigorousRd rigorous_;
-    Helmert itrfToEtrs_;  // at options_.epoch, when options_.hasEpoch
+    // In forward order; Reverse runs them backwards by their inverses.
+    std::vector<std::unique_ptr<TransformStep>> steps_;
+    // A step that another stands in for (the similarity behind a grid).
+    std::vector<std::unique_ptr<TransformStep>> fallbacks_;
 };
 
 // The area the conversions are made for: latitude 50 to 56, longitude 2 to 8.

@@ -31,25 +31,27 @@ enum ExitCode {
     kExitOutputWriteFailed = 4,
 };
 
+// The options the engine's sentences about an input name, as spelt here.
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
+
 class StderrNotifier final : public Notifier {
 public:
-    explicit StderrNotifier(ProgressMeter& meter) : meter_(meter) {}
+    StderrNotifier(ProgressMeter& meter, RowWord rowWord) : meter_(meter), rowWord_(rowWord) {}
 
     void Show(const Notice& notice) override {
         meter_.Finish();
-        if (notice.kind == NoticeKind::Done) {
+        if (notice.outcome->status == ConversionStatus::Converted) {
             // "File Convert" goes without saying; the sentences after it do not.
-            for (const std::string& sentence : ReportSentences(*notice.report, rowWord))
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_))
                 std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
             return;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, FailureLine(notice).c_str());
     }
 
-    RowWord rowWord = RowWord::Lines;
-
 private:
     ProgressMeter& meter_;
+    RowWord rowWord_;
 };
 
 int UsageError(const std::string& message) {
@@ -62,10 +64,11 @@ int ExitCodeFor(const ConversionOutcome& outcome) {
     switch (outcome.status) {
         case ConversionStatus::Converted: return kExitConverted;
         case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;
-        case ConversionStatus::InputReadFailed: return kExitInputReadFailed;
-        case ConversionStatus::InputFormatFailed:
-            return outcome.problem.kind == FormatProblem::Kind::Usage ? kExitUsage : kExitInputReadFailed;
-        case ConversionStatus::OutputWriteFailed: return kExitOutputWriteFailed;
+        case ConversionStatus::OptionsDoNotFit: return kExitUsage;
+        case ConversionStatus::InputReadFailed:
+        case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
+        case ConversionStatus::OutputWriteFailed:
+        case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
     }
     return kExitOutputWriteFailed;
 }
@@ -92,7 +95,9 @@ int main(int argc, char** argv) {
     ConversionRequest request;
     request.inputPath = inputIsStdin ? "standard input" : line.input;
     request.outputPath = outputIsStdout ? "standard output" : line.output;
-    request.threads = line.threads != 0 ? line.threads : AvailableProcessors();
+    request.options = line.options;
+    if (!request.options.threads) request.options.threads = AvailableProcessors();
+    request.words = &kCommandLineWords;
 
     FileAccess& files = SystemFiles();
     std::unique_ptr<ByteSource> standardInput;
@@ -114,31 +119,15 @@ int main(int argc, char** argv) {
     // The grid first: a missing or broken grid file stops everything
     // before the input is read or the output touched.
     std::unique_ptr<CorrectionGrid> grid;
-    if (line.grid != nullptr) {
+    if (!line.options.grid.empty()) {
         std::string gridError;
-        grid = LoadCorrectionGrid(files, line.grid, GridKind::BesselToEtrs, gridError);
+        grid = LoadCorrectionGrid(files, line.options.grid.c_str(), GridKind::BesselToEtrs, gridError);
         if (grid == nullptr) {
             std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
             return kExitInputOpenFailed;
         }
+        request.grid = grid.get();
     }
-
-    ConversionOptions options;
-    options.precise = line.precise;
-    options.reverse = line.reverse;
-    options.rigorous = line.rigorous;
-    options.grid = grid.get();
-    options.hasEpoch = line.hasEpoch;
-    options.epoch = line.epoch;
-    options.csv = line.csv;
-    options.csvOptions.separator = line.separator;
-    options.csvOptions.decimalComma = line.decimalComma;
-    options.csvOptions.header = !line.noHeader;
-    if (line.latColumn != nullptr) options.csvOptions.latitudeColumn = line.latColumn;
-    if (line.lonColumn != nullptr) options.csvOptions.longitudeColumn = line.lonColumn;
-    ConversionSetup setup(options);
-    request.format = &setup.format();
-    request.rowWord = setup.rowWord();
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
@@ -146,11 +135,10 @@ int main(int argc, char** argv) {
     ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
-    StderrNotifier notifier(meter);
-    notifier.rowWord = request.rowWord;
+    StderrNotifier notifier(meter, RowWordOf(line.options.format));
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
-    if (outcome.status == ConversionStatus::Converted && !line.csv) {
+    if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {
         const InputHint hint = SniffInput(start.data(), start.data() + start.size());
         if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
     }

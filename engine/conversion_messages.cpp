@@ -1,5 +1,7 @@
 #include "conversion_messages.h"
 
+#include <cstring>
+
 #include "number_format.h"
 
 namespace {
@@ -10,6 +12,49 @@ std::string Count(std::int64_t value) {
 }
 
 std::string FirstLine(const LineTally& tally) { return "first: line " + Count(tally.firstLine) + ")"; }
+
+std::string Size(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 20)) return Count(static_cast<std::int64_t>(bytes >> 20)) + " MiB";
+    return Count(static_cast<std::int64_t>(bytes)) + " bytes";
+}
+
+// A header cell or a chosen name in a sentence: printable, and not endless.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (shown.size() >= 40) {
+            shown += "...";
+            break;
+        }
+        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
+    return "\"" + shown + "\"";
+}
+
+std::string ListColumns(const std::vector<std::string>& header) {
+    std::string list = "the header has " + std::to_string(header.size()) +
+                       (header.size() == 1 ? " column: " : " columns: ");
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (i == 30) {
+            list += ", ...";
+            break;
+        }
+        if (i > 0) list += ", ";
+        list += std::to_string(i + 1) + " " + Shown(header[i]);
+    }
+    return list;
+}
+
+std::string Column(std::ptrdiff_t index, const std::vector<std::string>& header) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    return std::to_string(i + 1) + " " + Shown(i < header.size() ? header[i] : std::string());
+}
+
+std::string KeepsRowsWhole(const OptionWords& words) {
+    return std::string("; ") + words.csv +
+           " keeps every row whole and cannot hold it (a quote that is never closed makes the rest of the file "
+           "one row).";
+}
 
 }  // namespace
 
@@ -53,4 +98,97 @@ std::string DoneText(const PieceReport& report, RowWord word) {
     std::string text = "File Convert";
     for (const std::string& sentence : ReportSentences(report, word)) text += "\n\n" + sentence;
     return text;
+}
+
+std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words) {
+    using Code = FormatProblem::Code;
+    const bool latitude = problem.column == FormatProblem::Column::Latitude;
+    const std::string option = latitude ? words.latitude : words.longitude;
+    const std::string what = latitude ? "latitude" : "longitude";
+    const std::string howToName =
+        std::string("Name the columns lat and lon (latitude, longitude, breedte and lengte do too), or choose them "
+                    "with ") +
+        words.bothColumns + " (a name from the header or a column number, the first is 1).";
+    switch (problem.code) {
+    case Code::None: return {};
+    case Code::Utf16:
+        return std::string("The input is UTF-16 text, which ") + words.csv +
+               " does not read. Save it as UTF-8 (in Excel: \"CSV UTF-8 (comma delimited)\") and convert that.";
+    case Code::FirstLineTooLong:
+        return "The first line is longer than " + Size(problem.bytes) + " (is a quote never closed?); " + words.csv +
+               " needs it whole to find the separator.";
+    case Code::HeaderTooLong:
+        return "The header line is longer than " + Size(problem.bytes) + " (is a quote never closed?); " +
+               words.csv + " needs it whole to find the columns.";
+    case Code::StartTooLong: return "The start of the input is longer than a line may be.";
+    case Code::RowTooLong:
+        if (problem.line == 0) return "A row is longer than " + Size(problem.bytes) + KeepsRowsWhole(words);
+        return "The row at line " + Count(problem.line) + " is longer than " +
+               Count(static_cast<std::int64_t>(problem.bytes)) + " bytes" + KeepsRowsWhole(words);
+    case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
+    case Code::NoColumnsFound:
+        return "No latitude and longitude columns found: " + ListColumns(problem.header) + ". " + howToName;
+    case Code::ColumnNotFound:
+        return "No " + what + " column found: " + ListColumns(problem.header) + ". " + howToName;
+    case Code::ColumnAmbiguous:
+        return "More than one column could be the " + what + ": " + Column(problem.candidates[0], problem.header) +
+               " and " + Column(problem.candidates[1], problem.header) + "; choose one with " + option +
+               words.valueJoin + words.placeholder + ".";
+    case Code::NoSuchColumn:
+        return option + words.valueJoin + Shown(problem.choice) + ": no such column; " + ListColumns(problem.header) +
+               ".";
+    case Code::ColumnPastHeader:
+        return option + words.valueJoin + problem.choice + ": " + ListColumns(problem.header) + ".";
+    case Code::ColumnNumberTooLarge:
+        return option + words.valueJoin + problem.choice + ": there are not that many columns.";
+    case Code::ColumnsNeeded:
+        return std::string("Without a header line the columns must be given: ") + words.bothColumns +
+               " with column numbers (the first column is 1).";
+    case Code::ColumnNumberNeeded:
+        return option + words.valueJoin + Shown(problem.choice) +
+               ": without a header line columns are given by number (the first column is 1).";
+    case Code::SameColumn:
+        return "The latitude and the longitude are the same column (" + std::to_string(problem.candidates[0] + 1) +
+               "); choose them with " + words.bothColumns + ".";
+    }
+    return {};
+}
+
+std::string OutcomeText(const ConversionOutcome& outcome, RowWord word, const OptionWords& words) {
+    switch (outcome.status) {
+    case ConversionStatus::Converted: return DoneText(outcome.report, word);
+    case ConversionStatus::InputOpenFailed: return "Error opening file";
+    case ConversionStatus::InputReadFailed: return "Error reading file";
+    case ConversionStatus::InputUnreadable:
+    case ConversionStatus::OptionsDoNotFit: return FormatProblemText(outcome.problem, words);
+    case ConversionStatus::OutputWriteFailed: return "Error writing to file";
+    case ConversionStatus::Cancelled: return "Conversion cancelled";
+    }
+    return {};
+}
+
+const char* OutcomePath(const ConversionOutcome& outcome, const char* inputPath, const char* outputPath) {
+    switch (outcome.status) {
+    case ConversionStatus::InputOpenFailed:
+    case ConversionStatus::InputReadFailed: return inputPath;
+    case ConversionStatus::InputUnreadable:
+    case ConversionStatus::OptionsDoNotFit:
+    case ConversionStatus::Cancelled: return nullptr;
+    case ConversionStatus::Converted:
+    case ConversionStatus::OutputWriteFailed: return outputPath;
+    }
+    return nullptr;
+}
+
+std::string FailureLine(const std::string& text, const char* path, int systemError) {
+    std::string line = text;
+    if (path != nullptr && path[0] != '\0') {
+        line += ": ";
+        line += path;
+    }
+    if (systemError != 0) {
+        line += ": ";
+        line += std::strerror(systemError);
+    }
+    return line;
 }

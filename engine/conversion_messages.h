@@ -1,14 +1,27 @@
 // The sentences that tell the user how a conversion went, the same in the
-// dialog program's "Done!" box and on the command line's stderr.
+// dialog program's "Done!" box, on the command line's stderr and in the
+// Python package's exceptions. Where a sentence names an option, each face
+// gives its own name for it (OptionWords).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "conversion_outcome.h"
 #include "record_format.h"
 
 enum class RowWord { Lines, Rows };  // plain lines, or rows of a CSV file
+
+// How a face names the options the sentences about an input mention.
+struct OptionWords {
+    const char* csv;          // the CSV format: "--csv", "csv=True"
+    const char* latitude;     // the latitude column: "--lat", "lat"
+    const char* longitude;    // "--lon", "lon"
+    const char* valueJoin;    // between an option and its value: " ", "="
+    const char* placeholder;  // a column still to be chosen: "COL", ""
+    const char* bothColumns;  // both columns to be chosen: "--lat COL --lon COL", "lat= and lon="
+};
 
 // One sentence per thing worth a word, in this order, each empty when its
 // count is 0: skipped lines, records outside the area, saturated
@@ -23,3 +36,19 @@ std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word
 
 // "File Convert", then each sentence that applies as a paragraph of its own.
 std::string DoneText(const PieceReport& report, RowWord word = RowWord::Lines);
+
+// Why a format could not read the input, as a whole sentence.
+std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words);
+
+// What the dialog program's box says for an outcome: "File Convert" and
+// the report, "Error opening file", "Error reading file", "Error writing
+// to file", or the format's problem.
+std::string OutcomeText(const ConversionOutcome& outcome, RowWord word, const OptionWords& words);
+
+// The file an outcome concerns: the input for a failed open or read, the
+// output for a failed write or a conversion, nullptr for a format problem.
+const char* OutcomePath(const ConversionOutcome& outcome, const char* inputPath, const char* outputPath);
+
+// A failure as one line of text: the text, the file concerned and the
+// system's reason, "Error opening file: in.csv: No such file or directory".
+std::string FailureLine(const std::string& text, const char* path, int systemError);

@@ -1,11 +1,13 @@
 // What the CSV format finds at the start of an input: the separator, the
 // header's column names, the latitude and longitude columns and the
-// decimal mark; and the messages for when they cannot be found.
+// decimal mark; and the problems for when they cannot be found.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "format_problem.h"
 
 namespace csv {
 
@@ -24,11 +26,11 @@ bool IsLongitudeName(const std::string& text);  // lon, lng, long, longitude, le
 // The latitude and longitude columns (from 0) from the options' column
 // choices (empty: by name; all digits: a number from 1; otherwise a name
 // from the header, any case) and the header's cells (nullptr when the
-// input has no header). false with a message for the user when they
-// cannot be had.
+// input has no header). false with `problem` filled in when they cannot
+// be had.
 bool ChooseColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
-                   std::string& message);
+                   FormatProblem& problem);
 
 // Decides the decimal mark from the latitude and longitude cells of the
 // first rows: counts cells that are a number only when read with a comma,

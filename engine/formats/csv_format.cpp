@@ -37,16 +37,13 @@ bool Append(TextBuffer& out, const char* first, std::size_t size) {
     return true;
 }
 
-std::ptrdiff_t OutOfMemory(FormatProblem& problem) {
-    problem.kind = FormatProblem::Kind::Unreadable;
-    problem.message = "Not enough memory for the header line.";
+std::ptrdiff_t Failed(FormatProblem& problem, FormatProblem::Code code, std::size_t bytes = 0) {
+    problem.code = code;
+    problem.bytes = bytes;
     return RecordFormat::kFailed;
 }
 
-std::string Size(std::size_t bytes) {
-    if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
+std::ptrdiff_t OutOfMemory(FormatProblem& problem) { return Failed(problem, FormatProblem::Code::NoMemoryForHeader); }
 
 }  // namespace
 
@@ -62,11 +59,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     // range, with a zero byte in the first two. UTF-8 has neither.
     if (StartsWith(first, last, "\xFF\xFE", 2) || StartsWith(first, last, "\xFE\xFF", 2) ||
         (size >= 2 && (first[0] == '\0' || first[1] == '\0'))) {
-        problem.kind = FormatProblem::Kind::Unreadable;
-        problem.message =
-            "The input is UTF-16 text, which --csv does not read. Save it as UTF-8 (in Excel: "
-            "\"CSV UTF-8 (comma delimited)\") and convert that.";
-        return kFailed;
+        return Failed(problem, FormatProblem::Code::Utf16);
     }
     const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
     const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
@@ -76,11 +69,6 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     }
 
     // The first line: the separator and the header.
-    if (options_.separator == '"' || options_.separator == '\r' || options_.separator == '\n') {
-        problem.kind = FormatProblem::Kind::Usage;
-        problem.message = "--separator: a quote or a line break cannot separate cells.";
-        return kFailed;
-    }
     separator_ = options_.separator != 0 ? options_.separator : ',';
     if (options_.separator == 0) {
         // The first row's end as far as the separator is not known yet: a
@@ -101,12 +89,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
             cellStart = *end == ',' || *end == ';' || *end == '\t';
         }
         if (end == last && !atEnd) {
-            if (size > kMaxHeaderBytes) {
-                problem.kind = FormatProblem::Kind::Unreadable;
-                problem.message = "The first line is longer than " + Size(kMaxHeaderBytes) +
-                                  " (is a quote never closed?); --csv needs it whole to find the separator.";
-                return kFailed;
-            }
+            if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::FirstLineTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
         }
         separator_ = csv::DetectSeparator(text, end);
@@ -125,12 +108,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         const bool complete = atEnd || (headerRow.textEnd != last &&
                                         !(*headerRow.textEnd == '\r' && headerRow.textEnd + 1 == last));
         if (!complete) {
-            if (size > kMaxHeaderBytes) {
-                problem.kind = FormatProblem::Kind::Unreadable;
-                problem.message = "The header line is longer than " + Size(kMaxHeaderBytes) +
-                                  " (is a quote never closed?); --csv needs it whole to find the columns.";
-                return kFailed;
-            }
+            if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::HeaderTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
         }
         headerCells_ = headerRow.cells;
@@ -139,13 +117,9 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         headerCells_ = 0;
     }
 
-    std::string message;
     if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
-                            latitude_, longitude_, message)) {
-        problem.kind = FormatProblem::Kind::Usage;
-        problem.message = message;
+                            latitude_, longitude_, problem))
         return kFailed;
-    }
 
     // The decimal mark, from the first rows that end within the window.
     if (options_.decimalComma) {
@@ -374,9 +348,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
 
 bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
                                 FormatProblem& problem) const {
-    problem.kind = FormatProblem::Kind::Unreadable;
-    problem.message = "A row is longer than " + Size(static_cast<std::size_t>(last - first)) +
-                      "; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the "
-                      "rest of the file one row).";
+    problem.code = FormatProblem::Code::RowTooLong;
+    problem.line = 0;  // not known here
+    problem.bytes = static_cast<std::size_t>(last - first);
     return false;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format_problem.h"
 #include "text_buffer.h"
 
 // How often something happened, and the line where it first did.
@@ -46,18 +47,6 @@ struct PieceReport {
         lines += later.lines;
         records += later.records;
     }
-};
-
-// Why a format cannot read an input at all. The message is a whole
-// sentence for the user, without the program's name.
-struct FormatProblem {
-    enum class Kind {
-        None,
-        Usage,       // the options do not fit the input (columns not found): exit 2
-        Unreadable,  // the input is not text we read (UTF-16, a row too long): exit 3
-    };
-    Kind kind = Kind::None;
-    std::string message;
 };
 
 // Lines longer than this are read as their first kMaxHeldLine bytes (see

@@ -12,6 +12,7 @@
 #include "conversion_setup.h"
 #include "convert.h"
 #include "grid_file.h"
+#include "nsgi_grids.h"
 #include "cpu_count.h"
 #include "input_hint.h"
 #include "options.h"
@@ -36,13 +37,14 @@ const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "-
 
 class StderrNotifier final : public Notifier {
 public:
-    StderrNotifier(ProgressMeter& meter, RowWord rowWord) : meter_(meter), rowWord_(rowWord) {}
+    StderrNotifier(ProgressMeter& meter, RowWord rowWord, ConversionArea area)
+        : meter_(meter), rowWord_(rowWord), area_(area) {}
 
     void Show(const Notice& notice) override {
         meter_.Finish();
         if (notice.outcome->status == ConversionStatus::Converted) {
             // "File Convert" goes without saying; the sentences after it do not.
-            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_))
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_, area_))
                 std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
             return;
         }
@@ -52,6 +54,7 @@ public:
 private:
     ProgressMeter& meter_;
     RowWord rowWord_;
+    ConversionArea area_;
 };
 
 int UsageError(const std::string& message) {
@@ -84,7 +87,11 @@ int main(int argc, char** argv) {
         return kExitConverted;
     }
     if (line.version) {
-        std::printf("%s %s\n", kProgram, WGS84RD_VERSION);
+        std::printf("%s %s\n"
+                    "Built-in grids of RDNAPTRANS 2018 (rdcorr2018.gsb, nlgeo2018.gtx, rdtrans2018.gsb,\n"
+                    "naptrans2018.gtx): source NSGI (Kadaster, Rijkswaterstaat, Hydrographic Service),\n"
+                    "licence Creative Commons Attribution 4.0 (CC BY 4.0).\n",
+                    kProgram, WGS84RD_VERSION);
         return kExitConverted;
     }
 
@@ -129,13 +136,22 @@ int main(int argc, char** argv) {
         request.grid = grid.get();
     }
 
+    if (line.options.method == TransformMethod::Rdnaptrans) {
+        std::string nsgiError;
+        request.nsgi = BuiltInNsgiGrids(nsgiError);
+        if (request.nsgi == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, nsgiError.c_str());
+            return kExitInputOpenFailed;
+        }
+    }
+
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
     const bool showProgress = IsTerminal(stderr) && !(outputIsStdout && IsTerminal(stdout));
     ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
-    StderrNotifier notifier(meter, RowWordOf(line.options.format));
+    StderrNotifier notifier(meter, RowWordOf(line.options.format), AreaOf(MethodOf(line.options)));
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {

@@ -52,6 +52,10 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     case Code::ColumnsNotPaired: return "--lat and --lon go together";
     case Code::SeparatorNotAllowed: return SeparatorSentence(line.separatorText);
     case Code::ColumnZero: return std::string(problem.latitude ? "--lat" : "--lon") + " 0: columns count from 1.";
+    case Code::HeightsNeedRdnaptrans: return "--heights needs --method rdnaptrans (NAP heights come with NSGI's grids)";
+    case Code::GridNotWithRdnaptrans:
+        return "--grid does not go with --method rdnaptrans, which has NSGI's grids built in";
+    case Code::HeightColumnNeedsHeights: return "--height goes with --heights";
     }
     return "bad options";
 }
@@ -96,6 +100,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.precise = true;
         } else if (std::strcmp(arg, "--reverse") == 0) {
             options.reverse = true;
+        } else if (std::strcmp(arg, "--heights") == 0) {
+            options.heights = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
             options.format = FormatKind::Csv;
         } else if (std::strcmp(arg, "--no-header") == 0) {
@@ -135,6 +141,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.csv.latitudeColumn = value;
         } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
             options.csv.longitudeColumn = value;
+        } else if ((value = OptionValue(arg, "--height", argc, argv, i, missing)) != nullptr) {
+            options.csv.heightColumn = value;
         } else if (!missing) {
             error = std::string("unknown option ") + arg;
             return false;
@@ -172,15 +180,18 @@ void PrintUsage(const char* program, bool toStdout) {
                  "Options:\n"
                  "  --precise          compute in double precision (default: the dialog program's 32-bit values)\n"
                  "  --reverse          RD x,y[,integer] lines in, latitude, longitude, integer out\n"
-                 "  --method METHOD    polynomial (default) or rigorous (ETRS89, datum shift and projection)\n"
-                 "  --grid FILE        apply NSGI's correction grid (rdtrans2018.gsb); implies rigorous\n"
-                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous\n"
+                 "  --method METHOD    polynomial (default), rigorous (ETRS89, datum shift and projection)\n"
+                 "                     or rdnaptrans (ETRS89, NSGI's RDNAPTRANS 2018 with its grids built in)\n"
+                 "  --heights          with rdnaptrans: third field ETRS89 height h in, NAP height out (reverse: back)\n"
+                 "  --grid FILE        apply an RD correction grid such as rdtrans2018.gsb; implies rigorous\n"
+                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous unless rdnaptrans\n"
                  "  --csv              spreadsheet CSV in, the same CSV with rd_x, rd_y columns out\n"
                  "  --no-header        with --csv: the first line is data, not a header\n"
                  "  --separator CHAR   with --csv: the separator (a character, or tab); default: found\n"
                  "  --decimal-comma    with --csv: numbers use a decimal comma; default: found\n"
                  "  --lat COL          with --csv: the latitude column, by header name or number from 1\n"
                  "  --lon COL          with --csv: the longitude column, by header name or number from 1\n"
+                 "  --height COL       with --csv --heights: the ellipsoidal height column; default: found\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
                  "  -h, --help         show this help and exit\n"
                  "  --version          show the version and exit\n"

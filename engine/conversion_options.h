@@ -31,6 +31,10 @@ struct ConversionOptions {
     std::string grid;              // the correction grid's path; empty: none
     std::optional<double> epoch;   // the input is ITRF2014 at this epoch (a year)
     std::optional<int> threads;    // none: one per hardware thread
+    // With the rdnaptrans method: heights too, the ETRS89 ellipsoidal height
+    // in and the NAP height out (in reverse the other way round); the plain
+    // format's third field, or CSV's height column (csv.heightColumn).
+    bool heights = false;
 
     // The format and its settings.
     FormatKind format = FormatKind::Plain;
@@ -50,6 +54,9 @@ struct OptionProblem {
         ColumnsNotPaired,    // a latitude column without a longitude column, or the other way
         SeparatorNotAllowed, // `character` cannot separate cells (a quote or a line break)
         ColumnZero,          // the column number 0 for `latitude` (else the longitude): columns count from 1
+        HeightsNeedRdnaptrans,  // heights with a method other than rdnaptrans
+        GridNotWithRdnaptrans,  // a grid file with rdnaptrans, which has NSGI's grids built in
+        HeightColumnNeedsHeights,  // a height column without heights
     };
     enum class Setting { None, Header, Separator, DecimalComma, Columns };
 
@@ -65,7 +72,8 @@ struct OptionProblem {
 // conversion may run.
 std::vector<OptionProblem> CheckOptions(const ConversionOptions& options);
 
-// The method that runs: the rigorous one when a grid or an epoch is given.
+// The method that runs: the rigorous one when a grid or an epoch is given
+// (an epoch goes with rdnaptrans too).
 TransformMethod MethodOf(const ConversionOptions& options);
 
 // Whether the plain format keeps the dialog program's 32-bit values: only
@@ -73,10 +81,10 @@ TransformMethod MethodOf(const ConversionOptions& options);
 bool UsesDialogValues(const ConversionOptions& options);
 
 // The names the faces use for the methods and the formats: "polynomial",
-// "rigorous"; "plain", "csv". false when `name` is none of them.
+// "rigorous", "rdnaptrans"; "plain", "csv". false when `name` is none of them.
 const char* MethodName(TransformMethod method);
 bool MethodFromName(const std::string& name, TransformMethod& method);
-// "polynomial or rigorous", for the sentence that lists them.
+// "polynomial, rigorous or rdnaptrans", for the sentence that lists them.
 std::string MethodNames(const char* quote = "");
 const char* FormatName(FormatKind format);
 bool FormatFromName(const std::string& name, FormatKind& format);

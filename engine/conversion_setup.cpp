@@ -3,18 +3,22 @@
 #include "csv_format.h"
 #include "line_format.h"
 
-TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid) {
+TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid,
+                                     const NsgiGrids* nsgi) {
     TransformOptions transform;
     transform.reverse = options.reverse;
     transform.method = MethodOf(options);
     transform.grid = grid;
     transform.hasEpoch = options.epoch.has_value();
     transform.epoch = options.epoch.value_or(0.0);
+    transform.nsgi = nsgi;
+    transform.heights = options.heights;
     return transform;
 }
 
-ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid)
-    : transform_(TransformOptionsFor(options, grid)) {
+ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid,
+                                 const NsgiGrids* nsgi)
+    : transform_(TransformOptionsFor(options, grid, nsgi)) {
     switch (options.format) {
     case FormatKind::Plain:
         // Without an option that asks for doubles, the plain format is the

@@ -327,7 +327,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)) {
             double x, y;
             if (!transform_.Apply(latitude, longitude, x, y)) piece.outsideGrid.Note(rowLine);
-            if (!InConversionArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
+            if (!transform_.InArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
             o = WriteCoordinates(x, y, o);
             ++piece.records;
         } else {

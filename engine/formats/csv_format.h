@@ -27,6 +27,9 @@ struct CsvOptions {
     // anything else for its name in the header (any case).
     std::string latitudeColumn;
     std::string longitudeColumn;
+    // With heights: the ellipsoidal height's column, chosen as the others
+    // (by name in the header: h, height, hoogte, ellipsoidal_height).
+    std::string heightColumn;
 };
 
 class CsvFormat final : public RecordFormat {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coordinate_writer.h"
+#include "height_line.h"
 #include "line_parser.h"
 #include "number_double.h"
 #include "dialog_polynomial.h"
@@ -104,6 +105,8 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         return WriteFloatRecords(&record, count, out, report);
     }
 
+    if (transform_->options().heights)
+        return ConvertHeightLine(*transform_, first, textLast, lineLast, cut, out, report);
     const std::int64_t line = ++report.lines;
     if (!out.Reserve(kLineRoom)) return false;
     LineFields<double> fields;
@@ -115,7 +118,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     double a, b;
     if (!transform_->Apply(fields.first, fields.second, a, b)) report.outsideGrid.Note(line);
     const bool reverse = transform_->options().reverse;
-    const bool inArea = reverse ? InConversionArea(a, b) : InConversionArea(fields.first, fields.second);
+    const bool inArea = reverse ? transform_->InArea(a, b) : transform_->InArea(fields.first, fields.second);
     if (!inArea) report.outsideArea.Note(line);
     if (fields.zSaturated) report.saturated.Note(line);
     out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, out.end()) - out.data);

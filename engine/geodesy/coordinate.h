@@ -34,8 +34,10 @@ public:
     // The ellipsoidal height on the current ellipsoid, which the geographic
     // forms carry to the geocentric one (a geocentric position holds its own).
     double height = 0.0;
-    // A height above NAP, the quasi-geoid's: the height steps read and write it.
-    double napHeight = 0.0;
+    // The height the record carries, apart from the one the similarity
+    // works with: the ETRS89 ellipsoidal height on the ETRS89 side, the NAP
+    // height on RD's; the height steps turn one into the other.
+    double recordHeight = 0.0;
 
     const Ellipsoid& ellipsoid() const { return *ellipsoid_; }
 

@@ -8,42 +8,79 @@
 #include "rigorous_rd.h"
 #include "transform_steps.h"
 
+ConversionArea AreaOf(TransformMethod method) {
+    if (method == TransformMethod::Rigorous) return ConversionArea{50.75, 53.7, 3.2, 7.22};
+    return ConversionArea{50.0, 56.0, 2.0, 8.0};
+}
+
 PointTransform::PointTransform(const TransformOptions& options) : options_(options) {
     if (options.method == TransformMethod::Polynomial) {
         steps_.push_back(std::make_unique<PolynomialStep>());
         return;
     }
+    fixedHeight_ = kFixedEtrsHeight;
     if (options.hasEpoch)
         steps_.push_back(std::make_unique<SimilarityStep>(ItrfToEtrf2000(options.epoch), false, Grs80(), Grs80()));
-    auto datumShift = std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841());
-    if (options.grid != nullptr) {
-        // The grid's file runs from Bessel to ETRS89: inverted here.
-        steps_.push_back(
-            std::make_unique<GridShiftStep>(*options.grid, true, Grs80(), Bessel1841(), datumShift.get()));
-        fallbacks_.push_back(std::move(datumShift));
+    if (options.heights && options.nsgi != nullptr)
+        steps_.push_back(std::make_unique<QuasiGeoidStep>(*options.nsgi->quasiGeoid));
+    if (options.method == TransformMethod::Rdnaptrans) {
+        // The similarity takes ETRS89 at NSGI's fixed height to
+        // pseudo-Bessel, whatever the point's own height (the correction
+        // grid was made so), and back to that height; the correction grid,
+        // whose file runs from RD Bessel to pseudo-Bessel, inverted takes
+        // pseudo-Bessel to RD Bessel. Outside the grid the correction is zero.
+        steps_.push_back(std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841(),
+                                                          kFixedEtrsHeight));
+        if (options.nsgi != nullptr)
+            steps_.push_back(std::make_unique<GridShiftStep>(*options.nsgi->rdCorrection, true, Bessel1841(),
+                                                             Bessel1841(), nullptr));
     } else {
-        steps_.push_back(std::move(datumShift));
+        auto datumShift = std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841());
+        if (options.grid != nullptr) {
+            // The grid's file runs from Bessel to ETRS89: inverted here.
+            steps_.push_back(
+                std::make_unique<GridShiftStep>(*options.grid, true, Grs80(), Bessel1841(), datumShift.get()));
+            fallbacks_.push_back(std::move(datumShift));
+        } else {
+            steps_.push_back(std::move(datumShift));
+        }
     }
     steps_.push_back(std::make_unique<ProjectionStep>(RdProjection(), Bessel1841()));
 }
 
 bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
+    double unused;
+    return Apply(first, second, std::numeric_limits<double>::quiet_NaN(), outFirst, outSecond, unused);
+}
+
+bool PointTransform::Apply(double first, double second, double third, double& outFirst, double& outSecond,
+                           double& outThird) const {
     // A coordinate that is no number has no position: NaN out, which every
-    // format writes as such and InConversionArea counts, rather than
+    // format writes as such and the area check counts, rather than
     // infinities sent through the iterations and the grid.
+    // The height does not move the position (the similarity takes NSGI's
+    // fixed height), so a record without one still has its x and y.
     if (!std::isfinite(first) || !std::isfinite(second)) {
-        outFirst = outSecond = std::numeric_limits<double>::quiet_NaN();
+        outFirst = outSecond = outThird = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
     bool allDone = true;
     if (!options_.reverse) {
-        Coordinate c = Coordinate::FromDegrees(first, second, 0.0);
+        Coordinate c = Coordinate::FromDegrees(first, second, fixedHeight_);
+        c.recordHeight = third;
         for (const auto& step : steps_) allDone &= step->Forward(c);
         c.Projected(outFirst, outSecond);
+        outThird = c.recordHeight;
     } else {
         Coordinate c = Coordinate::FromProjected(first, second);
+        c.recordHeight = third;
         for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) allDone &= (*step)->Inverse(c);
         c.Degrees(outFirst, outSecond);
+        outThird = c.recordHeight;
     }
     return allDone;
+}
+
+bool PointTransform::InArea(double latitude, double longitude) const {
+    return AreaOf(options_.method).Holds(latitude, longitude);
 }

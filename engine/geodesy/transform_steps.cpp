@@ -1,5 +1,9 @@
 #include "transform_steps.h"
 
+#include <limits>
+
+#include <cmath>
+
 #include "dialog_polynomial.h"
 #include "rd_polynomial_inverse.h"
 
@@ -19,6 +23,21 @@ bool PolynomialStep::Inverse(Coordinate& c) const {
     return true;
 }
 
+namespace {
+
+// The height above the ellipsoid of a geocentric position.
+double EllipsoidalHeight(const Ellipsoid& ellipsoid, const Geocentric& point) {
+    double t, longitude;
+    GeocentricToGeodetic(ellipsoid, point, t, longitude);
+    const double cosLatitude = 1.0 / std::sqrt(1.0 + t * t);
+    const double sinLatitude = t * cosLatitude;
+    const double p = std::sqrt(point.x * point.x + point.y * point.y);
+    return p * cosLatitude + point.z * sinLatitude -
+           ellipsoid.a * std::sqrt(1.0 - ellipsoid.e2 * sinLatitude * sinLatitude);
+}
+
+}  // namespace
+
 bool SimilarityStep::Forward(Coordinate& c) const {
     const Geocentric p = c.ToGeocentric();
     c.SetGeocentric(inverted_ ? helmert_.Inverse(p) : helmert_.Forward(p), to_);
@@ -26,8 +45,18 @@ bool SimilarityStep::Forward(Coordinate& c) const {
 }
 
 bool SimilarityStep::Inverse(Coordinate& c) const {
-    const Geocentric p = c.ToGeocentric();
-    c.SetGeocentric(inverted_ ? helmert_.Forward(p) : helmert_.Inverse(p), from_);
+    const auto back = [&](const Geocentric& p) { return inverted_ ? helmert_.Forward(p) : helmert_.Inverse(p); };
+    Geocentric result = back(c.ToGeocentric());
+    if (inverseHeight_ == inverseHeight_) {
+        // The heights of the two ellipsoids differ by what is nearly a
+        // constant over a few metres: two corrections make the height on
+        // this side the one asked for to well below a micrometre.
+        for (int i = 0; i < 2; ++i) {
+            c.height += inverseHeight_ - EllipsoidalHeight(from_, result);
+            result = back(c.ToGeocentric());
+        }
+    }
+    c.SetGeocentric(result, from_);
     return true;
 }
 
@@ -69,5 +98,21 @@ bool ProjectionStep::Inverse(Coordinate& c) const {
     projection_.Inverse(x, y, sinLatitude, cosLatitude, longitude);
     c.SetSineCosine(sinLatitude, cosLatitude, longitude, ellipsoid_);
     c.height = 0.0;
+    return true;
+}
+
+double QuasiGeoidStep::GeoidHeight(const Coordinate& c) const {
+    double latitude, longitude, n;
+    c.Degrees(latitude, longitude);
+    return geoid_.Height(latitude, longitude, n) ? n : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool QuasiGeoidStep::Forward(Coordinate& c) const {
+    c.recordHeight -= GeoidHeight(c);
+    return true;
+}
+
+bool QuasiGeoidStep::Inverse(Coordinate& c) const {
+    c.recordHeight += GeoidHeight(c);
     return true;
 }

@@ -1,7 +1,10 @@
 // The steps the methods are made of (see transform_step.h).
 #pragma once
 
+#include <limits>
+
 #include "correction_grid.h"
+#include "quasi_geoid.h"
 #include "helmert.h"
 #include "oblique_stereographic.h"
 #include "transform_step.h"
@@ -16,11 +19,15 @@ public:
 
 // A similarity of geocentric coordinates from one datum's ellipsoid to
 // another's: Forward is the Helmert's Forward, or its exact inverse when
-// `inverted` (for a transformation published the other way round).
+// `inverted` (for a transformation published the other way round). With
+// `inverseHeight`, Inverse chooses the height on the target side so that
+// the result lies at that height above the source's ellipsoid: the exact
+// inverse of a Forward that was given that height.
 class SimilarityStep final : public TransformStep {
 public:
-    SimilarityStep(const Helmert& helmert, bool inverted, const Ellipsoid& from, const Ellipsoid& to)
-        : helmert_(helmert), inverted_(inverted), from_(from), to_(to) {}
+    SimilarityStep(const Helmert& helmert, bool inverted, const Ellipsoid& from, const Ellipsoid& to,
+                   double inverseHeight = std::numeric_limits<double>::quiet_NaN())
+        : helmert_(helmert), inverted_(inverted), from_(from), to_(to), inverseHeight_(inverseHeight) {}
     bool Forward(Coordinate& c) const override;
     bool Inverse(Coordinate& c) const override;
 
@@ -29,6 +36,7 @@ private:
     bool inverted_;
     const Ellipsoid& from_;
     const Ellipsoid& to_;
+    double inverseHeight_;  // NaN: the height the position has
 };
 
 // A horizontal grid shift: Forward is the grid's Forward, or its inverse
@@ -66,4 +74,19 @@ public:
 private:
     ObliqueStereographic projection_;
     const Ellipsoid& ellipsoid_;
+};
+
+// Heights above NAP from ETRS89 ellipsoidal heights and back, by the
+// quasi-geoid at the position's ETRS89 latitude and longitude: H = h - N.
+// Where the quasi-geoid has no value the height out is NaN.
+class QuasiGeoidStep final : public TransformStep {
+public:
+    explicit QuasiGeoidStep(const QuasiGeoid& geoid) : geoid_(geoid) {}
+    bool Forward(Coordinate& c) const override;
+    bool Inverse(Coordinate& c) const override;
+
+private:
+    double GeoidHeight(const Coordinate& c) const;
+
+    const QuasiGeoid& geoid_;
 };

@@ -161,13 +161,16 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     d["status"] = kStatus[static_cast<int>(outcome.status)];
     d["error"] = notifier.line;
     d["errno"] = outcome.systemError;
-    d["sentences"] = ReportSentences(outcome.report, RowWordOf(request.options.format));
+    d["sentences"] =
+        ReportSentences(outcome.report, RowWordOf(request.options.format), AreaOf(MethodOf(request.options)));
     d["lines"] = outcome.report.lines;
     d["records"] = outcome.report.records;
     d["skipped"] = outcome.report.skipped.count;
     d["outside_area"] = outcome.report.outsideArea.count;
     d["saturated"] = outcome.report.saturated.count;
     d["outside_grid"] = outcome.report.outsideGrid.count;
+    d["outside_geoid"] = outcome.report.outsideGeoid.count;
+    d["without_height"] = outcome.report.noHeight.count;
     return d;
 }
 

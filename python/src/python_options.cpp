@@ -65,6 +65,10 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::ColumnsNotPaired: return "lat and lon go together";
     case Code::SeparatorNotAllowed: return "separator takes one character or 'tab', not " + given("separator");
     case Code::ColumnZero: return std::string(problem.latitude ? "lat" : "lon") + "=0: columns are numbered from 1";
+    case Code::HeightsNeedRdnaptrans:
+        return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids";
+    case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
+    case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
     }
     return "bad options";
 }
@@ -113,6 +117,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             options.csv.latitudeColumn = ColumnChoice(value, "lat");
         } else if (name == "lon") {
             options.csv.longitudeColumn = ColumnChoice(value, "lon");
+        } else if (name == "heights") {
+            options.heights = Truth(value);
+        } else if (name == "height") {
+            options.csv.heightColumn = ColumnChoice(value, "height");
         } else {
             throw py::type_error("unexpected keyword argument '" + name + "'");
         }

@@ -10,6 +10,8 @@ import pytest
 import wgs84rd
 from conftest import ROOT, cli_columns, fixed, run_cli, write_points
 
+NSGI = ROOT / "data" / "nsgi"
+
 # name, command-line options, keyword arguments, reverse, decimals printed
 CASES = [
     ("polynomial", ["--precise"], {}, False, 6),
@@ -158,7 +160,7 @@ def test_nan_and_infinity_in_nan_out():
         (lambda: wgs84rd.to_rd(np.array(["2020-01-01"], dtype="datetime64[D]"), 5.0), TypeError, "lat must hold numbers"),
         (lambda: wgs84rd.to_rd([52.0, "x"], 5.0), TypeError, "lat must hold numbers"),
         (lambda: wgs84rd.to_rd([52.0, object()], 5.0), TypeError, "lat must hold numbers"),
-        (lambda: wgs84rd.to_rd(52.0, 5.0, method="exact"), ValueError, "method takes 'polynomial' or 'rigorous', not 'exact'"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, method="exact"), ValueError, "method takes 'polynomial', 'rigorous' or 'rdnaptrans', not 'exact'"),
         (lambda: wgs84rd.from_rd(1.0, 2.0, method=None), ValueError, "method takes"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, method="rigorous"), ValueError, "precise=False .* does not go with the rigorous method"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, epoch=2020), ValueError, "does not go with"),
@@ -216,3 +218,38 @@ def test_the_docstring_examples_hold():
     for module in (wgs84rd, wgs84rd.dask):
         result = doctest.testmod(module, extraglobs={"wgs84rd": wgs84rd, "np": np}, optionflags=doctest.NORMALIZE_WHITESPACE)
         assert result.failed == 0 and result.attempted > 0
+
+
+def test_rdnaptrans_with_heights_gives_the_command_lines_bits(tmp_path):
+    # NSGI's published point 30010000, and one outside the quasi-geoid.
+    lat, lon, h = [51.728601274, 48.994004342], [4.712120126, 4.043687335], [301.7981, 160.9653]
+    x, y, nap = wgs84rd.to_rd(lat, lon, h, method="rdnaptrans")
+    assert (round(x[0], 6), round(y[0], 6), round(nap[0], 4)) == (108360.878907, 415757.274614, 258.0057)
+    assert np.isnan(nap[1]) and np.isfinite(x[1])
+    # The height goes to the quasi-geoid only: x and y are those without it.
+    x2d, y2d = wgs84rd.to_rd(lat, lon, method="rdnaptrans")
+    assert np.array_equal(x2d, x) and np.array_equal(y2d, y)
+    back = wgs84rd.from_rd(x[0], y[0], nap[0], method="rdnaptrans")
+    assert abs(back[0] - lat[0]) < 1e-8 and abs(back[1] - lon[0]) < 1e-8 and abs(back[2] - h[0]) < 1e-3
+    source = tmp_path / "in.txt"
+    source.write_text("".join(f"{a!r},{b!r},{c!r}\n" for a, b, c in zip(lat, lon, h)))
+    result = wgs84rd.convert_file(source, tmp_path / "out.txt", method="rdnaptrans", heights=True)
+    assert result.outside_geoid == 1
+    assert "1 record(s) outside the quasi-geoid, written without a height (first: line 2)" in result.messages
+    lines = (tmp_path / "out.txt").read_text().splitlines()
+    assert lines[0] == "108360.878907, 415757.274614, 258.0057 "
+    assert lines[1].endswith(", * ")
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: wgs84rd.to_rd(52.0, 5.0, 40.0), "need method='rdnaptrans'"),
+        (lambda: wgs84rd.from_rd(1.0, 2.0, 3.0, method="rigorous"), "need method='rdnaptrans'"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, method="rdnaptrans", grid=wgs84rd.CorrectionGrid(NSGI / "rdtrans2018.gsb")),
+         "does not go with method='rdnaptrans'"),
+    ],
+)
+def test_heights_need_rdnaptrans(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()

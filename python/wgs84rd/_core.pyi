@@ -14,6 +14,7 @@ class Grid:
 
 # The options by name, as convert_file takes them: precise, reverse, method,
 # grid (a Grid or None), epoch, threads, csv, header, separator,
-# decimal_comma, lat, lon.
-def transform(a: _Float64, b: _Float64, **options: Any) -> Tuple[_Float64, _Float64, int]: ...
+# decimal_comma, lat, lon, heights, height. With `c` (heights=True) the
+# result holds three arrays before the count.
+def transform(a: _Float64, b: _Float64, c: Union[None, _Float64] = None, **options: Any) -> Tuple[Any, ...]: ...
 def convert_file(input: bytes, output: bytes, **options: Any) -> Dict[str, Union[str, int, List[str]]]: ...

@@ -33,7 +33,7 @@ enum ExitCode {
 };
 
 // The options the engine's sentences about an input name, as spelt here.
-const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL", "--height"};
 
 class StderrNotifier final : public Notifier {
 public:

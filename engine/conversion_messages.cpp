@@ -129,12 +129,15 @@ std::string DoneText(const PieceReport& report, RowWord word) {
 std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words) {
     using Code = FormatProblem::Code;
     const bool latitude = problem.column == FormatProblem::Column::Latitude;
-    const std::string option = latitude ? words.latitude : words.longitude;
-    const std::string what = latitude ? "latitude" : "longitude";
+    const bool height = problem.column == FormatProblem::Column::Height;
+    const std::string option = height ? words.height : latitude ? words.latitude : words.longitude;
+    const std::string what = height ? "height" : latitude ? "latitude" : "longitude";
     const std::string howToName =
-        std::string("Name the columns lat and lon (latitude, longitude, breedte and lengte do too), or choose them "
-                    "with ") +
-        words.bothColumns + " (a name from the header or a column number, the first is 1).";
+        height ? std::string("Name the column h (height, hoogte and ellipsoidal_height do too), or choose it with ") +
+                     words.height + words.valueJoin + words.placeholder + "."
+               : std::string("Name the columns lat and lon (latitude, longitude, breedte and lengte do too), or choose "
+                             "them with ") +
+                     words.bothColumns + " (a name from the header or a column number, the first is 1).";
     switch (problem.code) {
     case Code::None: return {};
     case Code::Utf16:

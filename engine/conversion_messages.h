@@ -22,6 +22,7 @@ struct OptionWords {
     const char* valueJoin;    // between an option and its value: " ", "="
     const char* placeholder;  // a column still to be chosen: "COL", ""
     const char* bothColumns;  // both columns to be chosen: "--lat COL --lon COL", "lat= and lon="
+    const char* height = "the height column";  // with heights: "--height", "height"
 };
 
 // One sentence per thing worth a word, in this order, each empty when its

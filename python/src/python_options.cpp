@@ -8,7 +8,7 @@
 
 namespace py = pybind11;
 
-const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon="};
+const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "height"};
 
 Grid::Grid(std::string path) : path_(std::move(path)) {
     std::string error;

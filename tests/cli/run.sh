@@ -120,6 +120,14 @@ expect "rdnaptrans area: the grids'" 0 '' 'latitude 50 to 56, longitude 2 to 8; 
 expect "rigorous area: RD's own" 0 '' 'latitude 50\.75 to 53\.7, longitude 3\.2 to 7\.22; first: line 2' -- --method rigorous etrs.txt rig.txt
 expect "heights need rdnaptrans" 2 '' '--heights needs --method rdnaptrans' -- --heights etrs.txt x.txt
 expect "no grid file with rdnaptrans" 2 '' '--grid does not go with --method rdnaptrans' -- --method rdnaptrans --grid x.gsb etrs.txt x.txt
+printf 'naam;lat;lon;hoogte\nA;51,728601274;4,712120126;301,7981\nB;48,994004342;4,043687335;160,9653\nC;52,1;5,2;\n' >heights.csv
+expect "CSV with heights: the hoogte column found, nap_h added" 0 '^A;51,728601274;4,712120126;301,7981;108360,879;415757,275;258,0057' 'outside the quasi-geoid' -- --csv --method rdnaptrans --heights heights.csv -
+grep -q '^naam;lat;lon;hoogte;rd_x;rd_y;nap_h' stdout && grep -q '^B;48,994004342;4,043687335;160,9653;56619,120;112184,935;' stdout &&
+    grep -q '^C;52,1;5,2;;142173,109;456878,072;' stdout && verdict "CSV heights: header and empty cells" "" ||
+    verdict "CSV heights: header and empty cells" "$(cat stdout)"
+printf 'lat,lon,alt\n52,5,40\n' >alt.csv
+expect "CSV heights: a height column not found" 2 '' 'No height column found.*--height COL' -- --csv --method rdnaptrans --heights alt.csv x.csv
+expect "CSV heights: --height names it" 0 '^52,5,40,128410\.096,445806\.496,-3\.4754' '' -- --csv --method rdnaptrans --heights --height alt alt.csv -
 expect "--version credits NSGI" 0 'licence Creative Commons Attribution 4\.0 \(CC BY 4\.0\)' '' -- --version
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb

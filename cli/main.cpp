@@ -14,7 +14,7 @@
 #include "grid_file.h"
 #include "nsgi_grids.h"
 #include "cpu_count.h"
-#include "input_hint.h"
+#include "hint_sentence.h"
 #include "options.h"
 #include "progress.h"
 #include "system_files.h"
@@ -63,6 +63,16 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
+// Text printed to stdout is written out only here: a full disk or a closed
+// pipe shows then, and is a failed write like any other.
+int FinishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitConverted;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: Error writing to file: standard output: %s\n", kProgram, std::strerror(error));
+    return kExitOutputWriteFailed;
+}
+
 int ExitCodeFor(const ConversionOutcome& outcome) {
     switch (outcome.status) {
         case ConversionStatus::Converted: return kExitConverted;
@@ -82,17 +92,17 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error)) return UsageError(error);
-    if (line.help) {
-        PrintUsage(kProgram, true);
-        return kExitConverted;
-    }
-    if (line.version) {
-        std::printf("%s %s\n"
-                    "Built-in grids of RDNAPTRANS 2018 (rdcorr2018.gsb, nlgeo2018.gtx, rdtrans2018.gsb,\n"
-                    "naptrans2018.gtx): source NSGI (Kadaster, Rijkswaterstaat, Hydrographic Service),\n"
-                    "licence Creative Commons Attribution 4.0 (CC BY 4.0).\n",
-                    kProgram, WGS84RD_VERSION);
-        return kExitConverted;
+    if (line.help || line.version) {
+        if (line.help) {
+            PrintUsage(kProgram, true);
+        } else {
+            std::printf("%s %s\n"
+                        "Built-in grids of RDNAPTRANS 2018 (rdcorr2018.gsb, nlgeo2018.gtx, rdtrans2018.gsb,\n"
+                        "naptrans2018.gtx): source NSGI (Kadaster, Rijkswaterstaat, Hydrographic Service),\n"
+                        "licence Creative Commons Attribution 4.0 (CC BY 4.0).\n",
+                        kProgram, WGS84RD_VERSION);
+        }
+        return FinishStandardOutput();
     }
 
     RemovePendingOutputsOnSignals();
@@ -156,7 +166,11 @@ int main(int argc, char** argv) {
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {
         const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
+        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, HintSentence(hint).c_str());
     }
+    const std::string kept = TakeKeptOutput();
+    if (!kept.empty())
+        std::fprintf(stderr, "%s: The whole output is in %s; %s may hold only part of it.\n", kProgram, kept.c_str(),
+                     line.output);
     return ExitCodeFor(outcome);
 }

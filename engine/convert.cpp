@@ -8,8 +8,11 @@
 #include "conversion_setup.h"
 #include "parallel.h"
 
-const OptionWords kDialogWords = {"the CSV format", "the latitude column", "the longitude column", " ", "",
-                                  "the latitude and longitude columns"};
+const OptionWords& DialogWords() {
+    static const OptionWords words = {"the CSV format", "the latitude column", "the longitude column", " ", "",
+                                      "the latitude and longitude columns"};
+    return words;
+}
 
 namespace {
 
@@ -92,6 +95,11 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
         WorkerPool pool(request.options.threads.value_or(0));
         outcome = ConvertStream(*input, setup.format(), output, &pool, request.stream);
     }
+    // An output that nothing was written to yet is made now, while the
+    // input is still open, so that one that could only be written in place
+    // over the input is refused however little there is to write.
+    int openError = 0;
+    if (outcome.status == ConversionStatus::Converted) output.Open(openError);
     // Closed before the output is put in place: on Windows an open file
     // cannot be replaced, and the output may be the input itself.
     opened.reset();

@@ -42,7 +42,7 @@ protected:
 
 // The dialog program's own words for the options a format problem names
 // (it offers none of them, so they name what the options do).
-extern const OptionWords kDialogWords;
+const OptionWords& DialogWords();
 
 struct ConversionRequest {
     const char* inputPath = "";
@@ -53,7 +53,7 @@ struct ConversionRequest {
     const CorrectionGrid* grid = nullptr;  // options.grid, loaded; must outlive the call
     const NsgiGrids* nsgi = nullptr;       // NSGI's grids, for the rdnaptrans method
     StreamOptions stream;           // block size, progress
-    const OptionWords* words = &kDialogWords;  // how the face names its options in a format's problem
+    const OptionWords* words = &DialogWords();  // how the face names its options in a format's problem
 };
 
 // Runs one whole conversion synchronously; the outcome is also shown

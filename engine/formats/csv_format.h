@@ -40,19 +40,24 @@ public:
     // Waits (kNeedMoreInput) for the first line and for the first rows when
     // the decimal mark is to be found (at most 100 rows or 64 KiB past the
     // header). Fails with Kind::Unreadable for UTF-16 text and a first line
-    // over 1 MiB, with Kind::Usage when the columns cannot be found.
+    // over 1 MiB, with Kind::Usage when the columns cannot be found. A
+    // header whose quote never closes is noted in report.unclosedQuote.
+    // Every byte of a row is kept, so a row longer than the held limit
+    // stops the conversion.
+    LongLines LongLineRule() const override { return LongLines::Refuse; }
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
-                         FormatProblem& problem) override;
+                         FormatProblem& problem, std::size_t maxHeldLine) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;
     void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
     // Counts `report.lines` and line numbers from the piece's start.
     // report.records counts the rows converted; report.skipped the rows
     // with text but without a latitude and longitude that are both
-    // numbers (and a last row whose quote never closes, copied as it is).
+    // numbers; report.unclosedQuote the line where a quote opened that
+    // is still open at the end of the input (which ends the conversion).
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
-    // Always false: CSV keeps every byte of a row.
-    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report, FormatProblem& problem) const override;
+    // The line, counting from 1 at `first`, where a quote still open at
+    // `last` opened; 0 when every quote in [first, last) is closed.
+    std::int64_t OpenQuoteLine(const char* first, const char* last) const override;
 
     // What Start found.
     char separator() const { return separator_; }
@@ -83,4 +88,5 @@ private:
     std::ptrdiff_t longitude_ = 1;
     std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+    std::size_t maxHeldLine_ = kMaxHeldLine;
 };

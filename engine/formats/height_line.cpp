@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "line_parser.h"
-#include "number_double.h"
+#include "double_format.h"
+#include "double_scan.h"
 
 namespace {
 

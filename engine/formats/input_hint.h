@@ -1,10 +1,9 @@
 // A look at the first block of an input for the plain (default) format,
 // to say when the file looks like something the plain reading gets wrong
-// or skips whole, and which option reads it: spreadsheet CSV (semicolons,
-// decimal commas, tabs, quotes, named columns) or longitude first.
+// or skips whole: spreadsheet CSV (semicolons, decimal commas, tabs,
+// quotes, named columns) or longitude first. The faces name the option
+// that reads it.
 #pragma once
-
-#include <string>
 
 enum class InputHintKind {
     None,
@@ -16,11 +15,13 @@ enum class InputHintKind {
     LongitudeFirst,           // 5.678,52.1234: read as latitude 5.678
 };
 
+// What the input looks like; the face says it in its own words, with the
+// option that reads it.
 struct InputHint {
     InputHintKind kind = InputHintKind::None;
-    // One line for the command line (no program name, no line end): what
-    // the input looks like and the option that reads it. Empty for None.
-    std::string text;
+    // With NamedColumns: the columns the first line names, from 1.
+    int latitudeColumn = 0;
+    int longitudeColumn = 0;
 };
 
 // [first, last) is the start of the input (a UTF-8 byte-order mark

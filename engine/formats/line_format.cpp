@@ -6,7 +6,8 @@
 #include "coordinate_writer.h"
 #include "height_line.h"
 #include "line_parser.h"
-#include "number_double.h"
+#include "utf16_start.h"
+#include "double_format.h"
 #include "dialog_polynomial.h"
 
 namespace {
@@ -62,9 +63,17 @@ bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, Pi
 }  // namespace
 
 std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer&, PieceReport&,
-                                 FormatProblem&) {
-    // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.
+                                 FormatProblem& problem, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     const std::size_t have = static_cast<std::size_t>(last - first);
+    if (have < 2 && !atEnd) return kNeedMoreInput;
+    // Read as bytes, UTF-16 text would be lines of nothing: an empty output
+    // reported as a success.
+    if (StartsAsUtf16(first, last)) {
+        problem.code = FormatProblem::Code::Utf16Lines;
+        return kFailed;
+    }
+    // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.
     const std::size_t compared = std::min<std::size_t>(have, 3);
     if (std::memcmp(first, kByteOrderMark, compared) != 0) return 0;
     if (have >= 3) return 3;
@@ -140,16 +149,15 @@ bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& s
 }
 
 bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
-    FormatProblem unused;
     auto convertLongLine = [&](const char* p, const LineBounds& line) {
-        const char* held = p + maxHeldLine;
+        const char* held = p + maxHeldLine_;
         const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
-        return ConvertLongLine(p, held, restHasText, out, report, unused);
+        return ConvertLongLine(p, held, restHasText, out, report);
     };
     if (transform_ != nullptr) {
         for (const char* p = first; p < last;) {
             const LineBounds line = FindLineEnd(p, last);
-            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine
+            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_
                                        ? convertLongLine(p, line)
                                        : ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report);
             if (!converted) return false;
@@ -169,7 +177,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         LineBounds line{};
         while (count < kBatch && p < last) {
             line = FindLineEnd(p, last);
-            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
                 break;
             }
@@ -186,7 +194,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
 }
 
 bool LineFormat::ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                                 PieceReport& report, FormatProblem&) const {
+                                 PieceReport& report) const {
     // The kept part holds no line end; a zero byte in it ends the text
     // there, and a number that runs to its end is cut.
     const char* zero = static_cast<const char*>(std::memchr(first, '\0', static_cast<std::size_t>(last - first)));

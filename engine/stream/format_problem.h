@@ -18,6 +18,9 @@ struct FormatProblem {
         HeaderTooLong,       // the header line is longer than `bytes`, needed whole to find the columns
         StartTooLong,        // the start of the input wanted more than a line may hold
         RowTooLong,          // the row at `line` is longer than `bytes`, and the format keeps rows whole
+        QuoteNeverClosed,    // the quote opened on `line` is still open at the end of the input
+        QuoteNotClosedWithin,  // the quote opened on `line` is still open `bytes` later
+        Utf16Lines,          // UTF-16 text (the plain format reads ASCII or UTF-8 lines)
         NoMemoryForHeader,
         // The options do not fit the input (the columns cannot be had).
         NoColumnsFound,         // neither column is named in `header`

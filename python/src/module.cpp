@@ -177,11 +177,28 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     request.inputPath = input.c_str();
     request.outputPath = output.c_str();
     request.words = &kPythonWords;
+    // Ctrl-C: Python's handler only notes the signal; the conversion asks
+    // after every block, holding the interpreter for that moment, and the
+    // handler's exception (KeyboardInterrupt) is raised once the old
+    // output has been left in place.
+    PyObject* pendingType = nullptr;
+    PyObject* pendingValue = nullptr;
+    PyObject* pendingTrace = nullptr;
+    request.stream.cancelled = [&] {
+        py::gil_scoped_acquire hold;
+        if (PyErr_CheckSignals() == 0) return false;
+        PyErr_Fetch(&pendingType, &pendingValue, &pendingTrace);
+        return true;
+    };
     KeepingNotifier notifier;
     ConversionOutcome outcome;
     {
         py::gil_scoped_release release;
         outcome = ConvertFiles(request, SystemFiles(), notifier);
+    }
+    if (pendingType != nullptr) {
+        PyErr_Restore(pendingType, pendingValue, pendingTrace);
+        throw py::error_already_set();
     }
     static const char* const kStatus[] = {"converted",       "input_open_failed",  "input_read_failed",
                                           "input_unreadable", "options_do_not_fit", "output_write_failed",
@@ -207,6 +224,8 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The wgs84rd engine; use the functions of the wgs84rd package instead.";
+    m.attr("__version__") = WGS84RD_VERSION;
+    m.attr("MAX_THREADS") = kMaxThreads;
 
     py::class_<Grid>(m, "Grid")
         .def(py::init<std::string>(), py::arg("path"), py::call_guard<py::gil_scoped_release>())

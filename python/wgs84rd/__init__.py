@@ -57,12 +57,11 @@ __all__ = [
     "OutsideGridWarning",
 ]
 
-__version__ = "1.0.0"
+__version__: str = _core.__version__
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 FloatArray = npt.NDArray[np.float64]
 
-_MAX_THREADS = 1024
 
 
 class OutsideGridWarning(UserWarning):
@@ -153,7 +152,7 @@ def _default_threads() -> int:
 
 def _threads(threads: Optional[int]) -> Any:
     # The engine checks the count; None is every core this process may use.
-    return min(_default_threads(), _MAX_THREADS) if threads is None else threads
+    return min(_default_threads(), _core.MAX_THREADS) if threads is None else threads
 
 
 def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:
@@ -167,6 +166,10 @@ def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:
 
 
 def _real_array(value: Any, name: str) -> np.ndarray:
+    # None in a list is a missing value (NaN, as pandas has it); None for
+    # the whole argument is no coordinate at all.
+    if value is None:
+        raise TypeError(f"{name} must hold numbers, not None")
     array = np.asarray(value)
     kind = array.dtype.kind
     if kind in "iuf":
@@ -380,6 +383,14 @@ def from_rd(
     return _result((lat, lon, height))
 
 
+def _path(path: PathLike) -> bytes:
+    name = os.fsencode(os.fspath(path))
+    # As open() refuses it: the system would read the name only up to it.
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    return name
+
+
 def _os_error(code: int, sentence: str) -> OSError:
     # The subclass for the errno (FileNotFoundError, PermissionError, ...),
     # with the command line's sentence as the whole message.
@@ -439,8 +450,8 @@ def convert_file(
     directory".
     """
     outcome = _core.convert_file(
-        os.fsencode(os.fspath(input)),
-        os.fsencode(os.fspath(output)),
+        _path(input),
+        _path(output),
         precise=precise,
         reverse=reverse,
         method=method,

@@ -159,6 +159,13 @@ std::string Printable(const std::string& bytes, std::size_t limit) {
 }
 
 Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine) {
+    // UTF-16 (a byte-order mark, or a zero byte in the first two) is refused before any line is read.
+    if (input.size() >= 2 && (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0 ||
+                              input[0] == '\0' || input[1] == '\0')) {
+        Conversion refused;
+        refused.status = ConversionStatus::InputUnreadable;
+        return refused;
+    }
     ref::ReadOptions options;
     options.maxHeldLine = maxHeldLine;
     return FromReference(ref::ReadText(input.data(), input.size(), options));
@@ -167,7 +174,7 @@ Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine
 Conversion EngineConversion(const std::string& input, const EngineSettings& settings) {
     MemorySource source(input, settings.readChunk);
     MemorySink sink;
-    LineFormat format;
+    LineFormat format{LineFormat::DialogValues{}};
     StreamOptions options;
     options.bytesPerWorker = settings.bytesPerWorker;
     options.maxHeldLine = settings.maxHeldLine;
@@ -212,10 +219,14 @@ std::string PieceDifference(const char* first, const char* last, std::size_t max
     const ref::ReadResult read = ref::ReadText(first, input.size(), options);
     const Conversion expected = FromReference(read);
 
-    LineFormat format;
-    format.maxHeldLine = maxHeldLine;
+    LineFormat format{LineFormat::DialogValues{}};
     TextBuffer out;
     PieceReport report;
+    {
+        // Start tells the format the held limit.
+        FormatProblem problem;
+        format.Start(first, first, false, out, report, problem, maxHeldLine);
+    }
     if (!format.ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
     Conversion actual;
     actual.lines = report.lines;

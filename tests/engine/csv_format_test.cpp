@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "csv_rows.h"
+#include "memory_files.h"
+#include "stream_converter.h"
 #include "csv_test_driver.h"
+#include "memory_files.h"
+#include "stream_converter.h"
 
 namespace {
 
@@ -117,8 +121,6 @@ TEST(CsvFormat, EdgesOfTheReading) {
         {"line breaks of every kind inside quotes count as lines",
          "lat,lon,note\n\"x\",y,\"a\rb\r\nc\nd\"\n52.1551744,5.38720621,\n",
          "lat,lon,note,rd_x,rd_y\n\"x\",y,\"a\rb\r\nc\nd\",,\n52.1551744,5.38720621,,155000.000,463000.000\n", 6, 1, 2},
-        {"a quote never closed: the rest kept as it is", "lat,lon,note\n52,5,ok\n52,5,\"open\nmore",
-         "lat,lon,note,rd_x,rd_y\n52,5,ok,128409.900,445806.276\n52,5,\"open\nmore", 4, 1, 3},
         {"more cells than the header", "lat,lon\n52.1551744,5.38720621,extra\n",
          "lat,lon,rd_x,rd_y\n52.1551744,5.38720621,extra,155000.000,463000.000\n", 2, 0, 0},
         {"the header's own quoting is kept", "\"lat\",\"lon\",\"a\"\"b\"\r\n",
@@ -159,7 +161,7 @@ TEST(CsvFormat, EveryCutGivesTheWholeOutput) {
     PieceReport startReport;
     FormatProblem problem;
     const std::ptrdiff_t consumed =
-        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem);
+        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem, kMaxHeldLine);
     ASSERT_GT(consumed, 0) << Said(problem);
     const char* rows = input.data() + consumed;
     const char* last = input.data() + input.size();
@@ -215,7 +217,7 @@ TEST(CsvFormat, ALongRowOfQuotedCellsAtTheEndOfABlock) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem), 0);
+    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem, kMaxHeldLine), 0);
     for (std::size_t cut : {rows.size(), rows.size() - 3, firstRowEnd + 256 * 6 + 1, firstRowEnd + 1}) {
         const std::vector<char> block(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(format.CompleteRecordsEnd(block.data(), block.data() + block.size()), block.data() + firstRowEnd) << cut;
@@ -263,7 +265,7 @@ TEST(CsvStart, FindsSeparatorDecimalMarkAndColumns) {
         PieceReport report;
         FormatProblem problem;
         const std::ptrdiff_t consumed =
-            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem);
+            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine);
         ASSERT_GE(consumed, 0) << Said(problem);
         EXPECT_EQ(format.separator(), c.separator);
         EXPECT_EQ(format.decimalMark(), c.decimalMark);
@@ -284,7 +286,7 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem, kMaxHeldLine)) ==
            RecordFormat::kNeedMoreInput)
         ++have;
     ASSERT_EQ(consumed, 14);
@@ -340,17 +342,64 @@ TEST(CsvStart, RefusesWhatItCannotRead) {
     }
 }
 
+// A quote that never closes would make every row after it one cell, rows
+// lost without a word: the input is refused, naming the line where the
+// quote opened, whatever the input's size, the blocks and the reads.
+TEST(CsvFormat, AQuoteNeverClosedIsRefusedAtTheLineItOpened) {
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "C,52.1,5.1\n";
+    const struct {
+        const char* what;
+        std::string input;
+        std::int64_t line;
+        std::size_t maxHeldLine;
+        FormatProblem::Code code;
+    } cases[] = {
+        {"in the last row", "name,lat,lon\nA,52,5\n\"B,52,5\nC,52,5\n", 3, kMaxHeldLine, FormatProblem::Code::QuoteNeverClosed},
+        {"after a closed cell of many lines", "lat,lon,a,b\n52,5,\"x\ny\",\"open\nmore\n", 3, kMaxHeldLine,
+         FormatProblem::Code::QuoteNeverClosed},
+        {"in the header", "lat,\"lon\n52,5\n", 1, kMaxHeldLine, FormatProblem::Code::QuoteNeverClosed},
+        {"before many rows", "name,lat,lon\nA,52,5\n\"B,52,5\n" + many, 3, kMaxHeldLine, FormatProblem::Code::QuoteNeverClosed},
+        {"more rows than a row may hold", "name,lat,lon\nA,52,5\n\"B,52,5\n" + many, 3, 4096,
+         FormatProblem::Code::QuoteNotClosedWithin},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t chunk : {std::size_t{7}, std::string::npos}) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(chunk));
+            MemorySource source(c.input, chunk);
+            MemorySink sink;
+            CsvFormat format(CsvOptions{}, PolynomialTransform());
+            StreamOptions options;
+            options.bytesPerWorker = 8192;
+            options.maxHeldLine = c.maxHeldLine;
+            const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+            ASSERT_EQ(outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(outcome.problem.code, c.code);
+            EXPECT_EQ(outcome.problem.line, c.line);
+        }
+    }
+}
+
+// A row longer than the held limit stops the conversion with its line,
+// whether it ends inside a block or runs past every block read.
 TEST(CsvFormat, RefusesToShortenALongRow) {
-    CsvFormat format(CsvOptions{}, PolynomialTransform());
-    const std::string start = "lat,lon\n";
-    TextBuffer out;
-    PieceReport report;
-    FormatProblem problem;
-    ASSERT_GT(format.Start(start.data(), start.data() + start.size(), true, out, report, problem), 0);
-    const std::string row(3 << 20, 'x');
-    EXPECT_FALSE(format.ConvertLongLine(row.data(), row.data() + row.size(), true, out, report, problem));
-    EXPECT_EQ(KindOf(problem), ProblemKind::Unreadable);
-    EXPECT_NE(Said(problem).find("longer than 3 MiB"), std::string::npos) << Said(problem);
+    const std::string longRow(300, 'x');
+    for (const std::string& input : {"lat,lon\n52,5\n" + longRow + "\n52,5\n", "lat,lon\n52,5\n" + longRow}) {
+        for (std::size_t perWorker : {std::size_t{64}, kBytesPerWorker}) {
+            SCOPED_TRACE(std::to_string(input.size()) + " bytes, blocks of " + std::to_string(perWorker));
+            CsvFormat format(CsvOptions{}, PolynomialTransform());
+            MemorySource source(input);
+            MemorySink sink;
+            StreamOptions options;
+            options.maxHeldLine = 100;
+            options.bytesPerWorker = perWorker;
+            const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+            EXPECT_EQ(outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(Said(outcome.problem),
+                      "The row at line 3 is longer than 100 bytes; --csv keeps every row whole and cannot hold it (a "
+                      "quote that is never closed makes the rest of the file one row).");
+        }
+    }
 }
 
 // The RD cells never break the row: quoted when the separator could occur in them.

@@ -55,7 +55,7 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
     for (;;) {
         const std::vector<char> prefix(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(have));
         TextBuffer out;
-        consumed = format.Start(prefix.data(), prefix.data() + prefix.size(), have == n, out, run.report, run.problem);
+        consumed = format.Start(prefix.data(), prefix.data() + prefix.size(), have == n, out, run.report, run.problem, kMaxHeldLine);
         if (consumed == RecordFormat::kNeedMoreInput) {
             EXPECT_LT(have, n) << "Start asked for more at the end of the input";
             if (have == n) return run;
@@ -102,6 +102,12 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
             pos += taken;
             break;
         }
+    }
+    // As the converter: a quote still open at the end refuses the input.
+    if (run.report.unclosedQuote.count > 0) {
+        run.started = false;
+        run.problem.code = FormatProblem::Code::QuoteNeverClosed;
+        run.problem.line = run.report.unclosedQuote.firstLine;
     }
     return run;
 }

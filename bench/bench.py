@@ -296,6 +296,7 @@ def main():
              slow=True, keep=True),
     ]
     ours_help = subprocess.run([args.ours, "--help"], capture_output=True, text=True).stdout
+    versions = {}
     if "--method" in ours_help:
         tools.append(Tool("rig1", "wgs84rd --method rigorous --threads 1",
                           [args.ours, "--method", "rigorous", "--threads", "1", "{in}", "{out}"],
@@ -328,7 +329,6 @@ def main():
                           "rd_x and rd_y appended, one thread"))
         tools.append(Tool("csvN", "wgs84rd --csv (all cores)", [args.ours, "--csv", "{csv}", "{out}"],
                           "the same on all cores"))
-    versions = {}
     if shutil.which("cs2cs"):
         versions["cs2cs"] = tool_version(["cs2cs"])
         tools.append(Tool("cs2cs", "PROJ cs2cs", ["cs2cs", "-f", "%.6f", "EPSG:4326", "EPSG:28992"],

@@ -47,7 +47,7 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     switch (problem.code) {
     case Code::ThreadsOutOfRange: return ThreadsSentence(line.threadsText);
     case Code::EpochOutOfRange: return EpochSentence(line.epochText);
-    case Code::SettingNeedsFormat: return "--no-header, --separator, --decimal-comma, --lat and --lon go with --csv";
+    case Code::SettingNeedsFormat: return "--no-header, --separator, --decimal-comma, --lat, --lon and --height go with --csv";
     case Code::ReverseNeedsPlain: return "--reverse reads plain x,y lines; it does not go with --csv";
     case Code::ColumnsNotPaired: return "--lat and --lon go together";
     case Code::SeparatorNotAllowed: return SeparatorSentence(line.separatorText);

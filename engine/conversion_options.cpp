@@ -29,7 +29,8 @@ OptionProblem::Setting CsvSettingGiven(const CsvOptions& csv) {
     if (!csv.header) return Setting::Header;
     if (csv.separator != 0) return Setting::Separator;
     if (csv.decimalComma) return Setting::DecimalComma;
-    if (!csv.latitudeColumn.empty() || !csv.longitudeColumn.empty()) return Setting::Columns;
+    if (!csv.latitudeColumn.empty() || !csv.longitudeColumn.empty() || !csv.heightColumn.empty())
+        return Setting::Columns;
     return Setting::None;
 }
 

@@ -60,7 +60,7 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::ThreadsOutOfRange:
         return "threads takes a number from 1 to " + std::to_string(kMaxThreads) + ", not " + given("threads");
     case Code::EpochOutOfRange: return "epoch takes a year from 1900 to 2200 such as 2025.5, not " + given("epoch");
-    case Code::SettingNeedsFormat: return "header, separator, decimal_comma, lat and lon go with csv=True";
+    case Code::SettingNeedsFormat: return "header, separator, decimal_comma, lat, lon and height go with csv=True";
     case Code::ReverseNeedsPlain: return "reverse=True reads plain x,y lines; it does not go with csv=True";
     case Code::ColumnsNotPaired: return "lat and lon go together";
     case Code::SeparatorNotAllowed: return "separator takes one character or 'tab', not " + given("separator");

@@ -52,6 +52,10 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     ConversionOptions heightColumn = Csv();
     heightColumn.method = TransformMethod::Rdnaptrans;
     heightColumn.csv.heightColumn = "h";
+    ConversionOptions plainHeightColumn;
+    plainHeightColumn.method = TransformMethod::Rdnaptrans;
+    plainHeightColumn.heights = true;
+    plainHeightColumn.csv.heightColumn = "h";
     ConversionOptions nsgiHeights = Csv();
     nsgiHeights.method = TransformMethod::Rdnaptrans;
     nsgiHeights.heights = true;
@@ -78,6 +82,7 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
         {"a grid file with rdnaptrans", gridWithNsgi, {Code::GridNotWithRdnaptrans}},
         {"a height column without heights", heightColumn, {Code::HeightColumnNeedsHeights}},
         {"heights in CSV, at an epoch", nsgiHeights, {}},
+        {"a height column without CSV", plainHeightColumn, {Code::SettingNeedsFormat}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "csv_format.h"
 
+#include <cmath>
 #include <limits>
 
 #include <cstring>
@@ -308,7 +309,8 @@ char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
 char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* heightFirst, const char* heightLast,
                                  std::int64_t rowLine, PieceReport& piece, char* out) const {
     double h = std::numeric_limits<double>::quiet_NaN();
-    const bool hasHeight = heightFirst != nullptr && csv::CellNumber(heightFirst, heightLast, decimalMark_, h) && h == h;
+    const bool hasHeight =
+        heightFirst != nullptr && csv::CellNumber(heightFirst, heightLast, decimalMark_, h) && std::isfinite(h);
     double x, y, napHeight;
     if (!transform_.Apply(latitude, longitude, h, x, y, napHeight)) piece.outsideGrid.Note(rowLine);
     out = WriteCoordinates(x, y, out);

@@ -1,6 +1,7 @@
 #include "height_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -40,7 +41,7 @@ LineKind ParseHeightLine(const char* first, const char* textLast, const char* li
                 bool hasHeight = false;
                 if (p != textLast) {
                     const ScanResult height = ScanReal(p, textLast, h);
-                    hasHeight = height.converted && height.ptr != cut && h == h;
+                    hasHeight = height.converted && height.ptr != cut && std::isfinite(h);
                 }
                 fields = {a, b, h, hasHeight};
                 return LineKind::Record;

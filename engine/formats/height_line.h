@@ -7,7 +7,8 @@
 // A height is written with 4 decimals (0.1 mm), x and y with 6, degrees
 // with 9. Where there is no height to write, the field is "*", as in
 // NSGI's own files: outside the quasi-geoid (counted in
-// report.outsideGeoid) or for a record given without one (report.noHeight).
+// report.outsideGeoid) or for a record given without one, or with one that
+// is not a finite number (report.noHeight).
 #pragma once
 
 #include "point_transform.h"

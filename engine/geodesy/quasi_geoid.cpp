@@ -98,8 +98,12 @@ bool QuasiGeoid::Height(double latitude, double longitude, double& height) const
     const float* south = &heights_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                                    static_cast<std::size_t>(column)];
     const float* north = south + columns_;
-    const double value = (1.0 - fv) * ((1.0 - fu) * south[0] + fu * south[1]) +
-                         fv * ((1.0 - fu) * north[0] + fu * north[1]);
+    // A node without a value counts only where it has weight: on a node or
+    // an edge next to it the point has the value of its neighbours.
+    const auto at = [](float node, double weight) { return weight == 0.0 ? 0.0 : static_cast<double>(node); };
+    const double s0 = at(south[0], (1.0 - fu) * (1.0 - fv)), s1 = at(south[1], fu * (1.0 - fv));
+    const double n0 = at(north[0], (1.0 - fu) * fv), n1 = at(north[1], fu * fv);
+    const double value = (1.0 - fv) * ((1.0 - fu) * s0 + fu * s1) + fv * ((1.0 - fu) * n0 + fu * n1);
     if (value != value) return false;
     height = value;
     return true;

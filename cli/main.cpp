@@ -14,7 +14,9 @@
 #include "grid_file.h"
 #include "nsgi_grids.h"
 #include "cpu_count.h"
+#include "exit_status.h"
 #include "hint_sentence.h"
+#include "many_files.h"
 #include "options.h"
 #include "progress.h"
 #include "system_files.h"
@@ -23,17 +25,6 @@ namespace {
 
 constexpr char kProgram[] = "wgs84rd";
 constexpr std::ptrdiff_t kHintBytes = 64 * 1024;
-
-enum ExitCode {
-    kExitConverted = 0,
-    kExitInputOpenFailed = 1,
-    kExitUsage = 2,
-    kExitInputReadFailed = 3,
-    kExitOutputWriteFailed = 4,
-};
-
-// The options the engine's sentences about an input name, as spelt here.
-const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL", "--height"};
 
 class StderrNotifier final : public Notifier {
 public:
@@ -73,19 +64,6 @@ int FinishStandardOutput() {
     return kExitOutputWriteFailed;
 }
 
-int ExitCodeFor(const ConversionOutcome& outcome) {
-    switch (outcome.status) {
-        case ConversionStatus::Converted: return kExitConverted;
-        case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;
-        case ConversionStatus::OptionsDoNotFit: return kExitUsage;
-        case ConversionStatus::InputReadFailed:
-        case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
-        case ConversionStatus::OutputWriteFailed:
-        case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
-    }
-    return kExitOutputWriteFailed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,8 +84,9 @@ int main(int argc, char** argv) {
     }
 
     RemovePendingOutputsOnSignals();
-    const bool inputIsStdin = std::strcmp(line.input, "-") == 0;
-    const bool outputIsStdout = std::strcmp(line.output, "-") == 0;
+    // With --output-dir there are inputs and no INPUT or OUTPUT.
+    const bool inputIsStdin = line.input != nullptr && std::strcmp(line.input, "-") == 0;
+    const bool outputIsStdout = line.output != nullptr && std::strcmp(line.output, "-") == 0;
 
     ConversionRequest request;
     request.inputPath = inputIsStdin ? "standard input" : line.input;
@@ -145,7 +124,6 @@ int main(int argc, char** argv) {
         }
         request.grid = grid.get();
     }
-
     if (line.options.method == TransformMethod::Rdnaptrans) {
         std::string nsgiError;
         request.nsgi = BuiltInNsgiGrids(nsgiError);
@@ -154,6 +132,9 @@ int main(int argc, char** argv) {
             return kExitInputOpenFailed;
         }
     }
+    if (line.outputDir != nullptr)
+        return ConvertManyFiles(
+            {line.inputs, line.outputDir, request.options, grid.get(), request.nsgi, IsTerminal(stderr)});
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.

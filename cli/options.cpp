@@ -73,19 +73,16 @@ const char* OptionValue(const char* arg, const char* name, int argc, char** argv
 
 }  // namespace
 
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL", "--height"};
+
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
-    const char* paths[2] = {nullptr, nullptr};
-    int pathCount = 0;
+    std::vector<const char*> paths;
     bool optionsEnded = false;
     ConversionOptions& options = line.options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            if (pathCount == 2) {
-                error = std::string("too many arguments: ") + arg;
-                return false;
-            }
-            paths[pathCount++] = arg;
+            paths.push_back(arg);
             continue;
         }
         bool missing = false;
@@ -137,6 +134,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
                 return false;
             }
             line.separatorText = value;
+        } else if ((value = OptionValue(arg, "--output-dir", argc, argv, i, missing)) != nullptr) {
+            line.outputDir = value;
         } else if ((value = OptionValue(arg, "--lat", argc, argv, i, missing)) != nullptr) {
             options.csv.latitudeColumn = value;
         } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
@@ -154,12 +153,24 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
     }
     if (line.help || line.version) return true;
-    if (pathCount < 2) {
-        error = "INPUT and OUTPUT are both needed";
-        return false;
+    if (line.outputDir != nullptr) {
+        if (paths.empty()) {
+            error = "--output-dir needs at least one INPUT";
+            return false;
+        }
+        line.inputs = paths;
+    } else {
+        if (paths.size() < 2) {
+            error = "INPUT and OUTPUT are both needed";
+            return false;
+        }
+        if (paths.size() > 2) {
+            error = std::string("too many arguments: ") + paths[2] + " (--output-dir DIR converts many inputs)";
+            return false;
+        }
+        line.input = paths[0];
+        line.output = paths[1];
     }
-    line.input = paths[0];
-    line.output = paths[1];
 
     const std::vector<OptionProblem> problems = CheckOptions(options);
     if (!problems.empty()) {
@@ -173,6 +184,7 @@ void PrintUsage(const char* program, bool toStdout) {
     std::FILE* stream = toStdout ? stdout : stderr;
     std::fprintf(stream,
                  "Usage: %s [OPTIONS] INPUT OUTPUT\n"
+                 "       %s [OPTIONS] --output-dir DIR INPUT...\n"
                  "Convert WGS84 latitude,longitude[,integer] lines (decimal degrees) into\n"
                  "RD x, y, integer lines (metres), one output line per line with a position.\n"
                  "INPUT or OUTPUT may be - for standard input or standard output.\n"
@@ -191,6 +203,7 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  --lat COL          with --csv: the latitude column, by header name or number from 1\n"
                  "  --lon COL          with --csv: the longitude column, by header name or number from 1\n"
                  "  --height COL       with --csv --heights: the ellipsoidal height column; default: found\n"
+                 "  --output-dir DIR   convert each INPUT into DIR under its own name, several at once\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
                  "  -h, --help         show this help and exit\n"
                  "  --version          show the version and exit\n"
@@ -202,5 +215,5 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  3  the input cannot be read (read error, not text we read, or not enough memory)\n"
                  "  4  the output cannot be written\n"
                  "  128+N  interrupted by signal N (the output is left as it was)\n",
-                 program);
+                 program, program);
 }

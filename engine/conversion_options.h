@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "csv_format.h"
+#include "csv_options.h"
 #include "transform_method.h"
 
 // The record formats a conversion reads and writes. A new format is a
@@ -28,6 +28,7 @@ struct ConversionOptions {
     TransformMethod method = TransformMethod::Polynomial;
     bool precise = false;
     bool reverse = false;   // RD x, y in; latitude, longitude out
+    bool longitudeFirst = false;  // the plain format's lines hold the longitude first (the dialog's Swap X and Y)
     std::string grid;              // the correction grid's path; empty: none
     std::optional<double> epoch;   // the input is ITRF2014 at this epoch (a year)
     std::optional<int> threads;    // none: one per hardware thread

@@ -49,6 +49,15 @@ std::ptrdiff_t Failed(FormatProblem& problem, FormatProblem::Code code, std::siz
 
 std::ptrdiff_t OutOfMemory(FormatProblem& problem) { return Failed(problem, FormatProblem::Code::NoMemoryForHeader); }
 
+// A first line none of whose cells is a latitude or longitude name, as a
+// line of numbers is.
+bool NamesNoCoordinate(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) {
+        if (csv::IsLatitudeName(cell) || csv::IsLongitudeName(cell)) return false;
+    }
+    return true;
+}
+
 // The line, counted from 1 at `rowFirst`, where the quoted cell still open
 // at `last` opened.
 std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separator) {
@@ -141,9 +150,20 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     } else {
         headerCells_ = 0;
     }
+    header_ = options_.header;
+    std::string latitudeChoice = options_.latitudeColumn;
+    std::string longitudeChoice = options_.longitudeColumn;
+    if (header_ && NamesNoCoordinate(header) && latitudeChoice.empty() && longitudeChoice.empty() &&
+        !options_.latitudeWithoutNames.empty() && !options_.longitudeWithoutNames.empty()) {
+        header_ = false;
+        headerCells_ = 0;
+        rowsStart = text;
+        latitudeChoice = options_.latitudeWithoutNames;
+        longitudeChoice = options_.longitudeWithoutNames;
+    }
 
-    if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
-                            latitude_, longitude_, problem))
+    if (!csv::ChooseColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, latitude_, longitude_,
+                            problem))
         return kFailed;
     if (transform_.options().heights &&
         !csv::ChooseHeightColumn(options_.header ? &header : nullptr, options_.heightColumn, latitude_, longitude_,
@@ -184,7 +204,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     // The output's start: the byte-order mark, the header with the two new cells.
     std::string start;
     if (byteOrderMark) start.append(first, kByteOrderMarkLength);
-    if (options_.header) {
+    if (header_) {
         start.append(text, headerRow.textEnd);
         if (!headerRow.unclosedQuote) {
             start.push_back(separator_);
@@ -201,7 +221,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         if (headerRow.textEnd == last && !csv::IsLineBreak(last[-1])) report.lines += 1;  // no line end
     }
     if (!Append(out, start.data(), start.size())) return OutOfMemory(problem);
-    return (options_.header ? headerRow.next : text) - first;
+    return (header_ ? headerRow.next : text) - first;
 }
 
 const char* CsvFormat::CompleteRecordsEnd(const char* first, const char* last) const {

@@ -14,23 +14,9 @@
 #include <cstddef>
 #include <string>
 
+#include "csv_options.h"
 #include "point_transform.h"
 #include "record_format.h"
-
-struct CsvOptions {
-    char separator = 0;          // 0: comma, semicolon or tab, whichever the first line has most of
-    bool decimalComma = false;   // false: a comma when the separator is not one and the first rows use it
-    bool header = true;          // the first line names the columns
-    // A column: empty to find it by name in the header (lat, latitude,
-    // breedte, breedtegraad; lon, lng, long, longitude, lengte,
-    // lengtegraad; any case), all digits for its number (the first is 1),
-    // anything else for its name in the header (any case).
-    std::string latitudeColumn;
-    std::string longitudeColumn;
-    // With heights: the ellipsoidal height's column, chosen as the others
-    // (by name in the header: h, height, hoogte, ellipsoidal_height).
-    std::string heightColumn;
-};
 
 class CsvFormat final : public RecordFormat {
 public:
@@ -88,5 +74,6 @@ private:
     std::ptrdiff_t longitude_ = 1;
     std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+    bool header_ = true;              // the first line is a header
     std::size_t maxHeldLine_ = kMaxHeldLine;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "coordinate_writer.h"
 #include "height_line.h"
@@ -35,11 +36,12 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
 // worth a word, and adds its record (as read, before the transform) to
 // `records`.
 void ReadFloatLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
-                   PieceReport& report, CoordinateRecord* records, int& count) {
+                   bool longitudeFirst, PieceReport& report, CoordinateRecord* records, int& count) {
     const std::int64_t number = ++report.lines;
     LineFields<float> fields;
     const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
     if (kind == LineKind::Record) {
+        if (longitudeFirst) std::swap(fields.first, fields.second);
         if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(number);
         if (fields.zSaturated) report.saturated.Note(number);
         records[count++] = {fields.first, fields.second, fields.z};
@@ -110,7 +112,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     if (transform_ == nullptr) {
         CoordinateRecord record;
         int count = 0;
-        ReadFloatLine(first, textLast, lineLast, cut, report, &record, count);
+        ReadFloatLine(first, textLast, lineLast, cut, longitudeFirst_, report, &record, count);
         return WriteFloatRecords(&record, count, out, report);
     }
 
@@ -124,6 +126,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         if (kind == LineKind::Skipped) report.skipped.Note(line);
         return true;
     }
+    if (longitudeFirst_) std::swap(fields.first, fields.second);
     double a, b;
     if (!transform_->Apply(fields.first, fields.second, a, b)) report.outsideGrid.Note(line);
     const bool reverse = transform_->options().reverse;
@@ -181,7 +184,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
                 longLine = true;
                 break;
             }
-            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, report, records, count);
+            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, longitudeFirst_, report, records, count);
             p = line.next;
         }
         if (!WriteFloatRecords(records, count, out, report)) return false;

@@ -18,6 +18,9 @@ PointTransform::PointTransform(const TransformOptions& options) : options_(optio
         steps_.push_back(std::make_unique<PolynomialStep>());
         return;
     }
+    // Without NSGI's grids there is no RDNAPTRANS: no steps, and every
+    // point comes out as NaN rather than as a result without its grids.
+    if (options.method == TransformMethod::Rdnaptrans && options.nsgi == nullptr) return;
     fixedHeight_ = kFixedEtrsHeight;
     if (options.hasEpoch)
         steps_.push_back(std::make_unique<SimilarityStep>(ItrfToEtrf2000(options.epoch), false, Grs80(), Grs80()));
@@ -31,9 +34,8 @@ PointTransform::PointTransform(const TransformOptions& options) : options_(optio
         // pseudo-Bessel to RD Bessel. Outside the grid the correction is zero.
         steps_.push_back(std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841(),
                                                           kFixedEtrsHeight));
-        if (options.nsgi != nullptr)
-            steps_.push_back(std::make_unique<GridShiftStep>(*options.nsgi->rdCorrection, true, Bessel1841(),
-                                                             Bessel1841(), nullptr));
+        steps_.push_back(std::make_unique<GridShiftStep>(*options.nsgi->rdCorrection, true, Bessel1841(),
+                                                         Bessel1841(), nullptr));
     } else {
         auto datumShift = std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841());
         if (options.grid != nullptr) {
@@ -60,7 +62,7 @@ bool PointTransform::Apply(double first, double second, double third, double& ou
     // infinities sent through the iterations and the grid.
     // The height does not move the position (the similarity takes NSGI's
     // fixed height), so a record without one still has its x and y.
-    if (!std::isfinite(first) || !std::isfinite(second)) {
+    if (!std::isfinite(first) || !std::isfinite(second) || steps_.empty()) {
         outFirst = outSecond = outThird = std::numeric_limits<double>::quiet_NaN();
         return true;
     }

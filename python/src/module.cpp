@@ -21,6 +21,7 @@
 #include "parallel.h"
 #include "point_transform.h"
 #include "python_options.h"
+#include "range_bindings.h"
 #include "system_files.h"
 
 namespace py = pybind11;
@@ -233,4 +234,5 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"), py::arg("c") = py::none());
     m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"));
+    DefineRangeFunctions(m);
 }

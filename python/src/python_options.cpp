@@ -103,8 +103,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
         } else if (name == "threads") {
             if (value.is_none()) continue;
             if (!IsWholeNumber(value)) throw py::type_error("threads must be a whole number, not " + Repr(value));
+            // Held in an int: counts far out of range stay out of range,
+            // and the sentence shows the number as given.
             const long long threads = value.cast<long long>();
-            options.threads = threads < -1 ? -1 : threads > kMaxThreads ? kMaxThreads + 1 : static_cast<int>(threads);
+            options.threads = threads < 0 ? -1 : threads > kMaxThreads ? kMaxThreads + 1 : static_cast<int>(threads);
         } else if (name == "csv") {
             if (Truth(value)) options.format = FormatKind::Csv;
         } else if (name == "header") {

@@ -447,7 +447,8 @@ def convert_file(
     opened or read or the output cannot be written, and ValueError when the
     input is not text that can be read; the message is the command line's
     sentence, such as "Error opening file: in.csv: No such file or
-    directory".
+    directory". Ctrl-C stops the conversion within moments, leaves an
+    existing output as it was and raises KeyboardInterrupt.
     """
     outcome = _core.convert_file(
         _path(input),

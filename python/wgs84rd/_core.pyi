@@ -1,5 +1,6 @@
-# The compiled engine. Use the functions of the wgs84rd package: they
-# check, convert and broadcast the arguments these take as they are.
+# The compiled engine. Use the functions of the wgs84rd package: they turn
+# paths, grids and arrays into what these take; the options are checked here,
+# by the engine, by name.
 from typing import Any, Dict, List, Tuple, Union
 
 import numpy as np
@@ -21,3 +22,19 @@ class Grid:
 # result holds three arrays before the count.
 def transform(a: _Float64, b: _Float64, c: Union[None, _Float64] = None, **options: Any) -> Tuple[Any, ...]: ...
 def convert_file(input: bytes, output: bytes, **options: Any) -> Dict[str, Union[str, int, List[str]]]: ...
+
+# Converting one input in byte ranges, by separate tasks (wgs84rd.dask.convert_files).
+def check_options(**options: Any) -> None: ...
+def plan_ranges(input: bytes, ranges: int, range_bytes: int, **options: Any) -> Dict[str, Any]: ...
+def convert_range(
+    input: bytes,
+    output: bytes,
+    start: bytes,
+    start_is_whole: bool,
+    first: int,
+    last: int,
+    write_start: bool,
+    write_end: bool,
+    **options: Any,
+) -> Dict[str, Any]: ...
+def combine_reports(reports: List[Dict[str, Any]], csv: bool) -> Dict[str, Union[int, List[str]]]: ...

@@ -192,3 +192,12 @@ TEST(RdnaptransAgainstProj, TwentyThousandPointsWithinATenthOfAMillimetre) {
     EXPECT_LE(nap.Max(), 0.0001);
     EXPECT_LE(rdByProjForward.Max(), 0.0003);
 }
+
+TEST(Rdnaptrans, WithoutNsgisGridsThereIsNoAnswerRatherThanAWrongOne) {
+    TransformOptions options = Rdnaptrans(false, false);
+    options.nsgi = nullptr;
+    const PointTransform transform(options);
+    double x = 0.0, y = 0.0;
+    transform.Apply(52.0, 5.0, x, y);
+    EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+}

@@ -105,10 +105,11 @@ struct Streamed {
 };
 
 Streamed Stream(const std::string& input, int threads, std::size_t bytesPerWorker = kBytesPerWorker,
-                std::size_t maxHeldLine = kMaxHeldLine, std::size_t readChunk = std::string::npos) {
+                std::size_t maxHeldLine = kMaxHeldLine, std::size_t readChunk = std::string::npos,
+                bool longitudeFirst = false) {
     MemorySource source(input, readChunk);
     MemorySink sink;
-    LineFormat format{LineFormat::DialogValues{}};
+    LineFormat format{LineFormat::DialogValues{}, longitudeFirst};
     WorkerPool pool(threads);
     StreamOptions options;
     options.bytesPerWorker = bytesPerWorker;
@@ -161,6 +162,34 @@ TEST(ConvertStream, LinesLongerThanWhatIsHeldAreReadAsTheirFirstPart) {
                 EXPECT_EQ(s.output, c.output + (last ? "" : kFive + "3 \r\n"));
             }
         }
+    }
+}
+
+TEST(ConvertStream, LongitudeFirstIsTheFileWithItsTwoNumbersExchanged) {
+    // Each input beside the same lines with the first two numbers written
+    // the other way round: every byte of the output and every count alike.
+    struct Case {
+        const char* name;
+        std::string longitudeFirst;
+        std::string exchanged;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "5.38720621,52.1551744,1\r\n4.8951679,52.3702157\n", "52.1551744,5.38720621,1\r\n52.3702157,4.8951679\n"},
+        {"blanks, leading commas, extra fields", ",, 5.1 , 52.2 ,7,x\n", ",, 52.2 , 5.1 ,7,x\n"},
+        {"skipped and blank lines stay so", "lon,lat\n\n5.0\n,,\n5.0,53.0,2", "lon,lat\n\n5.0\n,,\n53.0,5.0,2"},
+        {"outside the area", "52.0,5.0,1\n", "5.0,52.0,1\n"},
+        {"a saturated integer", "5,52,99999999999\n", "52,5,99999999999\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Streamed swapped = Stream(c.longitudeFirst, 2, 8, kMaxHeldLine, std::string::npos, true);
+        const Streamed plain = Stream(c.exchanged, 1);
+        EXPECT_EQ(swapped.output, plain.output);
+        EXPECT_EQ(swapped.outcome.report.records, plain.outcome.report.records);
+        EXPECT_EQ(swapped.outcome.report.skipped.count, plain.outcome.report.skipped.count);
+        EXPECT_EQ(swapped.outcome.report.skipped.firstLine, plain.outcome.report.skipped.firstLine);
+        EXPECT_EQ(swapped.outcome.report.outsideArea.count, plain.outcome.report.outsideArea.count);
+        EXPECT_EQ(swapped.outcome.report.saturated.count, plain.outcome.report.saturated.count);
     }
 }
 

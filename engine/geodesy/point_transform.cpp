@@ -59,9 +59,9 @@ bool PointTransform::Apply(double first, double second, double third, double& ou
                            double& outThird) const {
     // A coordinate that is no number has no position: NaN out, which every
     // format writes as such and the area check counts, rather than
-    // infinities sent through the iterations and the grid.
-    // The height does not move the position (the similarity takes NSGI's
-    // fixed height), so a record without one still has its x and y.
+    // infinities sent through the iterations and the grid. A height that is
+    // no number is only that: the position does not depend on it (the
+    // similarity takes NSGI's fixed height).
     if (!std::isfinite(first) || !std::isfinite(second) || steps_.empty()) {
         outFirst = outSecond = outThird = std::numeric_limits<double>::quiet_NaN();
         return true;

@@ -1,13 +1,13 @@
 #include "csv_format.h"
 
 #include <cmath>
-#include <limits>
-
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "csv_columns.h"
 #include "csv_rows.h"
+#include "dialog_polynomial.h"
 #include "utf16_start.h"
 #include "double_format.h"
 
@@ -322,8 +322,14 @@ char* CsvFormat::WriteNumber(double value, int decimals, char* out) const {
 }
 
 char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
-    out = WriteNumber(x, 3, out);
-    return WriteNumber(y, 3, out);
+    // separator [quote] x [quote] separator [quote] y [quote]
+    const unsigned char separator = static_cast<unsigned char>(separator_);
+    *out++ = separator_;
+    if (quoteNumbers_) *out++ = '"';
+    const std::uint64_t between = quoteNumbers_ ? '"' | (std::uint64_t{separator} << 8) | ('"' << 16) : separator;
+    out = FormatFixedPair(x, y, 3, decimalMark_, between, quoteNumbers_ ? 3 : 1, out);
+    if (quoteNumbers_) *out++ = '"';
+    return out;
 }
 
 char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* heightFirst, const char* heightLast,
@@ -348,6 +354,7 @@ char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* 
 
 bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     const RowScanner scanner(separator_);
+    const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !transform_.options().reverse;
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
     const std::ptrdiff_t heightColumn = height_;
@@ -361,11 +368,17 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* longitudeLast = nullptr;
         const char* heightFirst = nullptr;
         const char* heightLast = nullptr;
-        const RowEnd row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
-            if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
-            if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
-            if (index == heightColumn) heightFirst = a, heightLast = b;
-        });
+        RowEnd row;
+        const char* cells[4];
+        if (heightColumn < 0 && scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
+            latitudeFirst = cells[0], latitudeLast = cells[1], longitudeFirst = cells[2], longitudeLast = cells[3];
+        } else {
+            row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
+                if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
+                if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
+                if (index == heightColumn) heightFirst = a, heightLast = b;
+            });
+        }
         const std::int64_t rowLine = lines + 1;
         lines += row.lineBreaksInside + (row.textEnd != last ? 1 : 0);
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
@@ -403,11 +416,17 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         double latitude, longitude;
         if (latitudeFirst != nullptr && longitudeFirst != nullptr &&
-            csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
-            csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)) {
+            (csv::PlainCellNumbers(latitudeFirst, latitudeLast, longitudeFirst, longitudeLast, first, last, decimalMark_,
+                                   latitude, longitude) ||
+             (csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
+              csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)))) {
             double x, y;
             if (heightColumn < 0) {
-                if (!transform_.Apply(latitude, longitude, x, y)) piece.outsideGrid.Note(rowLine);
+                // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
+                if (polynomial && std::isfinite(latitude) && std::isfinite(longitude))
+                    PolynomialToRd(latitude, longitude, x, y);
+                else if (!transform_.Apply(latitude, longitude, x, y))
+                    piece.outsideGrid.Note(rowLine);
                 o = WriteCoordinates(x, y, o);
             } else {
                 o = WriteWithHeight(latitude, longitude, heightFirst, heightLast, rowLine, piece, o);

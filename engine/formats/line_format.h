@@ -40,6 +40,10 @@ public:
 
 private:
     bool ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const;
+    // The same with a transform: every value a double. Lines starting in
+    // [commonFirst, commonLast] may be read in one pass.
+    bool ConvertDoubleLines(const char* first, const char* last, const char* commonFirst, const char* commonLast,
+                            TextBuffer& out, PieceReport& report) const;
     // Converts one line; false when no memory can be had for its output.
     bool ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
                      TextBuffer& out, PieceReport& report) const;

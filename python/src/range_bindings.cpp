@@ -105,8 +105,11 @@ py::dict ConvertRangeBinding(const std::string& input, const std::string& output
 }
 
 // The reports of an input's ranges, in order, as one, with the sentences
-// the command line says of the whole input.
-py::dict CombineReports(const py::list& reports, bool csv) {
+// the command line says of the whole input (the area named is the
+// method's own).
+py::dict CombineReports(const py::list& reports, const py::kwargs& keywords) {
+    const Grid* grid = nullptr;
+    const ConversionOptions options = OptionsFromKeywords(keywords, grid);
     PieceReport whole;
     for (const py::handle report : reports) whole.Append(ReportOf(report));
     py::dict d;
@@ -118,7 +121,7 @@ py::dict CombineReports(const py::list& reports, bool csv) {
     d["outside_grid"] = whole.outsideGrid.count;
     d["outside_geoid"] = whole.outsideGeoid.count;
     d["without_height"] = whole.noHeight.count;
-    d["sentences"] = ReportSentences(whole, RowWordOf(csv ? FormatKind::Csv : FormatKind::Plain));
+    d["sentences"] = ReportSentences(whole, RowWordOf(options.format), AreaOf(MethodOf(options)));
     return d;
 }
 
@@ -130,5 +133,5 @@ void DefineRangeFunctions(py::module_& m) {
     m.def("convert_range", &ConvertRangeBinding, py::arg("input"), py::arg("output"), py::arg("start"),
           py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"),
           py::arg("write_end"));
-    m.def("combine_reports", &CombineReports, py::arg("reports"), py::arg("csv"));
+    m.def("combine_reports", &CombineReports, py::arg("reports"));
 }

@@ -26,6 +26,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 
 
+# --method rdnaptrans as a PROJ pipeline (tests/accuracy/rdnaptrans_test.cpp has the same).
+RDNAPTRANS_PIPELINE = (
+    "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+    "+step +proj=cart +ellps=GRS80 +step +inv +proj=helmert +x=565.7381 +y=50.4018 +z=465.2904 "
+    "+rx=0.395025981036064 +ry=-0.330772431242031 +rz=1.87607329462821 +s=4.07244 +convention=coordinate_frame "
+    "+step +inv +proj=cart +ellps=bessel +step +inv +proj=hgridshift +grids={grid} "
+    "+step +proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 "
+    "+ellps=bessel")
+
+
 def cpu_model():
     try:
         with open("/proc/cpuinfo") as info:
@@ -318,6 +328,7 @@ def main():
                           "bench/plain_loop.cpp, -O2: fgets, strtok, sscanf %f/%d, pow(), fprintf \"%lf, %lf, %d \\n\"",
                           slow=True, keep=True))
     ours_help = subprocess.run([args.ours, "--help"], capture_output=True, text=True).stdout
+    versions = {}
     if "--method" in ours_help:
         tools.append(Tool("rig1", "wgs84rd --method rigorous --threads 1",
                           [args.ours, "--method", "rigorous", "--threads", "1", "{in}", "{out}"],
@@ -325,6 +336,26 @@ def main():
                           one_thread=True))
         tools.append(Tool("rigN", "wgs84rd --method rigorous (all cores)", [args.ours, "--method", "rigorous", "{in}", "{out}"],
                           "the same on all cores"))
+    if "rdnaptrans" in ours_help:
+        tools.append(Tool("nsgi1", "wgs84rd --method rdnaptrans --threads 1",
+                          [args.ours, "--method", "rdnaptrans", "--threads", "1", "{in}", "{out}"],
+                          "our command line, NSGI's RDNAPTRANS 2018 with its built-in grids (similarity at 43 m, "
+                          "the RD correction grid, the projection), one thread"))
+        tools.append(Tool("nsgih1", "wgs84rd --method rdnaptrans --heights --threads 1",
+                          [args.ours, "--method", "rdnaptrans", "--heights", "--threads", "1", "{in}", "{out}"],
+                          "the same with heights: the third field read as h and written as NAP H (nlgeo2018), one "
+                          "thread"))
+        if shutil.which("cct"):
+            versions["cct"] = tool_version(["cct", "--version"]) or "cct"
+            grid = os.path.join(os.path.dirname(HERE), "data", "nsgi", "rdcorr2018.gsb")
+            tools.append(Tool("cct", "PROJ cct, the rdnaptrans pipeline",
+                              ["env", "PROJ_NETWORK=OFF", "cct", "-c", "1,2,5", "-z", "43", "-d", "6"] +
+                              RDNAPTRANS_PIPELINE.replace("{grid}", grid).split(),
+                              "PROJ's cct with the same pipeline and grid as --method rdnaptrans (axisswap, "
+                              "unitconvert, cart, inverse helmert EPSG:9281, inverse cart, inverse hgridshift "
+                              "rdcorr2018.gsb, sterea) on the whitespace-separated copy, latitude and longitude from columns 1 and 2 at z = 43 m (-c 1,2,5 -z 43), "
+                              "one thread (cct has no others)",
+                              stdin="{txt}", stdout="{out}", slow=True))
     if "--csv" in ours_help:
         tools.append(Tool("csv1", "wgs84rd --csv --threads 1", [args.ours, "--csv", "--threads", "1", "{csv}", "{out}"],
                           "our command line on the spreadsheet copy (header `name,lat,lon,id,time`), every cell kept, "
@@ -335,7 +366,6 @@ def main():
             tools.append(Tool("basecsv1", "%s --csv --threads 1" % base,
                               [args.base, "--csv", "--threads", "1", "{csv}", "{out}"],
                               "the previous release, the same", one_thread=True))
-    versions = {}
     if shutil.which("cs2cs") and not args.quick:
         versions["cs2cs"] = tool_version(["cs2cs"])
         tools.append(Tool("cs2cs", "PROJ cs2cs", ["cs2cs", "-f", "%.6f", "EPSG:4326", "EPSG:28992"],
@@ -567,6 +597,15 @@ def render(args, tools, results, cores, versions, total):
         limit = 1.25 if cores >= 8 else 3.0
         row("all %d cores vs the read + write floor" % cores, "within %.2f× of the floor%s" % (
             limit, " (8+ cores)" if cores >= 8 else " (2-core rule; 1.25× on 8+ cores)"), "%.2f× floor" % r, r <= limit)
+    if "nsgi1" in med:
+        rate = res["line_count"] / med["nsgi1"]
+        row("--method rdnaptrans, one thread", "≥ 2 M lines/s", fmt_rate(rate), rate >= 2e6)
+        if "cct" in med:
+            r = med["cct"] / med["nsgi1"]
+            row("--method rdnaptrans, one thread vs cct", "≥ 10× faster", "%.1f×" % r, r >= 10)
+    if "nsgih1" in med:
+        rate = res["line_count"] / med["nsgih1"]
+        row("--method rdnaptrans --heights, one thread", "≥ 1.5 M lines/s", fmt_rate(rate), rate >= 1.5e6)
     if "csv1" in med and "ours1" in med:
         r = med["ours1"] / med["csv1"]
         row("--csv per thread vs the default format", "≥ 0.5× its lines/s", "%.2f×" % r, r >= 0.5)

@@ -11,7 +11,8 @@
 
 #include "conversion_setup.h"
 #include "convert.h"
-#include "correction_grid.h"
+#include "grid_file.h"
+#include "nsgi_grids.h"
 #include "cpu_count.h"
 #include "exit_status.h"
 #include "hint_sentence.h"
@@ -27,13 +28,14 @@ constexpr std::ptrdiff_t kHintBytes = 64 * 1024;
 
 class StderrNotifier final : public Notifier {
 public:
-    StderrNotifier(ProgressMeter& meter, RowWord rowWord) : meter_(meter), rowWord_(rowWord) {}
+    StderrNotifier(ProgressMeter& meter, RowWord rowWord, ConversionArea area)
+        : meter_(meter), rowWord_(rowWord), area_(area) {}
 
     void Show(const Notice& notice) override {
         meter_.Finish();
         if (notice.outcome->status == ConversionStatus::Converted) {
             // "File Convert" goes without saying; the sentences after it do not.
-            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_))
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_, area_))
                 std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
             return;
         }
@@ -43,6 +45,7 @@ public:
 private:
     ProgressMeter& meter_;
     RowWord rowWord_;
+    ConversionArea area_;
 };
 
 int UsageError(const std::string& message) {
@@ -68,8 +71,15 @@ int main(int argc, char** argv) {
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error)) return UsageError(error);
     if (line.help || line.version) {
-        if (line.help) PrintUsage(kProgram, true);
-        else std::printf("%s %s\n", kProgram, WGS84RD_VERSION);
+        if (line.help) {
+            PrintUsage(kProgram, true);
+        } else {
+            std::printf("%s %s\n"
+                        "Built-in grids of RDNAPTRANS 2018 (rdcorr2018.gsb, nlgeo2018.gtx, rdtrans2018.gsb,\n"
+                        "naptrans2018.gtx): source NSGI (Kadaster, Rijkswaterstaat, Hydrographic Service),\n"
+                        "licence Creative Commons Attribution 4.0 (CC BY 4.0).\n",
+                        kProgram, WGS84RD_VERSION);
+        }
         return FinishStandardOutput();
     }
 
@@ -107,15 +117,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<CorrectionGrid> grid;
     if (!line.options.grid.empty()) {
         std::string gridError;
-        grid = CorrectionGrid::Load(line.options.grid.c_str(), gridError);
+        grid = LoadCorrectionGrid(files, line.options.grid.c_str(), GridKind::BesselToEtrs, gridError);
         if (grid == nullptr) {
             std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
             return kExitInputOpenFailed;
         }
         request.grid = grid.get();
     }
+    if (line.options.method == TransformMethod::Rdnaptrans) {
+        std::string nsgiError;
+        request.nsgi = BuiltInNsgiGrids(nsgiError);
+        if (request.nsgi == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, nsgiError.c_str());
+            return kExitInputOpenFailed;
+        }
+    }
     if (line.outputDir != nullptr)
-        return ConvertManyFiles({line.inputs, line.outputDir, request.options, grid.get(), IsTerminal(stderr)});
+        return ConvertManyFiles(
+            {line.inputs, line.outputDir, request.options, grid.get(), request.nsgi, IsTerminal(stderr)});
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
@@ -123,7 +142,7 @@ int main(int argc, char** argv) {
     ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
-    StderrNotifier notifier(meter, RowWordOf(line.options.format));
+    StderrNotifier notifier(meter, RowWordOf(line.options.format), AreaOf(MethodOf(line.options)));
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
     if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {

@@ -30,11 +30,13 @@ constexpr int kMaxAtOnce = 16;
 // file get the input's name first.
 class CollectingNotifier final : public Notifier {
 public:
-    CollectingNotifier(const char* input, RowWord rowWord) : input_(input), rowWord_(rowWord) {}
+    CollectingNotifier(const char* input, RowWord rowWord, ConversionArea area)
+        : input_(input), rowWord_(rowWord), area_(area) {}
 
     void Show(const Notice& notice) override {
         if (notice.outcome->status == ConversionStatus::Converted) {
-            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_)) Add(sentence, true);
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_, area_))
+                Add(sentence, true);
             return;
         }
         Add(FailureLine(notice), notice.path == nullptr);
@@ -56,6 +58,7 @@ public:
 private:
     const char* input_;
     RowWord rowWord_;
+    ConversionArea area_;
 };
 
 class Batch {
@@ -116,6 +119,7 @@ private:
         request.options = run_.options;
         request.options.threads = threads;
         request.grid = run_.grid;
+        request.nsgi = run_.nsgi;
         request.words = &kCommandLineWords;
         std::string start;
         request.stream.inspectStart = [&start](const char* first, const char* last) {
@@ -123,7 +127,7 @@ private:
         };
         request.stream.progress = [this, slot](std::uint64_t bytes) { progress_.Update(slot, bytes); };
 
-        CollectingNotifier notifier(input, RowWordOf(request.options.format));
+        CollectingNotifier notifier(input, RowWordOf(request.options.format), AreaOf(MethodOf(request.options)));
         const ConversionOutcome outcome = ConvertFiles(request, SystemFiles(), notifier);
         if (outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain) {
             const InputHint hint = SniffInput(start.data(), start.data() + start.size());

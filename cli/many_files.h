@@ -9,12 +9,14 @@
 #include "conversion_options.h"
 
 class CorrectionGrid;
+struct NsgiGrids;
 
 struct ManyFiles {
     std::vector<const char*> inputs;
     const char* outputDir = nullptr;
     ConversionOptions options;  // threads: for all the conversions together
     const CorrectionGrid* grid = nullptr;  // options.grid, loaded
+    const NsgiGrids* nsgi = nullptr;       // NSGI's grids, for the rdnaptrans method
     bool showProgress = false;
 };
 

@@ -47,11 +47,15 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     switch (problem.code) {
     case Code::ThreadsOutOfRange: return ThreadsSentence(line.threadsText);
     case Code::EpochOutOfRange: return EpochSentence(line.epochText);
-    case Code::SettingNeedsFormat: return "--no-header, --separator, --decimal-comma, --lat and --lon go with --csv";
+    case Code::SettingNeedsFormat: return "--no-header, --separator, --decimal-comma, --lat, --lon and --height go with --csv";
     case Code::ReverseNeedsPlain: return "--reverse reads plain x,y lines; it does not go with --csv";
     case Code::ColumnsNotPaired: return "--lat and --lon go together";
     case Code::SeparatorNotAllowed: return SeparatorSentence(line.separatorText);
     case Code::ColumnZero: return std::string(problem.latitude ? "--lat" : "--lon") + " 0: columns count from 1.";
+    case Code::HeightsNeedRdnaptrans: return "--heights needs --method rdnaptrans (NAP heights come with NSGI's grids)";
+    case Code::GridNotWithRdnaptrans:
+        return "--grid does not go with --method rdnaptrans, which has NSGI's grids built in";
+    case Code::HeightColumnNeedsHeights: return "--height goes with --heights";
     }
     return "bad options";
 }
@@ -69,7 +73,7 @@ const char* OptionValue(const char* arg, const char* name, int argc, char** argv
 
 }  // namespace
 
-const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL", "--height"};
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
     std::vector<const char*> paths;
@@ -93,6 +97,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.precise = true;
         } else if (std::strcmp(arg, "--reverse") == 0) {
             options.reverse = true;
+        } else if (std::strcmp(arg, "--heights") == 0) {
+            options.heights = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
             options.format = FormatKind::Csv;
         } else if (std::strcmp(arg, "--no-header") == 0) {
@@ -134,6 +140,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.csv.latitudeColumn = value;
         } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
             options.csv.longitudeColumn = value;
+        } else if ((value = OptionValue(arg, "--height", argc, argv, i, missing)) != nullptr) {
+            options.csv.heightColumn = value;
         } else if (!missing) {
             error = std::string("unknown option ") + arg;
             return false;
@@ -184,15 +192,17 @@ void PrintUsage(const char* program, bool toStdout) {
                  "Options:\n"
                  "  --precise          compute in double precision (default: the dialog program's 32-bit values)\n"
                  "  --reverse          RD x,y[,integer] lines in, latitude, longitude, integer out\n"
-                 "  --method METHOD    polynomial (default) or rigorous (ETRS89, datum shift and projection)\n"
-                 "  --grid FILE        apply NSGI's correction grid (rdtrans2018.gsb); implies rigorous\n"
-                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous\n"
+                 "  --method METHOD    polynomial (default), rigorous (ETRS89, datum shift) or rdnaptrans (NSGI's, built in)\n"
+                 "  --heights          with rdnaptrans: third field ETRS89 height h in, NAP height out (reverse: back)\n"
+                 "  --grid FILE        apply an RD correction grid such as rdtrans2018.gsb; implies rigorous\n"
+                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous unless rdnaptrans\n"
                  "  --csv              spreadsheet CSV in, the same CSV with rd_x, rd_y columns out\n"
                  "  --no-header        with --csv: the first line is data, not a header\n"
                  "  --separator CHAR   with --csv: the separator (a character, or tab); default: found\n"
                  "  --decimal-comma    with --csv: numbers use a decimal comma; default: found\n"
                  "  --lat COL          with --csv: the latitude column, by header name or number from 1\n"
                  "  --lon COL          with --csv: the longitude column, by header name or number from 1\n"
+                 "  --height COL       with --csv --heights: the ellipsoidal height column; default: found\n"
                  "  --output-dir DIR   convert each INPUT into DIR under its own name, several at once\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
                  "  -h, --help         show this help and exit\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion_outcome.h"
+#include "point_transform.h"
 #include "record_format.h"
 
 enum class RowWord { Lines, Rows };  // plain lines, or rows of a CSV file
@@ -21,18 +22,24 @@ struct OptionWords {
     const char* valueJoin;    // between an option and its value: " ", "="
     const char* placeholder;  // a column still to be chosen: "COL", ""
     const char* bothColumns;  // both columns to be chosen: "--lat COL --lon COL", "lat= and lon="
+    const char* height = "the height column";  // with heights: "--height", "height"
 };
 
 // One sentence per thing worth a word, in this order, each empty when its
-// count is 0: skipped lines, records outside the area, saturated
-// integers, records outside the correction grid.
+// count is 0: skipped lines, records outside the area (the method's,
+// named in the sentence), saturated integers, records outside the
+// correction grid, records outside the quasi-geoid, records without a height.
 std::string SkippedSentence(const LineTally& skipped, RowWord word = RowWord::Lines);
-std::string OutsideAreaSentence(const LineTally& outside);
+std::string OutsideAreaSentence(const LineTally& outside,
+                                const ConversionArea& area = AreaOf(TransformMethod::Polynomial));
 std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
+std::string OutsideGeoidSentence(const LineTally& outside);
+std::string NoHeightSentence(const LineTally& without);
 
 // The sentences above that apply, in that order.
-std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines);
+std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines,
+                                         const ConversionArea& area = AreaOf(TransformMethod::Polynomial));
 
 // "File Convert", then each sentence that applies as a paragraph of its own.
 std::string DoneText(const PieceReport& report, RowWord word = RowWord::Lines);

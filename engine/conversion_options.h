@@ -32,6 +32,10 @@ struct ConversionOptions {
     std::string grid;              // the correction grid's path; empty: none
     std::optional<double> epoch;   // the input is ITRF2014 at this epoch (a year)
     std::optional<int> threads;    // none: one per hardware thread
+    // With the rdnaptrans method: heights too, the ETRS89 ellipsoidal height
+    // in and the NAP height out (in reverse the other way round); the plain
+    // format's third field, or CSV's height column (csv.heightColumn).
+    bool heights = false;
 
     // The format and its settings.
     FormatKind format = FormatKind::Plain;
@@ -51,6 +55,9 @@ struct OptionProblem {
         ColumnsNotPaired,    // a latitude column without a longitude column, or the other way
         SeparatorNotAllowed, // `character` cannot separate cells (a quote or a line break)
         ColumnZero,          // the column number 0 for `latitude` (else the longitude): columns count from 1
+        HeightsNeedRdnaptrans,  // heights with a method other than rdnaptrans
+        GridNotWithRdnaptrans,  // a grid file with rdnaptrans, which has NSGI's grids built in
+        HeightColumnNeedsHeights,  // a height column without heights
     };
     enum class Setting { None, Header, Separator, DecimalComma, Columns };
 
@@ -66,17 +73,18 @@ struct OptionProblem {
 // conversion may run.
 std::vector<OptionProblem> CheckOptions(const ConversionOptions& options);
 
-// The method that runs: the rigorous one when a grid or an epoch is given.
+// The method that runs: the rigorous one when a grid or an epoch is given
+// (an epoch goes with rdnaptrans too).
 TransformMethod MethodOf(const ConversionOptions& options);
 
 // Whether the plain format keeps the dialog program's 32-bit values: only
 // with the polynomial forward and nothing that asks for doubles.
 bool UsesDialogValues(const ConversionOptions& options);
 
-// The names the faces use for the methods: "polynomial", "rigorous".
-// false when `name` is none of them. (The formats' names are in the
-// format registry.)
+// The names the faces use for the methods: "polynomial", "rigorous",
+// "rdnaptrans". false when `name` is none of them. (The formats' names are
+// in the format registry.)
 const char* MethodName(TransformMethod method);
 bool MethodFromName(const std::string& name, TransformMethod& method);
-// "polynomial or rigorous", for the sentence that lists them.
+// "polynomial, rigorous or rdnaptrans", for the sentence that lists them.
 std::string MethodNames(const char* quote = "");

@@ -89,7 +89,7 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
         input = opened.get();
     }
 
-    ConversionSetup setup(request.options, request.grid);
+    ConversionSetup setup(request.options, request.grid, request.nsgi);
     DeferredOutput output(files, request.outputPath, request.output);
     {
         WorkerPool pool(request.options.threads.value_or(0));

@@ -26,6 +26,7 @@ bool IsOneOf(const std::string& text, const char* const* names) {
 
 const char* const kLatitudeNames[] = {"lat", "latitude", "breedte", "breedtegraad", nullptr};
 const char* const kLongitudeNames[] = {"lon", "lng", "long", "longitude", "lengte", "lengtegraad", nullptr};
+const char* const kHeightNames[] = {"h", "height", "hoogte", "ellipsoidal_height", nullptr};
 
 bool IsColumnNumber(const std::string& choice) {
     if (choice.empty()) return false;
@@ -162,6 +163,18 @@ bool ChooseColumns(const std::vector<std::string>* header, const std::string& la
         problem.candidates[0] = latitude;
         return Fail(problem, Code::SameColumn);
     }
+    return true;
+}
+
+bool ChooseHeightColumn(const std::vector<std::string>* header, const std::string& choice, std::ptrdiff_t latitude,
+                        std::ptrdiff_t longitude, std::ptrdiff_t& height, FormatProblem& problem) {
+    if (header == nullptr && choice.empty()) return Fail(problem, Code::ColumnsNeeded, FormatProblem::Column::Height);
+    if (!ChooseColumn(header, choice, FormatProblem::Column::Height, kHeightNames, height, problem)) return false;
+    if (height == latitude || height == longitude) {
+        problem.candidates[0] = height;
+        return Fail(problem, Code::SameColumn, FormatProblem::Column::Height);
+    }
+    problem = FormatProblem{};
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "csv_columns.h"
@@ -164,6 +165,10 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     if (!csv::ChooseColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, latitude_, longitude_,
                             problem))
         return kFailed;
+    if (transform_.options().heights &&
+        !csv::ChooseHeightColumn(options_.header ? &header : nullptr, options_.heightColumn, latitude_, longitude_,
+                                 height_, problem))
+        return kFailed;
 
     // The decimal mark, from the first rows that end within the window.
     if (options_.decimalComma) {
@@ -206,6 +211,10 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
             AppendCell(start, "rd_x", separator_);
             start.push_back(separator_);
             AppendCell(start, "rd_y", separator_);
+            if (height_ >= 0) {
+                start.push_back(separator_);
+                AppendCell(start, "nap_h", separator_);
+            }
         }
         start.append(headerRow.textEnd, headerRow.next);
         report.lines += headerRow.lineBreaksInside + (headerRow.textEnd != last ? 1 : 0);
@@ -302,6 +311,16 @@ void CsvFormat::SplitPieces(const char* first, const char* last, int count, cons
     }
 }
 
+char* CsvFormat::WriteNumber(double value, int decimals, char* out) const {
+    *out++ = separator_;
+    if (quoteNumbers_) *out++ = '"';
+    char* end = FormatFixed(value, decimals, out);
+    if (decimalMark_ != '.' && end - out >= decimals + 1 && end[-decimals - 1] == '.') end[-decimals - 1] = decimalMark_;
+    out = end;
+    if (quoteNumbers_) *out++ = '"';
+    return out;
+}
+
 char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
     // separator [quote] x [quote] separator [quote] y [quote]
     const unsigned char separator = static_cast<unsigned char>(separator_);
@@ -313,11 +332,32 @@ char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
     return out;
 }
 
+char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* heightFirst, const char* heightLast,
+                                 std::int64_t rowLine, PieceReport& piece, char* out) const {
+    double h = std::numeric_limits<double>::quiet_NaN();
+    const bool hasHeight =
+        heightFirst != nullptr && csv::CellNumber(heightFirst, heightLast, decimalMark_, h) && std::isfinite(h);
+    double x, y, napHeight;
+    if (!transform_.Apply(latitude, longitude, h, x, y, napHeight)) piece.outsideGrid.Note(rowLine);
+    out = WriteCoordinates(x, y, out);
+    // No height to write is an empty cell, as for a row without a position.
+    if (!hasHeight) {
+        piece.noHeight.Note(rowLine);
+    } else if (napHeight != napHeight) {
+        piece.outsideGeoid.Note(rowLine);
+    } else {
+        return WriteNumber(napHeight, 4, out);
+    }
+    *out++ = separator_;
+    return out;
+}
+
 bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     const RowScanner scanner(separator_);
     const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !transform_.options().reverse;
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
+    const std::ptrdiff_t heightColumn = height_;
     PieceReport piece;
     std::int64_t lines = 0;
     const char* p = first;
@@ -326,14 +366,17 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* latitudeLast = nullptr;
         const char* longitudeFirst = nullptr;
         const char* longitudeLast = nullptr;
+        const char* heightFirst = nullptr;
+        const char* heightLast = nullptr;
         RowEnd row;
         const char* cells[4];
-        if (scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
+        if (heightColumn < 0 && scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
             latitudeFirst = cells[0], latitudeLast = cells[1], longitudeFirst = cells[2], longitudeLast = cells[3];
         } else {
             row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
                 if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
                 if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
+                if (index == heightColumn) heightFirst = a, heightLast = b;
             });
         }
         const std::int64_t rowLine = lines + 1;
@@ -362,7 +405,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         const std::size_t padding =
             headerCells_ > row.cells ? static_cast<std::size_t>(headerCells_ - row.cells) : 0;
-        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + breakLength))
+        if (!out.Reserve(textLength + padding + 3 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + breakLength))
             return false;
         char* o = out.end();
         std::memcpy(o, p, textLength);
@@ -378,18 +421,23 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
              (csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
               csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)))) {
             double x, y;
-            // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
-            if (polynomial && std::isfinite(latitude) && std::isfinite(longitude))
-                PolynomialToRd(latitude, longitude, x, y);
-            else if (!transform_.Apply(latitude, longitude, x, y))
-                piece.outsideGrid.Note(rowLine);
-            if (!InConversionArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
-            o = WriteCoordinates(x, y, o);
+            if (heightColumn < 0) {
+                // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
+                if (polynomial && std::isfinite(latitude) && std::isfinite(longitude))
+                    PolynomialToRd(latitude, longitude, x, y);
+                else if (!transform_.Apply(latitude, longitude, x, y))
+                    piece.outsideGrid.Note(rowLine);
+                o = WriteCoordinates(x, y, o);
+            } else {
+                o = WriteWithHeight(latitude, longitude, heightFirst, heightLast, rowLine, piece, o);
+            }
+            if (!transform_.InArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
             ++piece.records;
         } else {
             if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
             *o++ = separator_;
             *o++ = separator_;
+            if (heightColumn >= 0) *o++ = separator_;
         }
         std::memcpy(o, row.textEnd, breakLength);
         o += breakLength;

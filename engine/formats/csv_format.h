@@ -58,6 +58,12 @@ public:
 private:
     // The two cells a row gets: separator, x, separator, y.
     char* WriteCoordinates(double x, double y, char* out) const;
+    // A separator and the number with `decimals` in the input's decimal mark.
+    char* WriteNumber(double value, int decimals, char* out) const;
+    // With heights: rd_x, rd_y and nap_h from the row's height cell
+    // [heightFirst, heightLast) (nullptr when the row has none).
+    char* WriteWithHeight(double latitude, double longitude, const char* heightFirst, const char* heightLast,
+                          std::int64_t rowLine, PieceReport& piece, char* out) const;
 
     CsvOptions options_;
     const PointTransform& transform_;
@@ -66,6 +72,7 @@ private:
     bool quoteNumbers_ = false;      // the separator can occur in a number's text
     std::ptrdiff_t latitude_ = 0;
     std::ptrdiff_t longitude_ = 1;
+    std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
     bool header_ = true;              // the first line is a header
     std::size_t maxHeldLine_ = kMaxHeldLine;

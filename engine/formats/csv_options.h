@@ -20,4 +20,7 @@ struct CsvOptions {
     // line is an error.
     std::string latitudeWithoutNames;
     std::string longitudeWithoutNames;
+    // With heights: the ellipsoidal height's column, chosen as the others
+    // (by name in the header: h, height, hoogte, ellipsoidal_height).
+    std::string heightColumn;
 };

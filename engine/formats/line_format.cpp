@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "coordinate_writer.h"
+#include "height_line.h"
 #include "line_parser.h"
 #include "utf16_start.h"
 #include "double_format.h"
@@ -125,6 +126,8 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         return WriteFloatRecords(&record, count, out, report);
     }
 
+    if (transform_->options().heights)
+        return ConvertHeightLine(*transform_, first, textLast, lineLast, cut, out, report);
     const std::int64_t line = ++report.lines;
     if (!out.Reserve(kLineRoom)) return false;
     LineFields<double> fields;
@@ -137,7 +140,7 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     double a, b;
     if (!transform_->Apply(fields.first, fields.second, a, b)) report.outsideGrid.Note(line);
     const bool reverse = transform_->options().reverse;
-    const bool inArea = reverse ? InConversionArea(a, b) : InConversionArea(fields.first, fields.second);
+    const bool inArea = reverse ? transform_->InArea(a, b) : transform_->InArea(fields.first, fields.second);
     if (!inArea) report.outsideArea.Note(line);
     if (fields.zSaturated) report.saturated.Note(line);
     out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, 0, 0, out.end()) - out.data);
@@ -172,6 +175,18 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
                         last - first >= kCommonLineBefore + kCommonLineReach;
     const char* commonFirst = common ? first + kCommonLineBefore : last;
     const char* commonLast = common ? last - kCommonLineReach : first;
+    if (transform_ != nullptr && transform_->options().heights) {
+        // A height in the third field: each line by the general rules.
+        for (const char* p = first; p < last;) {
+            const LineBounds line = FindLineEnd(p, last);
+            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_
+                                       ? convertLongLine(p, line)
+                                       : ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report);
+            if (!converted) return false;
+            p = line.next;
+        }
+        return true;
+    }
     if (transform_ != nullptr) return ConvertDoubleLines(first, last, commonFirst, commonLast, out, report);
 
     // The dialog program's conversion a batch of lines at a time: read,
@@ -248,7 +263,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 const double b =
                     exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
                 const std::int64_t number = ++report.lines;
-                if (!reverse && !InConversionArea(a, b)) report.outsideArea.Note(number);
+                if (!reverse && !transform_->InArea(a, b)) report.outsideArea.Note(number);
                 firsts[count] = a;
                 seconds[count] = b;
                 zs[count] = fields.z;
@@ -274,7 +289,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 continue;
             }
             if (longitudeFirst_) std::swap(parsed.first, parsed.second);
-            if (!reverse && !InConversionArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
+            if (!reverse && !transform_->InArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
             if (parsed.zSaturated) report.saturated.Note(number);
             firsts[count] = parsed.first;
             seconds[count] = parsed.second;
@@ -289,7 +304,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
             if (!general[i]) continue;
             if (!transform_->Apply(firsts[i], seconds[i], outFirsts[i], outSeconds[i]))
                 report.outsideGrid.Note(numbers[i]);
-            if (reverse && !InConversionArea(outFirsts[i], outSeconds[i])) report.outsideArea.Note(numbers[i]);
+            if (reverse && !transform_->InArea(outFirsts[i], outSeconds[i])) report.outsideArea.Note(numbers[i]);
         }
         if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
         char* text = out.end();

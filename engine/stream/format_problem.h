@@ -33,7 +33,7 @@ struct FormatProblem {
         ColumnNumberNeeded,     // no header, and `choice` is a name
         SameColumn,             // latitude and longitude both `candidates[0]`
     };
-    enum class Column { Latitude, Longitude };
+    enum class Column { Latitude, Longitude, Height };
 
     Code code = Code::None;
     Column column = Column::Latitude;  // the column concerned

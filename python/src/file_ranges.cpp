@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "conversion_setup.h"
+#include "nsgi_grids.h"
 #include "parallel.h"
 #include "stream_converter.h"
 #include "system_files.h"
@@ -146,6 +147,14 @@ private:
     const RangeConversion& range_;
 };
 
+// NSGI's grids when the method needs them. They were read when the
+// options were (module.cpp's NsgiGridsFor), which raises if they cannot be.
+const NsgiGrids* NsgiGridsOf(const ConversionOptions& options) {
+    if (MethodOf(options) != TransformMethod::Rdnaptrans) return nullptr;
+    std::string error;
+    return BuiltInNsgiGrids(error);
+}
+
 // Finds the shortest start, by doubling, on which the format decides
 // without asking for more; the setup is left started on it. false when
 // the input's start fails or needs more than kStartLimit.
@@ -160,7 +169,7 @@ bool FindStart(File& file, const ConversionOptions& options, const CorrectionGri
     for (;;) {
         plan.start.assign(held.data(), size);
         plan.startIsWhole = haveAll && size == held.size();
-        setup = std::make_unique<ConversionSetup>(options, grid);
+        setup = std::make_unique<ConversionSetup>(options, grid, NsgiGridsOf(options));
         TextBuffer out;
         PieceReport report;
         FormatProblem problem;
@@ -261,7 +270,7 @@ ConversionOutcome ConvertRange(const RangeConversion& range, const ConversionOpt
         return outcome;
     }
     FileRangeSource source(file, range.last - range.first);
-    ConversionSetup setup(options, grid);
+    ConversionSetup setup(options, grid, NsgiGridsOf(options));
     StartedFormat format(setup.format(), range);
     {
         WorkerPool pool(options.threads.value_or(1));

@@ -3,14 +3,16 @@
 #include <cstring>
 
 #include "correction_grid.h"
+#include "grid_file.h"
+#include "system_files.h"
 
 namespace py = pybind11;
 
-const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon="};
+const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "height"};
 
 Grid::Grid(std::string path) : path_(std::move(path)) {
     std::string error;
-    grid_ = CorrectionGrid::Load(path_.c_str(), error);
+    grid_ = LoadCorrectionGrid(SystemFiles(), path_.c_str(), GridKind::BesselToEtrs, error);
     if (grid_ == nullptr) throw py::value_error(error);
 }
 
@@ -58,11 +60,15 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::ThreadsOutOfRange:
         return "threads takes a number from 1 to " + std::to_string(kMaxThreads) + ", not " + given("threads");
     case Code::EpochOutOfRange: return "epoch takes a year from 1900 to 2200 such as 2025.5, not " + given("epoch");
-    case Code::SettingNeedsFormat: return "header, separator, decimal_comma, lat and lon go with csv=True";
+    case Code::SettingNeedsFormat: return "header, separator, decimal_comma, lat, lon and height go with csv=True";
     case Code::ReverseNeedsPlain: return "reverse=True reads plain x,y lines; it does not go with csv=True";
     case Code::ColumnsNotPaired: return "lat and lon go together";
     case Code::SeparatorNotAllowed: return "separator takes one character or 'tab', not " + given("separator");
     case Code::ColumnZero: return std::string(problem.latitude ? "lat" : "lon") + "=0: columns are numbered from 1";
+    case Code::HeightsNeedRdnaptrans:
+        return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids";
+    case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
+    case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
     }
     return "bad options";
 }
@@ -113,6 +119,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             options.csv.latitudeColumn = ColumnChoice(value, "lat");
         } else if (name == "lon") {
             options.csv.longitudeColumn = ColumnChoice(value, "lon");
+        } else if (name == "heights") {
+            options.heights = Truth(value);
+        } else if (name == "height") {
+            options.csv.heightColumn = ColumnChoice(value, "height");
         } else {
             throw py::type_error("unexpected keyword argument '" + name + "'");
         }

@@ -38,6 +38,8 @@ py::dict ReportDict(const PieceReport& report) {
     d["outside_area"] = TallyDict(report.outsideArea);
     d["saturated"] = TallyDict(report.saturated);
     d["outside_grid"] = TallyDict(report.outsideGrid);
+    d["outside_geoid"] = TallyDict(report.outsideGeoid);
+    d["without_height"] = TallyDict(report.noHeight);
     return d;
 }
 
@@ -49,6 +51,8 @@ PieceReport ReportOf(const py::handle& d) {
     report.outsideArea = TallyOf(d["outside_area"]);
     report.saturated = TallyOf(d["saturated"]);
     report.outsideGrid = TallyOf(d["outside_grid"]);
+    report.outsideGeoid = TallyOf(d["outside_geoid"]);
+    report.noHeight = TallyOf(d["without_height"]);
     return report;
 }
 
@@ -101,8 +105,11 @@ py::dict ConvertRangeBinding(const std::string& input, const std::string& output
 }
 
 // The reports of an input's ranges, in order, as one, with the sentences
-// the command line says of the whole input.
-py::dict CombineReports(const py::list& reports, bool csv) {
+// the command line says of the whole input (the area named is the
+// method's own).
+py::dict CombineReports(const py::list& reports, const py::kwargs& keywords) {
+    const Grid* grid = nullptr;
+    const ConversionOptions options = OptionsFromKeywords(keywords, grid);
     PieceReport whole;
     for (const py::handle report : reports) whole.Append(ReportOf(report));
     py::dict d;
@@ -112,7 +119,9 @@ py::dict CombineReports(const py::list& reports, bool csv) {
     d["outside_area"] = whole.outsideArea.count;
     d["saturated"] = whole.saturated.count;
     d["outside_grid"] = whole.outsideGrid.count;
-    d["sentences"] = ReportSentences(whole, RowWordOf(csv ? FormatKind::Csv : FormatKind::Plain));
+    d["outside_geoid"] = whole.outsideGeoid.count;
+    d["without_height"] = whole.noHeight.count;
+    d["sentences"] = ReportSentences(whole, RowWordOf(options.format), AreaOf(MethodOf(options)));
     return d;
 }
 
@@ -124,5 +133,5 @@ void DefineRangeFunctions(py::module_& m) {
     m.def("convert_range", &ConvertRangeBinding, py::arg("input"), py::arg("output"), py::arg("start"),
           py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"),
           py::arg("write_end"));
-    m.def("combine_reports", &CombineReports, py::arg("reports"), py::arg("csv"));
+    m.def("combine_reports", &CombineReports, py::arg("reports"));
 }

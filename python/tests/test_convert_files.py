@@ -56,6 +56,8 @@ def semicolon_csv_text():
 FILES = [
     ("plain.txt", plain_text(), [], {}),
     ("precise.txt", plain_text(), ["--precise"], {"precise": True}),
+    # Its sentence names the method's own area, not the polynomial's.
+    ("rigorous.txt", plain_text(), ["--method", "rigorous"], {"method": "rigorous"}),
     ("quoted.csv", quoted_csv_text(), ["--csv"], {"csv": True}),
     ("semicolon.csv", semicolon_csv_text(), ["--csv"], {"csv": True}),
 ]

@@ -131,11 +131,15 @@ class ConversionResult:
     skipped: int
     """Lines with text but without a latitude and longitude."""
     outside_area: int
-    """Records beyond latitude 50 to 56, longitude 2 to 8 (converted all the same)."""
+    """Records beyond the area the method holds for (converted all the same)."""
     outside_grid: int
     """Records converted without the correction grid, which does not hold them."""
     saturated: int
     """Integers beyond the 32-bit range, written as the nearest end of it."""
+    outside_geoid: int = 0
+    """With heights: records where the quasi-geoid has no value, written with "*" for the height."""
+    without_height: int = 0
+    """With heights: records given without a height, written with "*" for it."""
     messages: Tuple[str, ...] = ()
 
 
@@ -193,11 +197,21 @@ def _pair(a: Any, b: Any, names: Tuple[str, str]) -> Tuple[np.ndarray, np.ndarra
     return first, second
 
 
-def _result(outputs: Tuple[np.ndarray, np.ndarray]) -> Tuple[Any, Any]:
-    first, second = outputs
-    if first.ndim == 0:
-        return first[()], second[()]
-    return first, second
+def _triple(a: Any, b: Any, c: Any, names: Tuple[str, str, str]) -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
+    arrays = [_real_array(v, name) for v, name in zip((a, b, c), names)]
+    try:
+        shape = np.broadcast_shapes(*(v.shape for v in arrays))
+    except ValueError:
+        shapes = " and ".join(str(v.shape) for v in arrays)
+        raise ValueError(f"{', '.join(names)} cannot be broadcast together: shapes {shapes}") from None
+    first, second, third = (np.array(np.broadcast_to(v, shape), dtype=np.float64, order="C") for v in arrays)
+    return first, second, third
+
+
+def _result(outputs: Tuple[np.ndarray, ...]) -> Tuple[Any, ...]:
+    if outputs[0].ndim == 0:
+        return tuple(v[()] for v in outputs)
+    return outputs
 
 
 def _warn_outside_grid(outside: int, total: int) -> None:
@@ -213,6 +227,7 @@ def _warn_outside_grid(outside: int, total: int) -> None:
 def to_rd(
     lat: float,
     lon: float,
+    h: None = ...,
     *,
     method: str = ...,
     precise: bool = ...,
@@ -224,6 +239,7 @@ def to_rd(
 def to_rd(
     lat: npt.ArrayLike,
     lon: npt.ArrayLike,
+    h: Optional[npt.ArrayLike] = ...,
     *,
     method: str = ...,
     precise: bool = ...,
@@ -234,6 +250,7 @@ def to_rd(
 def to_rd(
     lat: npt.ArrayLike,
     lon: npt.ArrayLike,
+    h: Optional[npt.ArrayLike] = None,
     *,
     method: str = "polynomial",
     precise: bool = True,
@@ -273,22 +290,36 @@ def to_rd(
       or an epoch implies the rigorous method. Points the grid does not hold
       are converted without it, with an OutsideGridWarning.
 
+    - ``method="rdnaptrans"``: NSGI's RDNAPTRANS 2018 with its grids built
+      in (ETRS89 in), ``wgs84rd --method rdnaptrans``. With ``h`` (the
+      ETRS89 ellipsoidal height, metres) it returns ``(x, y, H)``, H the
+      NAP height (``--heights``), NaN where the quasi-geoid has no value.
+
     NaN gives NaN. ``threads`` (default: every core this process may use)
     splits large arrays; the interpreter is free meanwhile.
     """
     loaded = _grid(grid)
-    first, second = _pair(lat, lon, ("lat", "lon"))
-    x, y, outside = _core.transform(
-        first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+    if h is None:
+        first, second = _pair(lat, lon, ("lat", "lon"))
+        x, y, outside = _core.transform(
+            first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+        )
+        _warn_outside_grid(outside, x.size)
+        return _result((x, y))
+    first, second, third = _triple(lat, lon, h, ("lat", "lon", "h"))
+    x, y, height, outside = _core.transform(
+        first, second, third, heights=True, precise=precise, method=method, grid=loaded, epoch=epoch,
+        threads=_threads(threads),
     )
     _warn_outside_grid(outside, x.size)
-    return _result((x, y))
+    return _result((x, y, height))
 
 
 @overload
 def from_rd(
     x: float,
     y: float,
+    H: None = ...,
     *,
     method: str = ...,
     grid: Union[None, PathLike, CorrectionGrid] = ...,
@@ -299,6 +330,7 @@ def from_rd(
 def from_rd(
     x: npt.ArrayLike,
     y: npt.ArrayLike,
+    H: Optional[npt.ArrayLike] = ...,
     *,
     method: str = ...,
     grid: Union[None, PathLike, CorrectionGrid] = ...,
@@ -308,6 +340,7 @@ def from_rd(
 def from_rd(
     x: npt.ArrayLike,
     y: npt.ArrayLike,
+    H: Optional[npt.ArrayLike] = None,
     *,
     method: str = "polynomial",
     grid: Union[None, PathLike, CorrectionGrid] = None,
@@ -328,15 +361,26 @@ def from_rd(
     ``--epoch``). The polynomial is inverted by Newton's method on the
     polynomial itself, so that to_rd(*from_rd(x, y)) gives x and y back to
     far below a millimetre. Where there is no answer (RD coordinates so far
-    out that the polynomial has no inverse there) the result is NaN.
+    out that the polynomial has no inverse there) the result is NaN. With
+    ``method="rdnaptrans"`` and ``H`` (NAP heights, metres) it returns
+    ``(lat, lon, h)``, h the ETRS89 ellipsoidal height.
     """
     loaded = _grid(grid)
-    first, second = _pair(x, y, ("x", "y"))
-    lat, lon, outside = _core.transform(
-        first, second, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+    if H is None:
+        first, second = _pair(x, y, ("x", "y"))
+        lat, lon, outside = _core.transform(
+            first, second, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch,
+            threads=_threads(threads),
+        )
+        _warn_outside_grid(outside, lat.size)
+        return _result((lat, lon))
+    first, second, third = _triple(x, y, H, ("x", "y", "H"))
+    lat, lon, height, outside = _core.transform(
+        first, second, third, heights=True, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch,
+        threads=_threads(threads),
     )
     _warn_outside_grid(outside, lat.size)
-    return _result((lat, lon))
+    return _result((lat, lon, height))
 
 
 def _path(path: PathLike) -> bytes:
@@ -371,6 +415,8 @@ def convert_file(
     decimal_comma: bool = False,
     lat: Union[None, str, int] = None,
     lon: Union[None, str, int] = None,
+    heights: bool = False,
+    height: Union[None, str, int] = None,
     threads: Optional[int] = None,
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
@@ -389,7 +435,10 @@ def convert_file(
     and rd_y columns added), with ``header=False`` when the first line is
     data, ``separator=`` (one character; default: found),
     ``decimal_comma=True`` (default: found) and ``lat=``, ``lon=`` (a column
-    by header name or number from 1; default: found by name). The output is written to a temporary file beside it and
+    by header name or number from 1; default: found by name).
+    ``heights=True`` with ``method="rdnaptrans"``: NAP heights from ETRS89
+    ellipsoidal heights (the plain format's third field, or CSV's
+    ``height=`` column) and back (``--heights``). The output is written to a temporary file beside it and
     put in place only when everything succeeded; on any failure an existing
     output is left as it was, and input and output may be the same file.
 
@@ -416,6 +465,8 @@ def convert_file(
         decimal_comma=decimal_comma,
         lat=lat,
         lon=lon,
+        heights=heights,
+        height=height,
     )
     status = outcome["status"]
     if status in ("input_unreadable", "options_do_not_fit"):
@@ -429,5 +480,7 @@ def convert_file(
         outside_area=outcome["outside_area"],
         outside_grid=outcome["outside_grid"],
         saturated=outcome["saturated"],
+        outside_geoid=outcome["outside_geoid"],
+        without_height=outcome["without_height"],
         messages=tuple(outcome["sentences"]),
     )

@@ -182,7 +182,8 @@ def _join(
         if str(error).startswith("Error writing to file"):
             return _Failure.of(error)
         return _Failure(OSError, error.errno, f"Error writing to file: {target}: {os.strerror(error.errno or 0)}")
-    combined = _core.combine_reports([part["report"] for part in parts if part["report"] is not None], bool(options.get("csv")))
+    combined = _core.combine_reports([part["report"] for part in parts if part["report"] is not None],
+                                     **_engine_options(options))
     return _result_of(combined)
 
 

@@ -24,6 +24,38 @@ bool IsOneOf(const std::string& text, const char* const* names) {
     return false;
 }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The words of a name: runs of letters and digits, also split where a
+// lower-case letter meets an upper-case one and where letters meet digits.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    char previous = 0;
+    for (char c : text) {
+        const bool inWord = IsLetter(c) || IsDigit(c);
+        const bool split = !inWord || (IsUpper(c) && IsLetter(previous) && !IsUpper(previous)) ||
+                           (IsDigit(c) != IsDigit(previous) && !word.empty());
+        if (split && !word.empty()) {
+            words.push_back(Lowercase(word));
+            word.clear();
+        }
+        if (inWord) word.push_back(c);
+        previous = inWord ? c : 0;
+    }
+    if (!word.empty()) words.push_back(Lowercase(word));
+    return words;
+}
+
+NameMatch Match(const std::string& text, const char* const* names) {
+    if (IsOneOf(text, names)) return NameMatch::Whole;
+    for (const std::string& word : Words(text))
+        if (IsOneOf(word, names)) return NameMatch::WordPart;
+    return NameMatch::None;
+}
+
 // A header cell for a message: printable, and not endless.
 std::string Shown(const std::string& text) {
     std::string shown;
@@ -37,7 +69,7 @@ std::string Shown(const std::string& text) {
     return "\"" + shown + "\"";
 }
 
-std::string ListColumns(const std::vector<std::string>& header) {
+std::string ListHeader(const std::vector<std::string>& header) {
     std::string list = "the header has " + std::to_string(header.size()) +
                        (header.size() == 1 ? " column: " : " columns: ");
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -53,10 +85,13 @@ std::string ListColumns(const std::vector<std::string>& header) {
 
 const char* const kLatitudeNames[] = {"lat", "latitude", "breedte", "breedtegraad", nullptr};
 const char* const kLongitudeNames[] = {"lon", "lng", "long", "longitude", "lengte", "lengtegraad", nullptr};
+const char* const kRdXNames[] = {"x", "rd_x", "x_rd", "xcoord", "rdx", nullptr};
+const char* const kRdYNames[] = {"y", "rd_y", "y_rd", "ycoord", "rdy", nullptr};
 
 constexpr const char* kHowToName =
     "Name the columns lat and lon (latitude, longitude, breedte and lengte do too), or choose them with "
-    "--lat COL --lon COL (a name from the header or a column number, the first is 1).";
+    "--lat COL --lon COL, or a column of WKT points with --wkt COL (a name from the header or a column number, "
+    "the first is 1).";
 
 bool IsColumnNumber(const std::string& choice) {
     if (choice.empty()) return false;
@@ -67,7 +102,7 @@ bool IsColumnNumber(const std::string& choice) {
 
 // One column from its choice. `option` is "--lat" or "--lon", `what`
 // "latitude" or "longitude".
-bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, const char* option,
+bool ChooseColumnFor(const std::vector<std::string>* header, const std::string& choice, const char* option,
                   const char* what, const char* const* names, std::ptrdiff_t& column, std::string& message) {
     if (IsColumnNumber(choice)) {
         std::size_t digits = 0;
@@ -82,7 +117,7 @@ bool ChooseColumn(const std::vector<std::string>* header, const std::string& cho
             return false;
         }
         if (header != nullptr && static_cast<std::size_t>(number) > header->size()) {
-            message = std::string(option) + " " + choice + ": " + ListColumns(*header) + ".";
+            message = std::string(option) + " " + choice + ": " + ListHeader(*header) + ".";
             return false;
         }
         column = number - 1;
@@ -114,9 +149,9 @@ bool ChooseColumn(const std::vector<std::string>* header, const std::string& cho
         return false;
     }
     if (choice.empty()) {
-        message = "No " + std::string(what) + " column found: " + ListColumns(*header) + ". " + kHowToName;
+        message = "No " + std::string(what) + " column found: " + ListHeader(*header) + ". " + kHowToName;
     } else {
-        message = std::string(option) + " " + Shown(choice) + ": no such column; " + ListColumns(*header) + ".";
+        message = std::string(option) + " " + Shown(choice) + ": no such column; " + ListHeader(*header) + ".";
     }
     return false;
 }
@@ -170,8 +205,21 @@ std::string CellText(const char* first, const char* last) {
     return text.substr(begin, end - begin);
 }
 
-bool IsLatitudeName(const std::string& text) { return IsOneOf(text, kLatitudeNames); }
-bool IsLongitudeName(const std::string& text) { return IsOneOf(text, kLongitudeNames); }
+NameMatch LatitudeName(const std::string& text) { return Match(text, kLatitudeNames); }
+NameMatch LongitudeName(const std::string& text) { return Match(text, kLongitudeNames); }
+NameMatch RdXName(const std::string& text) { return Match(text, kRdXNames); }
+NameMatch RdYName(const std::string& text) { return Match(text, kRdYNames); }
+bool IsLatitudeName(const std::string& text) { return LatitudeName(text) != NameMatch::None; }
+bool IsLongitudeName(const std::string& text) { return LongitudeName(text) != NameMatch::None; }
+
+std::string ShownCell(const std::string& text) { return Shown(text); }
+std::string ListColumns(const std::vector<std::string>& header) { return ListHeader(header); }
+
+bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, const char* option,
+                  std::ptrdiff_t& column, std::string& message) {
+    static const char* const kNoNames[] = {nullptr};
+    return ChooseColumnFor(header, choice, option, "column", kNoNames, column, message);
+}
 
 bool ChooseColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
@@ -184,16 +232,17 @@ bool ChooseColumns(const std::vector<std::string>* header, const std::string& la
     if (header != nullptr && latitudeChoice.empty() && longitudeChoice.empty()) {
         bool anyLatitude = false, anyLongitude = false;
         for (const std::string& cell : *header) {
-            anyLatitude = anyLatitude || IsLatitudeName(cell);
-            anyLongitude = anyLongitude || IsLongitudeName(cell);
+            anyLatitude = anyLatitude || LatitudeName(cell) != NameMatch::None;
+            anyLongitude = anyLongitude || LongitudeName(cell) != NameMatch::None;
         }
         if (!anyLatitude && !anyLongitude) {
-            message = "No latitude and longitude columns found: " + ListColumns(*header) + ". " + kHowToName;
+            message = "No latitude and longitude columns found: " + ListHeader(*header) + ". " + kHowToName;
             return false;
         }
     }
-    if (!ChooseColumn(header, latitudeChoice, "--lat", "latitude", kLatitudeNames, latitude, message)) return false;
-    if (!ChooseColumn(header, longitudeChoice, "--lon", "longitude", kLongitudeNames, longitude, message)) return false;
+    if (!ChooseColumnFor(header, latitudeChoice, "--lat", "latitude", kLatitudeNames, latitude, message)) return false;
+    if (!ChooseColumnFor(header, longitudeChoice, "--lon", "longitude", kLongitudeNames, longitude, message))
+        return false;
     if (latitude == longitude) {
         message = "The latitude and the longitude are the same column (" + std::to_string(latitude + 1) +
                   "); choose them with --lat COL --lon COL.";

@@ -1,11 +1,13 @@
 #include "csv_format.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "csv_columns.h"
 #include "csv_rows.h"
 #include "number_double.h"
+#include "wkt_point.h"
 
 using csv::ByteSet;
 using csv::RowEnd;
@@ -43,15 +45,122 @@ std::ptrdiff_t OutOfMemory(FormatProblem& problem) {
     return RecordFormat::kFailed;
 }
 
+// The column messages word latitude and longitude; with RD in, x and y.
+std::string ReverseWording(std::string message) {
+    const std::pair<const char*, const char*> words[] = {
+        {"--lat", "--x"}, {"--lon", "--y"}, {"latitude", "x"}, {"longitude", "y"}};
+    for (const auto& word : words) {
+        for (std::size_t at = message.find(word.first); at != std::string::npos;
+             at = message.find(word.first, at + std::strlen(word.second)))
+            message.replace(at, std::strlen(word.first), word.second);
+    }
+    return message;
+}
+
 std::string Size(std::size_t bytes) {
     if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
 
+// The word rd_flag holds for a row whose result does not hold.
+enum class RowFlag { None, NoPosition, OutsideArea, OutsideGrid };
+
+constexpr std::size_t kLongestFlag = 13;  // ",outside-area" and the like
+
+char* WriteFlag(RowFlag flag, char separator, char* out) {
+    static const char* const kWords[] = {"", "no-position", "outside-area", "outside-grid"};
+    *out++ = separator;
+    for (const char* p = kWords[static_cast<int>(flag)]; *p != '\0'; ++p) *out++ = *p;
+    return out;
+}
+
 }  // namespace
 
 CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
-    : options_(options), transform_(transform) {}
+    : options_(options),
+      transform_(transform),
+      kind_(transform.options().reverse ? csv::PositionKind::Rd : csv::PositionKind::Geographic),
+      decimals_(transform.options().reverse ? 9 : 3) {}
+
+std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, const char* rowsStart,
+                                      const char* last, bool atEnd, FormatProblem& problem) {
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    const bool pairGiven = !options_.latitudeColumn.empty() || !options_.longitudeColumn.empty();
+    const bool wktGiven = !options_.wktColumn.empty();
+    problem.kind = FormatProblem::Kind::Usage;
+    if (pairGiven && wktGiven) {
+        problem.message = reverse ? "--wkt takes the place of --x and --y; give one or the other."
+                                  : "--wkt takes the place of --lat and --lon; give one or the other.";
+        return kFailed;
+    }
+    if (pairGiven) {
+        if (!csv::ChooseColumns(header, options_.latitudeColumn, options_.longitudeColumn, latitude_, longitude_,
+                                problem.message)) {
+            if (reverse) problem.message = ReverseWording(problem.message);
+            return kFailed;
+        }
+        problem.kind = FormatProblem::Kind::None;
+        return 0;
+    }
+    if (header == nullptr && !wktGiven) {
+        problem.message = reverse ? "Without a header line the columns must be given: --x COL --y COL with column "
+                                    "numbers (the first column is 1), or --wkt COL."
+                                  : "Without a header line the columns must be given: --lat COL --lon COL with "
+                                    "column numbers (the first column is 1), or --wkt COL.";
+        return kFailed;
+    }
+
+    // The first rows, whose cells decide.
+    const csv::RowScanner scanner(separator_);
+    std::vector<csv::SampleRow> sample;
+    const char* row = rowsStart;
+    while (sample.size() < static_cast<std::size_t>(kSampleRows)) {
+        if (row == last) {
+            if (atEnd) break;
+            return kNeedMoreInput;
+        }
+        csv::SampleRow cells;
+        const RowEnd end = scanner.Read(row, last, [&](std::ptrdiff_t, const char* a, const char* b) {
+            cells.emplace_back(a, b);
+        });
+        if (end.textEnd == last && !atEnd) {
+            if (static_cast<std::size_t>(last - rowsStart) > kSampleBytes) break;
+            return kNeedMoreInput;
+        }
+        if (static_cast<std::size_t>(end.textEnd - rowsStart) > kSampleBytes) break;
+        if (!csv::IsBlankRow(row, end.textEnd, separator_)) sample.push_back(std::move(cells));
+        if (end.textEnd == last) break;
+        row = end.next;
+    }
+
+    if (wktGiven) {
+        if (!csv::ChooseColumn(header, options_.wktColumn, "--wkt", wkt_, problem.message)) return kFailed;
+        latitude_ = longitude_ = -1;
+        wktSwapped_ = csv::WktSwapped(kind_, wkt_, sample);
+        problem.kind = FormatProblem::Kind::None;
+        return 0;
+    }
+    csv::PositionColumns found;
+    if (!csv::FindPositionColumns(kind_, *header, sample, separator_, found, problem.message)) {
+        if (problem.message.empty()) {
+            // Nothing to weigh them by: the names alone, worded as they are.
+            if (!reverse) {
+                csv::ChooseColumns(header, "", "", latitude_, longitude_, problem.message);
+            } else {
+                problem.message = "No RD x and y columns found: " + csv::ListColumns(*header) +
+                                  ". Name them x and y (rd_x, x_rd, xcoord and rdx do too), or choose them with "
+                                  "--x COL --y COL, or a column of WKT points with --wkt COL.";
+            }
+        }
+        return kFailed;
+    }
+    latitude_ = found.first;
+    longitude_ = found.second;
+    wkt_ = found.wkt;
+    wktSwapped_ = found.wktSwapped;
+    problem.kind = FormatProblem::Kind::None;
+    return 0;
+}
 
 std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
                                 PieceReport& report, FormatProblem& problem) {
@@ -139,18 +248,21 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         headerCells_ = 0;
     }
 
-    std::string message;
-    if (!csv::ChooseColumns(options_.header ? &header : nullptr, options_.latitudeColumn, options_.longitudeColumn,
-                            latitude_, longitude_, message)) {
-        problem.kind = FormatProblem::Kind::Usage;
-        problem.message = message;
-        return kFailed;
-    }
+    const std::ptrdiff_t columns = FindColumns(options_.header ? &header : nullptr, rowsStart, last, atEnd, problem);
+    if (columns != 0) return columns;
+    auto nameOf = [&](std::ptrdiff_t column) {
+        return column >= 0 && static_cast<std::size_t>(column) < header.size() ? header[static_cast<std::size_t>(column)]
+                                                                              : std::string();
+    };
+    firstName_ = nameOf(latitude_);
+    secondName_ = nameOf(longitude_);
+    wktName_ = nameOf(wkt_);
 
     // The decimal mark, from the first rows that end within the window.
+    // WKT writes its numbers with a point.
     if (options_.decimalComma) {
         decimalMark_ = ',';
-    } else if (separator_ == ',') {
+    } else if (separator_ == ',' || wkt_ >= 0) {
         decimalMark_ = '.';
     } else {
         csv::DecimalMarkVote vote;
@@ -184,10 +296,15 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     if (options_.header) {
         start.append(text, headerRow.textEnd);
         if (!headerRow.unclosedQuote) {
+            const bool reverse = kind_ == csv::PositionKind::Rd;
             start.push_back(separator_);
-            AppendCell(start, "rd_x", separator_);
+            AppendCell(start, reverse ? "lat" : "rd_x", separator_);
             start.push_back(separator_);
-            AppendCell(start, "rd_y", separator_);
+            AppendCell(start, reverse ? "lon" : "rd_y", separator_);
+            if (options_.flagColumn) {
+                start.push_back(separator_);
+                AppendCell(start, "rd_flag", separator_);
+            }
         }
         start.append(headerRow.textEnd, headerRow.next);
         report.lines += headerRow.lineBreaksInside + (headerRow.textEnd != last ? 1 : 0);
@@ -289,8 +406,8 @@ char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
     for (double value : values) {
         *out++ = separator_;
         if (quoteNumbers_) *out++ = '"';
-        char* end = FormatFixed(value, 3, out);
-        if (decimalMark_ != '.' && end - out >= 4 && end[-4] == '.') end[-4] = decimalMark_;
+        char* end = FormatFixed(value, decimals_, out);
+        if (decimalMark_ != '.' && end - out > decimals_ && end[-decimals_ - 1] == '.') end[-decimals_ - 1] = decimalMark_;
         out = end;
         if (quoteNumbers_) *out++ = '"';
     }
@@ -301,6 +418,9 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     const RowScanner scanner(separator_);
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
+    const std::ptrdiff_t wktColumn = wkt_;
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    const std::size_t flagLength = options_.flagColumn ? kLongestFlag : 0;
     PieceReport piece;
     std::int64_t lines = 0;
     const char* p = first;
@@ -310,8 +430,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* longitudeFirst = nullptr;
         const char* longitudeLast = nullptr;
         const RowEnd row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
-            if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
-            if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
+            if (index == latitudeColumn || index == wktColumn) latitudeFirst = a, latitudeLast = b;
+            if (index == longitudeColumn || index == wktColumn) longitudeFirst = a, longitudeLast = b;
         });
         const std::int64_t rowLine = lines + 1;
         lines += row.lineBreaksInside + (row.textEnd != last ? 1 : 0);
@@ -338,7 +458,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         const std::size_t padding =
             headerCells_ > row.cells ? static_cast<std::size_t>(headerCells_ - row.cells) : 0;
-        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + breakLength))
+        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + flagLength +
+                         breakLength))
             return false;
         char* o = out.end();
         std::memcpy(o, p, textLength);
@@ -347,20 +468,45 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             std::memset(o, separator_, padding);
             o += padding;
         }
-        double latitude, longitude;
-        if (latitudeFirst != nullptr && longitudeFirst != nullptr &&
-            csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
-            csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)) {
-            double x, y;
-            if (!transform_.Apply(latitude, longitude, x, y)) piece.outsideGrid.Note(rowLine);
-            if (!InConversionArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
-            o = WriteCoordinates(x, y, o);
+        // The position: latitude and longitude (RD x and y in reverse).
+        double inFirst = 0, inSecond = 0;
+        bool position;
+        if (wktColumn >= 0) {
+            double a, b;
+            position = latitudeFirst != nullptr && csv::ReadWktPoint(latitudeFirst, latitudeLast, a, b);
+            if (position) csv::WktPosition(kind_, wktSwapped_, a, b, inFirst, inSecond);
+        } else {
+            position = latitudeFirst != nullptr && longitudeFirst != nullptr &&
+                       csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, inFirst) &&
+                       csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, inSecond);
+        }
+        // A latitude beyond the poles (51985 for 51.985) is no position;
+        // RD coordinates are any finite numbers.
+        if (position) {
+            position = reverse ? std::isfinite(inFirst) && std::isfinite(inSecond)
+                               : csv::PlausiblePosition(csv::PositionKind::Geographic, inFirst, inSecond);
+        }
+        RowFlag flag = RowFlag::None;
+        double outFirst = 0, outSecond = 0;
+        if (position) {
+            const bool onGrid = transform_.Apply(inFirst, inSecond, outFirst, outSecond);
+            const bool inArea = reverse ? InConversionArea(outFirst, outSecond) : InConversionArea(inFirst, inSecond);
+            if (!onGrid) piece.outsideGrid.Note(rowLine), flag = RowFlag::OutsideGrid;
+            if (!inArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
+            // Far outside, the polynomial's inverse has no answer.
+            if (reverse && !(std::isfinite(outFirst) && std::isfinite(outSecond))) position = false;
+        } else {
+            flag = RowFlag::NoPosition;
+            if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
+        }
+        if (position) {
+            o = WriteCoordinates(outFirst, outSecond, o);
             ++piece.records;
         } else {
-            if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
             *o++ = separator_;
             *o++ = separator_;
         }
+        if (flagLength > 0) o = WriteFlag(flag, separator_, o);
         std::memcpy(o, row.textEnd, breakLength);
         o += breakLength;
         out.size = static_cast<std::size_t>(o - out.data);
@@ -379,4 +525,26 @@ bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextB
                       "; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the "
                       "rest of the file one row).";
     return false;
+}
+
+std::string CsvFormat::Understood() const {
+    auto column = [](const char* what, std::ptrdiff_t index, const std::string& name) {
+        std::string text = std::string(what) + " from column " + std::to_string(index + 1);
+        if (!name.empty()) text += " " + csv::ShownCell(name);
+        return text;
+    };
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    std::string text;
+    if (wkt_ >= 0) {
+        text = column("points", wkt_, wktName_) +
+               (reverse ? (wktSwapped_ ? " (WKT, y first)" : " (WKT)")
+                        : (wktSwapped_ ? " (WKT, latitude first)" : " (WKT, longitude first)"));
+    } else {
+        text = column(reverse ? "x" : "latitude", latitude_, firstName_) + ", " +
+               column(reverse ? "y" : "longitude", longitude_, secondName_);
+    }
+    text += "; separator ";
+    text += separator_ == '\t' ? std::string("tab") : "\"" + std::string(1, separator_) + "\"";
+    text += decimalMark_ == ',' ? ", decimal comma" : ", decimal point";
+    return text;
 }

@@ -1,4 +1,6 @@
-// Spreadsheet CSV in, the same CSV with RD columns out (--csv).
+// Spreadsheet CSV in, the same CSV with RD columns out (--csv), or, with
+// a reverse transform, RD x and y in and lat, lon columns (9 decimals)
+// added.
 //
 // Every row is copied through byte for byte, its line end included, and
 // two cells are added before its line end: rd_x and rd_y in the header,
@@ -13,7 +15,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "csv_position_columns.h"
 #include "point_transform.h"
 #include "record_format.h"
 
@@ -21,12 +25,14 @@ struct CsvOptions {
     char separator = 0;          // 0: comma, semicolon or tab, whichever the first line has most of
     bool decimalComma = false;   // false: a comma when the separator is not one and the first rows use it
     bool header = true;          // the first line names the columns
-    // A column: empty to find it by name in the header (lat, latitude,
-    // breedte, breedtegraad; lon, lng, long, longitude, lengte,
-    // lengtegraad; any case), all digits for its number (the first is 1),
-    // anything else for its name in the header (any case).
+    // A column: all digits for its number (the first is 1), anything else
+    // for its name in the header (any case). With a reverse transform
+    // these are the RD x and y columns. All three empty: found by their
+    // names and what the first rows hold (see csv_position_columns.h).
     std::string latitudeColumn;
     std::string longitudeColumn;
+    std::string wktColumn;       // a column of WKT points in place of the two
+    bool flagColumn = false;     // add rd_flag: why a row's result does not hold
 };
 
 class CsvFormat final : public RecordFormat {
@@ -34,9 +40,9 @@ public:
     // `transform` must outlive the format; it is used forward only.
     CsvFormat(const CsvOptions& options, const PointTransform& transform);
 
-    // Waits (kNeedMoreInput) for the first line and for the first rows when
-    // the decimal mark is to be found (at most 100 rows or 64 KiB past the
-    // header). Fails with Kind::Unreadable for UTF-16 text and a first line
+    // Waits (kNeedMoreInput) for the first line, for the first rows when
+    // the columns are to be found (at most 1,000 rows or 1 MiB past the
+    // header) and when the decimal mark is (at most 100 rows or 64 KiB). Fails with Kind::Unreadable for UTF-16 text and a first line
     // over 1 MiB, with Kind::Usage when the columns cannot be found.
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
                          FormatProblem& problem) override;
@@ -45,7 +51,8 @@ public:
     // Counts `report.lines` and line numbers from the piece's start.
     // report.records counts the rows converted; report.skipped the rows
     // with text but without a latitude and longitude that are both
-    // numbers (and a last row whose quote never closes, copied as it is).
+    // numbers (and a last row whose quote never closes, copied as it is);
+    // a latitude beyond ±90 or a longitude beyond ±180 is no number.
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
     // Always false: CSV keeps every byte of a row.
     bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
@@ -54,23 +61,39 @@ public:
     // What Start found.
     char separator() const { return separator_; }
     char decimalMark() const { return decimalMark_; }
-    std::ptrdiff_t latitudeColumn() const { return latitude_; }    // from 0
-    std::ptrdiff_t longitudeColumn() const { return longitude_; }  // from 0
+    std::ptrdiff_t latitudeColumn() const { return latitude_; }    // from 0; -1 with a WKT column
+    std::ptrdiff_t longitudeColumn() const { return longitude_; }  // from 0; -1 with a WKT column
+    std::ptrdiff_t wktColumn() const { return wkt_; }              // from 0, or -1
+    bool wktSwapped() const { return wktSwapped_; }
+    // What was understood, for the user: 'latitude from column 20 "LAT",
+    // longitude from column 19 "LNG"; separator ";", decimal comma'.
+    std::string Understood() const;
 
     static constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
     static constexpr std::size_t kDecimalMarkBytes = std::size_t{64} << 10;
     static constexpr int kDecimalMarkRows = 100;
+    static constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
+    static constexpr int kSampleRows = 1000;
 
 private:
     // The two cells a row gets: separator, x, separator, y.
     char* WriteCoordinates(double x, double y, char* out) const;
+    // The columns from the options, or found from the header and the
+    // first rows; kNeedMoreInput, kFailed or 0.
+    std::ptrdiff_t FindColumns(const std::vector<std::string>* header, const char* rowsStart, const char* last,
+                               bool atEnd, FormatProblem& problem);
 
     CsvOptions options_;
     const PointTransform& transform_;
     char separator_ = ',';
     char decimalMark_ = '.';
     bool quoteNumbers_ = false;      // the separator can occur in a number's text
-    std::ptrdiff_t latitude_ = 0;
-    std::ptrdiff_t longitude_ = 1;
+    csv::PositionKind kind_;
+    int decimals_;                   // 3 for RD, 9 for degrees
+    std::ptrdiff_t latitude_ = 0;    // RD x with a reverse transform
+    std::ptrdiff_t longitude_ = 1;   // RD y with a reverse transform
+    std::ptrdiff_t wkt_ = -1;
+    bool wktSwapped_ = false;
+    std::string firstName_, secondName_, wktName_;  // their header cells, for Understood
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
 };

@@ -123,8 +123,9 @@ TEST(CsvFormat, EdgesOfTheReading) {
          "lat,lon,rd_x,rd_y\n52.1551744,5.38720621,extra,155000.000,463000.000\n", 2, 0, 0},
         {"the header's own quoting is kept", "\"lat\",\"lon\",\"a\"\"b\"\r\n",
          "\"lat\",\"lon\",\"a\"\"b\",rd_x,rd_y\r\n", 1, 0, 0},
-        {"infinities and not-a-number are numbers", "lat,lon\ninf,5\nnan,5\n",
-         "lat,lon,rd_x,rd_y\ninf,5,nan,nan\nnan,5,nan,nan\n", 3, 0, 0},
+        {"infinities, not-a-number and latitudes beyond the poles are no positions",
+         "lat,lon\ninf,5\nnan,5\n51985,5\n52,-180.5\n52,5\n",
+         "lat,lon,rd_x,rd_y\ninf,5,,\nnan,5,,\n51985,5,,\n52,-180.5,,\n52,5,128409.900,445806.276\n", 6, 4, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +279,7 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     std::string input = "naam;lat;lon\r\n";
     for (int i = 0; i < 100; ++i) input += "p;52,1;5,3\r\n";
     for (int i = 0; i < 1900; ++i) input += "p;52.1;5.3\r\n";
-    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    CsvFormat format(Options(true, "lat", "lon"), PolynomialTransform());
     std::size_t have = 1;
     std::ptrdiff_t consumed;
     TextBuffer out;
@@ -299,9 +300,87 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     longRows += "52.1;5.3;" + filler + "\n";
     longRows += "52,1;5,3;" + filler + "\n";
     longRows += "52,1;5,3;" + filler + "\n";
-    const CsvRun run = RunCsv(CsvOptions{}, longRows, 1000);
+    const CsvRun run = RunCsv(Options(true, "lat", "lon"), longRows, 1000);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.report.records, 1) << "a point, from the one row within the window";
+}
+
+// Columns found by what they hold: the first thousand rows decide, and
+// Start waits for them (or the end of the input), no longer.
+TEST(CsvStart, ColumnsFoundWaitForTheFirstThousandRowsOnly) {
+    std::string input = "a,b,lat,lon\n";
+    const std::string row = "p,q,52.1,5.3\n";
+    for (int i = 0; i < 1500; ++i) input += row;
+    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    std::size_t have = 1;
+    std::ptrdiff_t consumed;
+    TextBuffer out;
+    PieceReport report;
+    FormatProblem problem;
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
+           RecordFormat::kNeedMoreInput)
+        ++have;
+    ASSERT_EQ(consumed, 12) << problem.message;
+    EXPECT_EQ(have, 12 + 1000 * row.size()) << "decided once the thousandth row's line break was seen";
+}
+
+TEST(CsvStart, FindsThePositionsByTheirNamesAndWhatTheRowsHold) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::ptrdiff_t latitude, longitude, wkt;
+        bool swapped;
+        const char* understood;  // part of Understood()
+    };
+    const Case cases[] = {
+        {"names with a word of the list", "id;geo_lat;geo_lng\n1;52,1;5,3\n", 1, 2, -1, false,
+         "latitude from column 2 \"geo_lat\", longitude from column 3 \"geo_lng\"; separator \";\", decimal comma"},
+        {"GTFS", "stop_id,stop_name,stop_lat,stop_lon\n1,A,52.1,5.3\n", 2, 3, -1, false, "column 3 \"stop_lat\""},
+        {"air quality", "station_latitude_d\tstation_longitude_d\n52.1\t5.3\n", 0, 1, -1, false, "separator tab"},
+        {"suffixes and camel case", "lat_wgs84,stopLon\n52.1,5.3\n", 0, 1, -1, false, ""},
+        {"the pair holding positions beats one holding none", "lat,lon,latitude_deg,longitude_deg\nx,y,52.1,5.3\n", 2, 3,
+         -1, false, ""},
+        {"the same positions twice are one choice", "lat,lon,geo_lat,geo_lon\n52.1,5.3,52.1,5.3\n", 0, 1, -1, false, ""},
+        {"damaged columns lose to a WKT column, longitude first",
+         "NAAM;LNG;LAT;WKT\nA;49.017.482;52.368.362;POINT(4.9017482 52.3683624)\n"
+         "B;48.901.679;52.370.216;POINT (4.8901679 52.3702157)\n",
+         -1, -1, 3, false, "points from column 4 \"WKT\" (WKT, longitude first); separator \";\", decimal point"},
+        {"WKT latitude first is read so", "naam,geom\nA,\"POINT(52.3683624 4.9017482)\"\nB,POINT Z (52.1 5.3 4)\n", -1,
+         -1, 1, true, "(WKT, latitude first)"},
+        {"two WKT columns with the same points: the first", "p,q\nPOINT(5.3 52.1),POINT(52.1 5.3)\n", -1, -1, 0, false,
+         ""},
+        {"no rows: the names", "x,LAT,LON\n", 1, 2, -1, false, ""},
+        {"no row holds a position: whole names still decide", "lat,lon\nx,y\n", 0, 1, -1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvFormat format(CsvOptions{}, PolynomialTransform());
+        TextBuffer out;
+        PieceReport report;
+        FormatProblem problem;
+        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem), 0)
+            << problem.message;
+        EXPECT_EQ(format.latitudeColumn(), c.latitude);
+        EXPECT_EQ(format.longitudeColumn(), c.longitude);
+        EXPECT_EQ(format.wktColumn(), c.wkt);
+        EXPECT_EQ(format.wktSwapped(), c.swapped);
+        EXPECT_NE(format.Understood().find(c.understood), std::string::npos) << format.Understood();
+    }
+
+    // Ties that give different positions, and names holding nothing.
+    const std::pair<const char*, const char*> refused[] = {
+        {"geo_lat,geo_lon,stop_lat,stop_lon\n52.1,5.3,52.2,5.4\n", "More than one choice"},
+        {"geo_lat,geo_lon\nx,y\n", "No columns hold latitudes and longitudes in the first 1 row"},
+        {"a,b\nPOINT(5 520),1\n", "No columns hold"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.first);
+        const CsvRun run = RunCsv(CsvOptions{}, r.first);
+        EXPECT_FALSE(run.started);
+        EXPECT_EQ(run.problem.kind, FormatProblem::Kind::Usage);
+        EXPECT_NE(run.problem.message.find(r.second), std::string::npos) << run.problem.message;
+        EXPECT_NE(run.problem.message.find("--wkt COL"), std::string::npos) << run.problem.message;
+    }
 }
 
 TEST(CsvStart, RefusesWhatItCannotRead) {

@@ -52,6 +52,13 @@ const Fixture kFixtures[] = {
     // No header: columns by number, decimal commas found from the rows.
     {"no-header.csv", "no-header.expected.csv", Options(false, "3", "4"), 2, 2, 0, 0, 0, 0},
     {"no-columns.csv", nullptr, Options(), 0, 0, 0, 0, 0, 0},
+    // Names off the list (geo_lat, geo_lng) beside WKT columns both ways
+    // that hold the same points: the named pair; a latitude of 51985 is
+    // no position; New York is converted and counted outside the area.
+    // The values agree with PROJ (EPSG:4326 to 28992) within 0.3 m.
+    {"names-and-points.csv", "names-and-points.expected.csv", Options(), 5, 3, 1, 4, 1, 5},
+    // Excel-damaged LNG and LAT (49.017.482) beside a WKT column: the WKT.
+    {"damaged-lat-lon-wkt.csv", "damaged-lat-lon-wkt.expected.csv", Options(), 4, 2, 1, 4, 0, 0},
 };
 
 TEST(CsvFormat, FixturesGiveTheFilesCheckedByHand) {
@@ -303,6 +310,64 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     const CsvRun run = RunCsv(Options(true, "lat", "lon"), longRows, 1000);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.report.records, 1) << "a point, from the one row within the window";
+}
+
+TEST(CsvFormat, FlagColumnSaysWhyAResultDoesNotHold) {
+    CsvOptions options;
+    options.flagColumn = true;
+    const CsvRun run = RunCsv(options, ReadFixture("names-and-points.csv"));
+    ASSERT_TRUE(run.started) << run.problem.message;
+    std::vector<std::string> flags;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) flags.push_back(line.substr(line.rfind(',') + 1));
+    EXPECT_EQ(flags, (std::vector<std::string>{"rd_flag", "", "", "no-position", "outside-area"}));
+    // Blank lines stay blank; a row of empty cells has no position.
+    const CsvRun blank = RunCsv(options, "lat;lon\r\n\r\n;\r\n");
+    EXPECT_EQ(blank.output, "lat;lon;rd_x;rd_y;rd_flag\r\n\r\n;;;;no-position\r\n");
+}
+
+// RD back from CSV: the columns X and Y of an RIVM-like export, decimal
+// commas; the origin comes back exactly, the Dam to the digits of the
+// position 52.3702157, 4.8951679 it was computed from (within 1 mm).
+TEST(CsvReverse, AddsLatitudeAndLongitudeFromRdColumns) {
+    TransformOptions reverse;
+    reverse.reverse = true;
+    const PointTransform transform(reverse);
+    const CsvRun run = RunCsv(CsvOptions{}, ReadFixture("rd-columns.csv"), 1 << 30, 1, transform);
+    ASSERT_TRUE(run.started) << run.problem.message;
+    EXPECT_EQ(run.output,
+              "id;naam;gemeente;provincie;type;jaar;X;Y;lat;lon\r\n"
+              "1;Amersfoort;Amersfoort;Utrecht;toren;2020;155000;463000;52,155174400;5,387206210\r\n"
+              "2;Dam;Amsterdam;Noord-Holland;plein;2020;121490,261;487039,751;52,370215696;4,895167895\r\n"
+              "3;zonder;;;;;;;;\r\n");
+    EXPECT_EQ(run.report.records, 2);
+    EXPECT_EQ(run.report.skipped.count, 1);
+
+    struct Case {
+        const char* name;
+        std::string input;
+        CsvOptions options;
+        std::ptrdiff_t x, y;
+    };
+    const Case cases[] = {
+        {"rd_x and rd_y", "naam,rd_x,rd_y\nA,155000,463000\n", CsvOptions{}, 1, 2},
+        {"xcoord and ycoord by what they hold: y is not x", "ycoord,xcoord\n463000,155000\n", CsvOptions{}, 1, 0},
+        {"given by number", "a,b,c\n1,155000,463000\n", Options(true, "2", "3"), 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvFormat format(c.options, transform);
+        TextBuffer out;
+        PieceReport report;
+        FormatProblem problem;
+        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem), 0)
+            << problem.message;
+        EXPECT_EQ(format.latitudeColumn(), c.x);
+        EXPECT_EQ(format.longitudeColumn(), c.y);
+    }
+    const CsvRun none = RunCsv(CsvOptions{}, "naam,lat,lon\nA,52,5\n", 1 << 30, 1, transform);
+    EXPECT_FALSE(none.started);
+    EXPECT_NE(none.problem.message.find("--x COL --y COL"), std::string::npos) << none.problem.message;
 }
 
 // Columns found by what they hold: the first thousand rows decide, and

@@ -29,6 +29,7 @@ enum ExitCode {
     kExitUsage = 2,
     kExitInputReadFailed = 3,
     kExitOutputWriteFailed = 4,
+    kExitNothingConverted = 5,
 };
 
 class StderrNotifier final : public Notifier {
@@ -66,6 +67,7 @@ int ExitCodeFor(const ConversionOutcome& outcome) {
         case ConversionStatus::InputFormatFailed:
             return outcome.problem.kind == FormatProblem::Kind::Usage ? kExitUsage : kExitInputReadFailed;
         case ConversionStatus::OutputWriteFailed: return kExitOutputWriteFailed;
+        case ConversionStatus::NothingConverted: return kExitNothingConverted;
     }
     return kExitOutputWriteFailed;
 }
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
     ConversionSetup setup(options);
     request.format = &setup.format();
     request.rowWord = setup.rowWord();
+    request.nothingConvertedFails = setup.findsColumns();
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
@@ -150,9 +153,21 @@ int main(int argc, char** argv) {
     notifier.rowWord = request.rowWord;
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
-    if (outcome.status == ConversionStatus::Converted && !line.csv) {
-        const InputHint hint = SniffInput(start.data(), start.data() + start.size());
+    const InputHint hint = SniffInput(start.data(), start.data() + start.size());
+    // The hint after a plain conversion, and after any failure to read a
+    // file that is JSON or XML.
+    const bool otherKind = IsOtherFileKind(hint.kind);
+    if ((outcome.status == ConversionStatus::Converted && !line.csv) ||
+        (outcome.status == ConversionStatus::InputFormatFailed && otherKind)) {
         if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
     }
+    // What a format that finds its own columns understood: after every
+    // conversion, and with the hint when not one record converted.
+    if (outcome.status == ConversionStatus::Converted || outcome.status == ConversionStatus::NothingConverted) {
+        const std::string understood = setup.UnderstoodLine(outcome.report);
+        if (!understood.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, understood.c_str());
+    }
+    if (outcome.status == ConversionStatus::NothingConverted)
+        std::fprintf(stderr, "%s: %s\n", kProgram, NothingConvertedHint(hint).c_str());
     return ExitCodeFor(outcome);
 }

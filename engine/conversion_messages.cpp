@@ -17,7 +17,37 @@ std::string SkippedSentence(const LineTally& skipped, RowWord word) {
     if (skipped.count == 0) return {};
     if (word == RowWord::Rows)
         return Count(skipped.count) + " row(s) without latitude and longitude (" + FirstLine(skipped);
+    if (word == RowWord::Positions)
+        return Count(skipped.count) + " position(s) beyond the poles or the date line, left as they were (" +
+               FirstLine(skipped);
     return Count(skipped.count) + " line(s) skipped: no latitude and longitude (" + FirstLine(skipped);
+}
+
+namespace {
+
+const char* Plural(RowWord word) {
+    switch (word) {
+        case RowWord::Lines: return "lines";
+        case RowWord::Rows: return "rows";
+        case RowWord::Positions: return "positions";
+    }
+    return "rows";
+}
+
+}  // namespace
+
+std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
+    const std::int64_t read = report.records + report.skipped.count;
+    const std::string noun = read == 1 ? std::string(Plural(word)).substr(0, std::string(Plural(word)).size() - 1)
+                                       : std::string(Plural(word));
+    return "Not one of the " + Count(read) + " " + noun + " was converted: " +
+           (word == RowWord::Positions ? "none is a latitude and longitude" : "none has a latitude and longitude") +
+           " (first: line " + Count(report.skipped.firstLine) + ").";
+}
+
+std::string ConvertedOfRead(const PieceReport& report, RowWord word) {
+    return Count(report.records) + " of " + Count(report.records + report.skipped.count) + " " + Plural(word) +
+           " converted";
 }
 
 std::string OutsideAreaSentence(const LineTally& outside) {

@@ -8,7 +8,7 @@
 
 #include "record_format.h"
 
-enum class RowWord { Lines, Rows };  // plain lines, or rows of a CSV file
+enum class RowWord { Lines, Rows, Positions };  // plain lines, rows of a CSV file, positions of GeoJSON
 
 // One sentence per thing worth a word, in this order, each empty when its
 // count is 0: skipped lines, records outside the area, saturated
@@ -17,6 +17,14 @@ std::string SkippedSentence(const LineTally& skipped, RowWord word = RowWord::Li
 std::string OutsideAreaSentence(const LineTally& outside);
 std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
+
+// "Not one of the 45 rows was converted: none has a latitude and longitude
+// (first: line 2)." For an input with records of which none converted.
+std::string NothingConvertedSentence(const PieceReport& report, RowWord word = RowWord::Rows);
+
+// "778 of 780 rows converted": the start of the line that says what a
+// conversion that finds its own columns understood.
+std::string ConvertedOfRead(const PieceReport& report, RowWord word = RowWord::Rows);
 
 // The sentences above that apply, in that order.
 std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines);

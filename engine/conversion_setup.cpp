@@ -20,3 +20,8 @@ ConversionSetup::ConversionSetup(const ConversionOptions& options)
                        ? &transform_
                        : nullptr),
       csvFormat_(options.csvOptions, transform_) {}
+
+std::string ConversionSetup::UnderstoodLine(const PieceReport& report) const {
+    if (!csv_) return {};
+    return ConvertedOfRead(report, RowWord::Rows) + "; " + csvFormat_.Understood();
+}

@@ -32,6 +32,13 @@ public:
 
     RecordFormat& format() { return csv_ ? static_cast<RecordFormat&>(csvFormat_) : plainFormat_; }
     RowWord rowWord() const { return csv_ ? RowWord::Rows : RowWord::Lines; }
+    // The formats that find their own columns say what they understood,
+    // and fail when not one record converts.
+    bool findsColumns() const { return csv_; }
+    // '778 of 778 rows converted; latitude from column 20 "LAT", longitude
+    // from column 19 "LNG"; separator ";", decimal comma', after a
+    // conversion whose format started; empty for the plain format.
+    std::string UnderstoodLine(const PieceReport& report) const;
 
 private:
     static TransformOptions TransformFor(const ConversionOptions& options);

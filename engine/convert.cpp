@@ -69,7 +69,7 @@ private:
 
 std::string FailureLine(const Notice& notice) {
     std::string line = notice.text;
-    if (notice.kind != NoticeKind::InputFormatFailed && notice.path != nullptr && notice.path[0] != '\0') {
+    if (notice.kind != NoticeKind::InputFormatFailed && notice.kind != NoticeKind::NothingConverted && notice.path != nullptr && notice.path[0] != '\0') {
         line += ": ";
         line += notice.path;
     }
@@ -109,6 +109,15 @@ ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& fil
     // cannot be replaced, and the output may be the input itself.
     opened.reset();
     outcome.report = streamed.report;
+
+    if (streamed.status == StreamStatus::Converted && request.nothingConvertedFails && streamed.report.records == 0 && streamed.report.skipped.count > 0) {
+        output.Abandon();
+        recordsRead = 0;
+        const std::string sentence = NothingConvertedSentence(streamed.report, request.rowWord);
+        ShowError(notifier, NoticeKind::NothingConverted, sentence.c_str(), request.inputPath, 0);
+        outcome.status = ConversionStatus::NothingConverted;
+        return outcome;
+    }
 
     int commitError = 0;
     switch (streamed.status) {

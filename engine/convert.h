@@ -18,6 +18,7 @@ enum class NoticeKind {
     InputReadFailed,    // "Error reading file": read error or no memory
     InputFormatFailed,  // the format cannot read this input (problem.message)
     OutputWriteFailed,  // "Error writing to file": create, write, close or rename failed
+    NothingConverted,   // not one record converted from an input with some: a sentence of its own
     Done,               // "File Convert", with a sentence for each thing worth a word
 };
 
@@ -58,9 +59,20 @@ struct ConversionRequest {
     int threads = 0;                // 0: one per hardware thread
     StreamOptions stream;           // block size, progress
     RowWord rowWord = RowWord::Lines;  // how the Done text names what was skipped
+    // An input with records of which not one converts fails, its output
+    // untouched, rather than leaving an output that only looks done. The
+    // formats that find columns ask for it; the dialog program's does not.
+    bool nothingConvertedFails = false;
 };
 
-enum class ConversionStatus { Converted, InputOpenFailed, InputReadFailed, InputFormatFailed, OutputWriteFailed };
+enum class ConversionStatus {
+    Converted,
+    InputOpenFailed,
+    InputReadFailed,
+    InputFormatFailed,
+    OutputWriteFailed,
+    NothingConverted,
+};
 
 struct ConversionOutcome {
     ConversionStatus status = ConversionStatus::Converted;

@@ -95,10 +95,43 @@ bool NamedColumns(const char* first, const char* last, std::string& text) {
 
 InputHint Hint(InputHintKind kind, std::string text) { return InputHint{kind, std::move(text)}; }
 
+bool Contains(const char* first, const char* last, const char* text) {
+    const std::size_t length = std::strlen(text);
+    for (const char* p = first; p + length <= last; ++p)
+        if (std::memcmp(p, text, length) == 0) return true;
+    return false;
+}
+
+// A JSON or XML start: what the CSV and plain readings make nonsense of.
+InputHint OtherFileKind(const char* first, const char* last) {
+    const char* p = first;
+    while (p < last && IsInputSpace(*p)) ++p;
+    if (p == last) return InputHint{};
+    if (*p == '{' || *p == '[') {
+        const bool geojson = Contains(p, last, "\"type\"") || Contains(p, last, "\"coordinates\"");
+        return Hint(InputHintKind::GeoJson, geojson ? "the input looks like GeoJSON; --geojson reads it"
+                                                    : "the input looks like JSON; --geojson reads GeoJSON");
+    }
+    if (*p == '<') {
+        const bool gpx = Contains(p, last, "<gpx");
+        return Hint(InputHintKind::Gpx, gpx ? "the input looks like GPX; --gpx reads it"
+                                            : "the input looks like XML; --gpx reads GPX");
+    }
+    return InputHint{};
+}
+
 }  // namespace
+
+std::string NothingConvertedHint(const InputHint& hint) {
+    if (IsOtherFileKind(hint.kind)) return hint.text;
+    return "choose the columns with --lat COL --lon COL (--x COL --y COL with --reverse), or --wkt COL for a "
+           "column of WKT points";
+}
 
 InputHint SniffInput(const char* first, const char* last) {
     if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) first += 3;
+    const InputHint other = OtherFileKind(first, last);
+    if (other.kind != InputHintKind::None) return other;
     Counts counts;
     const char* headerFirst = nullptr;
     const char* headerLast = nullptr;

@@ -1,7 +1,8 @@
 // A look at the first block of an input for the plain (default) format,
 // to say when the file looks like something the plain reading gets wrong
 // or skips whole, and which option reads it: spreadsheet CSV (semicolons,
-// decimal commas, tabs, quotes, named columns) or longitude first.
+// decimal commas, tabs, quotes, named columns), longitude first, GeoJSON
+// or GPX (files that start like JSON or XML).
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ enum class InputHintKind {
     Quotes,                   // "52.1234","5.678": not numbers, skipped
     NamedColumns,             // a header naming the columns, not latitude, longitude first
     LongitudeFirst,           // 5.678,52.1234: read as latitude 5.678
+    GeoJson,                  // starts like JSON: { or [
+    Gpx,                      // starts like XML: <
 };
 
 struct InputHint {
@@ -22,6 +25,15 @@ struct InputHint {
     // the input looks like and the option that reads it. Empty for None.
     std::string text;
 };
+
+// Whether the hint says the input is another kind of file altogether
+// (JSON, XML), which any text format would misread.
+inline bool IsOtherFileKind(InputHintKind kind) { return kind == InputHintKind::GeoJson || kind == InputHintKind::Gpx; }
+
+// The hint after a conversion that found its columns and converted not
+// one record: the hint when the input is another kind of file, else how
+// to choose the columns.
+std::string NothingConvertedHint(const InputHint& hint);
 
 // [first, last) is the start of the input (a UTF-8 byte-order mark
 // included, if any). Looks at its first 200 lines. Ordinary files of

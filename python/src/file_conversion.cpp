@@ -1,11 +1,17 @@
 #include "file_conversion.h"
 
+#include <algorithm>
+
 #include "conversion_messages.h"
 #include "conversion_setup.h"
 #include "convert.h"
+#include "input_hint.h"
 #include "system_files.h"
 
 namespace {
+
+// As much of the input's start as the command line's hint looks at.
+constexpr std::ptrdiff_t kHintBytes = 64 * 1024;
 
 // Keeps what the command line would print on stderr, without its name.
 class CollectingNotifier final : public Notifier {
@@ -33,6 +39,7 @@ FileConversionStatus StatusOf(ConversionStatus status) {
         case ConversionStatus::InputReadFailed: return FileConversionStatus::InputReadFailed;
         case ConversionStatus::InputFormatFailed: return FileConversionStatus::InputFormatFailed;
         case ConversionStatus::OutputWriteFailed: return FileConversionStatus::OutputWriteFailed;
+        case ConversionStatus::NothingConverted: return FileConversionStatus::NothingConverted;
     }
     return FileConversionStatus::OutputWriteFailed;
 }
@@ -63,11 +70,25 @@ FileConversionResult ConvertFile(const FileConversion& conversion) {
     request.format = &setup.format();
     request.threads = conversion.threads;
     request.rowWord = setup.rowWord();
+    request.nothingConvertedFails = setup.findsColumns();
+    std::string start;
+    request.stream.inspectStart = [&start](const char* first, const char* last) {
+        start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, kHintBytes)));
+    };
 
     CollectingNotifier notifier(result, request.rowWord);
     const ConversionOutcome outcome = ConvertFiles(request, SystemFiles(), notifier);
     result.status = StatusOf(outcome.status);
     result.usageProblem = outcome.problem.kind == FormatProblem::Kind::Usage;
     result.report = outcome.report;
+
+    // The lines the command line adds: what was understood, and the hint.
+    const InputHint hint = SniffInput(start.data(), start.data() + start.size());
+    if (outcome.status == ConversionStatus::Converted || outcome.status == ConversionStatus::NothingConverted)
+        result.understood = setup.UnderstoodLine(outcome.report);
+    if (outcome.status == ConversionStatus::NothingConverted) result.hint = NothingConvertedHint(hint);
+    else if ((outcome.status == ConversionStatus::Converted && !conversion.csv) ||
+             (outcome.status == ConversionStatus::InputFormatFailed && IsOtherFileKind(hint.kind)))
+        result.hint = hint.text;
     return result;
 }

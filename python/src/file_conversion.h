@@ -31,7 +31,14 @@ struct FileConversion {
     std::string longitudeColumn;
 };
 
-enum class FileConversionStatus { Converted, InputOpenFailed, InputReadFailed, InputFormatFailed, OutputWriteFailed };
+enum class FileConversionStatus {
+    Converted,
+    InputOpenFailed,
+    InputReadFailed,
+    InputFormatFailed,
+    OutputWriteFailed,
+    NothingConverted,  // not one record of an input with some: nothing written
+};
 
 struct FileConversionResult {
     FileConversionStatus status = FileConversionStatus::Converted;
@@ -43,6 +50,10 @@ struct FileConversionResult {
     std::string error;
     int systemError = 0;
     std::vector<std::string> sentences;
+    // The command line's line on what was understood (formats that find
+    // their columns) and its hint; each empty when it prints none.
+    std::string understood;
+    std::string hint;
 };
 
 // Runs synchronously on the calling thread and `threads` workers.

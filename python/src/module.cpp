@@ -173,13 +173,15 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
         result = ConvertFile(conversion);
     }
     static const char* const kStatus[] = {"converted", "input_open_failed", "input_read_failed",
-                                          "input_format_failed", "output_write_failed"};
+                                          "input_format_failed", "output_write_failed", "nothing_converted"};
     py::dict d;
     d["status"] = kStatus[static_cast<int>(result.status)];
     d["usage_problem"] = result.usageProblem;
     d["error"] = result.error;
     d["errno"] = result.systemError;
     d["sentences"] = result.sentences;
+    d["understood"] = result.understood;
+    d["hint"] = result.hint;
     d["lines"] = result.report.lines;
     d["records"] = result.report.records;
     d["skipped"] = Tally(result.report.skipped);

@@ -123,8 +123,10 @@ def _shared_grid(path: str) -> CorrectionGrid:
 class ConversionResult:
     """What convert_file did, as the command line reports it.
 
-    ``messages`` holds the sentences the command line prints on stderr for a
-    successful conversion (skipped lines, records outside the area, ...).
+    ``messages`` holds the lines the command line prints on stderr for a
+    successful conversion: skipped lines, records outside the area, ...,
+    then what ``csv=True`` understood ('2 of 3 rows converted; latitude from
+    column 2 "lat", ...') and the hint about the input's shape, if any.
     """
 
     records: int
@@ -478,8 +480,11 @@ def convert_file(
         _column(lon, "lon"),
     )
     status = outcome["status"]
-    if status == "input_format_failed":
-        raise ValueError(outcome["error"])
+    # The lines the command line adds after its sentences: what was
+    # understood (CSV), then the hint.
+    extra = tuple(line for line in (outcome["understood"], outcome["hint"]) if line)
+    if status in ("input_format_failed", "nothing_converted"):
+        raise ValueError("\n".join((outcome["error"],) + extra))
     if status != "converted":
         raise _os_error(outcome["errno"], outcome["error"])
     return ConversionResult(
@@ -489,5 +494,5 @@ def convert_file(
         outside_area=outcome["outside_area"]["count"],
         outside_grid=outcome["outside_grid"]["count"],
         saturated=outcome["saturated"]["count"],
-        messages=tuple(outcome["sentences"]),
+        messages=tuple(outcome["sentences"]) + extra,
     )

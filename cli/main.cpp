@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion_setup.h"
 #include "convert.h"
@@ -32,26 +33,50 @@ enum ExitCode {
     kExitNothingConverted = 5,
 };
 
+// The options the engine's sentences about an input name, as spelt here.
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ",   "COL", "--lat COL --lon COL",
+                                       "--wkt", "--x",   "--y",   "--x COL --y COL"};
+
 class StderrNotifier final : public Notifier {
 public:
-    explicit StderrNotifier(ProgressMeter& meter) : meter_(meter) {}
+    StderrNotifier(ProgressMeter& meter, RowWord rowWord) : meter_(meter), rowWord_(rowWord) {}
 
     void Show(const Notice& notice) override {
         meter_.Finish();
-        if (notice.kind == NoticeKind::Done) {
+        if (notice.outcome->status == ConversionStatus::Converted) {
             // "File Convert" goes without saying; the sentences after it do not.
-            for (const std::string& sentence : ReportSentences(*notice.report, rowWord))
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_))
                 std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
             return;
         }
         std::fprintf(stderr, "%s: %s\n", kProgram, FailureLine(notice).c_str());
     }
 
-    RowWord rowWord = RowWord::Lines;
-
 private:
     ProgressMeter& meter_;
+    RowWord rowWord_;
 };
+
+// What is said after the outcome's own sentences: what a format that
+// finds its columns understood (unless --quiet, and always when not one
+// row converted), and the hint: after a plain conversion, after a
+// failure to read a file that is JSON or XML, and how to choose columns
+// when not one row converted.
+std::vector<std::string> LinesAfter(const ConversionOutcome& outcome, const CommandLine& line, const InputHint& hint) {
+    std::vector<std::string> lines;
+    const bool nothing = outcome.status == ConversionStatus::NothingConverted;
+    const std::string understood = UnderstoodLine(outcome, RowWordOf(line.options.format));
+    if (!understood.empty() && (nothing || !line.quiet)) lines.push_back(understood);
+    if (nothing) {
+        lines.push_back(NothingConvertedHint(hint, kCommandLineWords));
+    } else if (hint.kind != InputHintKind::None &&
+               ((outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) ||
+                (outcome.status == ConversionStatus::OptionsDoNotFit && IsOtherFileKind(hint.kind)) ||
+                (outcome.status == ConversionStatus::InputUnreadable && IsOtherFileKind(hint.kind)))) {
+        lines.push_back(hint.text);
+    }
+    return lines;
+}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -63,10 +88,11 @@ int ExitCodeFor(const ConversionOutcome& outcome) {
     switch (outcome.status) {
         case ConversionStatus::Converted: return kExitConverted;
         case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;
-        case ConversionStatus::InputReadFailed: return kExitInputReadFailed;
-        case ConversionStatus::InputFormatFailed:
-            return outcome.problem.kind == FormatProblem::Kind::Usage ? kExitUsage : kExitInputReadFailed;
-        case ConversionStatus::OutputWriteFailed: return kExitOutputWriteFailed;
+        case ConversionStatus::OptionsDoNotFit: return kExitUsage;
+        case ConversionStatus::InputReadFailed:
+        case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
+        case ConversionStatus::OutputWriteFailed:
+        case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
         case ConversionStatus::NothingConverted: return kExitNothingConverted;
     }
     return kExitOutputWriteFailed;
@@ -94,7 +120,9 @@ int main(int argc, char** argv) {
     ConversionRequest request;
     request.inputPath = inputIsStdin ? "standard input" : line.input;
     request.outputPath = outputIsStdout ? "standard output" : line.output;
-    request.threads = line.threads != 0 ? line.threads : AvailableProcessors();
+    request.options = line.options;
+    if (!request.options.threads) request.options.threads = AvailableProcessors();
+    request.words = &kCommandLineWords;
 
     FileAccess& files = SystemFiles();
     std::unique_ptr<ByteSource> standardInput;
@@ -116,32 +144,15 @@ int main(int argc, char** argv) {
     // The grid first: a missing or broken grid file stops everything
     // before the input is read or the output touched.
     std::unique_ptr<CorrectionGrid> grid;
-    if (line.grid != nullptr) {
+    if (!line.options.grid.empty()) {
         std::string gridError;
-        grid = CorrectionGrid::Load(line.grid, gridError);
+        grid = CorrectionGrid::Load(line.options.grid.c_str(), gridError);
         if (grid == nullptr) {
             std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
             return kExitInputOpenFailed;
         }
+        request.grid = grid.get();
     }
-
-    ConversionOptions options;
-    options.precise = line.precise;
-    options.reverse = line.reverse;
-    options.rigorous = line.rigorous;
-    options.grid = grid.get();
-    options.hasEpoch = line.hasEpoch;
-    options.epoch = line.epoch;
-    options.csv = line.csv;
-    options.csvOptions.separator = line.separator;
-    options.csvOptions.decimalComma = line.decimalComma;
-    options.csvOptions.header = !line.noHeader;
-    if (line.latColumn != nullptr) options.csvOptions.latitudeColumn = line.latColumn;
-    if (line.lonColumn != nullptr) options.csvOptions.longitudeColumn = line.lonColumn;
-    ConversionSetup setup(options);
-    request.format = &setup.format();
-    request.rowWord = setup.rowWord();
-    request.nothingConvertedFails = setup.findsColumns();
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
@@ -149,25 +160,10 @@ int main(int argc, char** argv) {
     ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
-    StderrNotifier notifier(meter);
-    notifier.rowWord = request.rowWord;
+    StderrNotifier notifier(meter, RowWordOf(line.options.format));
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
     const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-    // The hint after a plain conversion, and after any failure to read a
-    // file that is JSON or XML.
-    const bool otherKind = IsOtherFileKind(hint.kind);
-    if ((outcome.status == ConversionStatus::Converted && !line.csv) ||
-        (outcome.status == ConversionStatus::InputFormatFailed && otherKind)) {
-        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, hint.text.c_str());
-    }
-    // What a format that finds its own columns understood: after every
-    // conversion, and with the hint when not one record converted.
-    if (outcome.status == ConversionStatus::Converted || outcome.status == ConversionStatus::NothingConverted) {
-        const std::string understood = setup.UnderstoodLine(outcome.report);
-        if (!understood.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, understood.c_str());
-    }
-    if (outcome.status == ConversionStatus::NothingConverted)
-        std::fprintf(stderr, "%s: %s\n", kProgram, NothingConvertedHint(hint).c_str());
+    for (const std::string& said : LinesAfter(outcome, line, hint)) std::fprintf(stderr, "%s: %s\n", kProgram, said.c_str());
     return ExitCodeFor(outcome);
 }

@@ -1,19 +1,19 @@
 #include "options.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr int kMaxThreads = 1024;
-
+// The syntax of the values; their ranges are the engine's (CheckOptions).
 bool ParseThreadCount(const char* text, int& threads) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > kMaxThreads) return false;
+    if (errno != 0 || end == text || *end != '\0' || value < INT_MIN || value > INT_MAX) return false;
     threads = static_cast<int>(value);
     return true;
 }
@@ -21,10 +21,8 @@ bool ParseThreadCount(const char* text, int& threads) {
 bool ParseYear(const char* text, double& year) {
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !(value >= 1900.0 && value <= 2200.0)) return false;
-    year = value;
-    return true;
+    year = std::strtod(text, &end);
+    return errno == 0 && end != text && *end == '\0';
 }
 
 bool ParseSeparator(const char* text, char& separator) {
@@ -32,9 +30,39 @@ bool ParseSeparator(const char* text, char& separator) {
         separator = '\t';
         return true;
     }
-    if (std::strlen(text) != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') return false;
+    if (std::strlen(text) != 1) return false;
     separator = text[0];
     return true;
+}
+
+std::string ThreadsSentence(const char* text) { return "--threads takes a number from 1 to 1024, not " + std::string(text); }
+std::string EpochSentence(const char* text) { return "--epoch takes a year such as 2025.5, not " + std::string(text); }
+std::string SeparatorSentence(const char* text) {
+    return "--separator takes one character or tab, not " + std::string(text);
+}
+
+// The engine's problem with the options, in the command line's words.
+std::string ProblemSentence(const OptionProblem& problem, const CommandLine& line) {
+    using Code = OptionProblem::Code;
+    switch (problem.code) {
+    case Code::ThreadsOutOfRange: return ThreadsSentence(line.threadsText);
+    case Code::EpochOutOfRange: return EpochSentence(line.epochText);
+    case Code::SettingNeedsFormat:
+        return "--no-header, --separator, --decimal-comma, --lat, --lon, --x, --y, --wkt and --flag-column go with "
+               "--csv";
+    case Code::ReverseNeedsPlain: return "--reverse does not go with this format";
+    case Code::ColumnsNotPaired:
+        return line.options.reverse ? "--x and --y go together" : "--lat and --lon go together";
+    case Code::WktWithColumns:
+        return line.options.reverse ? "--wkt takes the place of --x and --y; give one or the other"
+                                    : "--wkt takes the place of --lat and --lon; give one or the other";
+    case Code::SeparatorNotAllowed: return SeparatorSentence(line.separatorText);
+    case Code::ColumnZero:
+        return std::string(line.options.reverse ? (problem.latitude ? "--x" : "--y")
+                                                : (problem.latitude ? "--lat" : "--lon")) +
+               " 0: columns count from 1.";
+    }
+    return "bad options";
 }
 
 // "--name VALUE" or "--name=VALUE"; nullptr when `arg` is not that option.
@@ -54,6 +82,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     const char* paths[2] = {nullptr, nullptr};
     int pathCount = 0;
     bool optionsEnded = false;
+    ConversionOptions& options = line.options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
@@ -73,46 +102,60 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         } else if (std::strcmp(arg, "--version") == 0) {
             line.version = true;
         } else if (std::strcmp(arg, "--precise") == 0) {
-            line.precise = true;
+            options.precise = true;
         } else if (std::strcmp(arg, "--reverse") == 0) {
-            line.reverse = true;
+            options.reverse = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
-            line.csv = true;
+            options.format = FormatKind::Csv;
         } else if (std::strcmp(arg, "--no-header") == 0) {
-            line.noHeader = true;
+            options.csv.header = false;
         } else if (std::strcmp(arg, "--decimal-comma") == 0) {
-            line.decimalComma = true;
+            options.csv.decimalComma = true;
+        } else if (std::strcmp(arg, "--flag-column") == 0) {
+            options.csv.flagColumn = true;
+        } else if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "-q") == 0) {
+            line.quiet = true;
         } else if ((value = OptionValue(arg, "--threads", argc, argv, i, missing)) != nullptr) {
-            if (!ParseThreadCount(value, line.threads)) {
-                error = "--threads takes a number from 1 to 1024, not " + std::string(value);
+            int threads = 0;
+            if (!ParseThreadCount(value, threads)) {
+                error = ThreadsSentence(value);
                 return false;
             }
+            options.threads = threads;
+            line.threadsText = value;
         } else if ((value = OptionValue(arg, "--method", argc, argv, i, missing)) != nullptr) {
-            if (std::strcmp(value, "rigorous") == 0) {
-                line.rigorous = true;
-            } else if (std::strcmp(value, "polynomial") == 0) {
-                line.rigorous = false;
-            } else {
-                error = "--method takes polynomial or rigorous, not " + std::string(value);
+            if (!MethodFromName(value, options.method)) {
+                error = "--method takes " + MethodNames() + ", not " + std::string(value);
                 return false;
             }
         } else if ((value = OptionValue(arg, "--grid", argc, argv, i, missing)) != nullptr) {
-            line.grid = value;
+            options.grid = value;
         } else if ((value = OptionValue(arg, "--epoch", argc, argv, i, missing)) != nullptr) {
-            if (!ParseYear(value, line.epoch)) {
-                error = "--epoch takes a year such as 2025.5, not " + std::string(value);
+            double epoch = 0.0;
+            if (!ParseYear(value, epoch)) {
+                error = EpochSentence(value);
                 return false;
             }
-            line.hasEpoch = true;
+            options.epoch = epoch;
+            line.epochText = value;
         } else if ((value = OptionValue(arg, "--separator", argc, argv, i, missing)) != nullptr) {
-            if (!ParseSeparator(value, line.separator)) {
-                error = "--separator takes one character or tab, not " + std::string(value);
+            if (!ParseSeparator(value, options.csv.separator)) {
+                error = SeparatorSentence(value);
                 return false;
             }
+            line.separatorText = value;
         } else if ((value = OptionValue(arg, "--lat", argc, argv, i, missing)) != nullptr) {
-            line.latColumn = value;
+            options.csv.latitudeColumn = value;
         } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
-            line.lonColumn = value;
+            options.csv.longitudeColumn = value;
+        } else if ((value = OptionValue(arg, "--x", argc, argv, i, missing)) != nullptr) {
+            options.csv.latitudeColumn = value;  // with --reverse the first coordinate is RD x
+            line.rdColumns = true;
+        } else if ((value = OptionValue(arg, "--y", argc, argv, i, missing)) != nullptr) {
+            options.csv.longitudeColumn = value;
+            line.rdColumns = true;
+        } else if ((value = OptionValue(arg, "--wkt", argc, argv, i, missing)) != nullptr) {
+            options.csv.wktColumn = value;
         } else if (!missing) {
             error = std::string("unknown option ") + arg;
             return false;
@@ -131,20 +174,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     line.input = paths[0];
     line.output = paths[1];
 
-    if (line.grid != nullptr || line.hasEpoch) line.rigorous = true;
-    if (!line.csv && (line.noHeader || line.separator != 0 || line.decimalComma || line.latColumn || line.lonColumn)) {
-        error = "--no-header, --separator, --decimal-comma, --lat and --lon go with --csv";
+    if (line.rdColumns && !options.reverse) {
+        error = "--x and --y name RD columns, read with --reverse; --lat and --lon name WGS84 ones";
         return false;
     }
-    if (line.csv && line.reverse) {
-        error = "--reverse reads plain x,y lines; it does not go with --csv";
+    const std::vector<OptionProblem> problems = CheckOptions(options);
+    if (!problems.empty()) {
+        error = ProblemSentence(problems.front(), line);
         return false;
     }
-    if ((line.latColumn == nullptr) != (line.lonColumn == nullptr)) {
-        error = "--lat and --lon go together";
-        return false;
-    }
-    if (line.rigorous && line.precise) line.precise = false;  // the rigorous method is always double
     return true;
 }
 
@@ -168,6 +206,10 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  --decimal-comma    with --csv: numbers use a decimal comma; default: found\n"
                  "  --lat COL          with --csv: the latitude column, by header name or number from 1\n"
                  "  --lon COL          with --csv: the longitude column, by header name or number from 1\n"
+                 "  --wkt COL          with --csv: a column of WKT points, POINT(lon lat), in place of the two\n"
+                 "  --x COL, --y COL   with --csv --reverse: the RD x and y columns (adds lat, lon)\n"
+                 "  --flag-column      with --csv: add rd_flag (no-position, outside-area, outside-grid)\n"
+                 "  -q, --quiet        with --csv: no line on what was understood (warnings stay)\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
                  "  -h, --help         show this help and exit\n"
                  "  --version          show the version and exit\n"
@@ -178,6 +220,7 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  2  bad arguments, or CSV columns not found\n"
                  "  3  the input cannot be read (read error, not text we read, or not enough memory)\n"
                  "  4  the output cannot be written\n"
+                 "  5  --csv: not one row converted (the output is left as it was)\n"
                  "  128+N  interrupted by signal N (the output is left as it was)\n",
                  program);
 }

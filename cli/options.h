@@ -1,35 +1,29 @@
-// The command line's arguments.
+// The command line's arguments, read into the engine's options.
 #pragma once
 
 #include <string>
 
+#include "conversion_options.h"
+
 struct CommandLine {
     const char* input = nullptr;   // "-" for standard input
     const char* output = nullptr;  // "-" for standard output
-    int threads = 0;               // 0: one per core this process may use
+    ConversionOptions options;
 
-    // The transformation.
-    bool precise = false;
-    bool reverse = false;
-    bool rigorous = false;
-    const char* grid = nullptr;
-    bool hasEpoch = false;
-    double epoch = 0.0;
+    // The values as typed, for the sentences about them.
+    const char* threadsText = "";
+    const char* epochText = "";
+    const char* separatorText = "";
+    bool rdColumns = false;  // the columns were given as --x and --y
 
-    // Spreadsheet CSV.
-    bool csv = false;
-    bool noHeader = false;
-    char separator = 0;  // 0: found from the header
-    bool decimalComma = false;
-    const char* latColumn = nullptr;
-    const char* lonColumn = nullptr;
-
+    bool quiet = false;  // no line on what was understood
     bool help = false;
     bool version = false;
 };
 
 // Reads argv into `line`; false with `error` set (a sentence without the
-// program's name) when the arguments are wrong.
+// program's name) when the arguments are wrong: the engine's problems with
+// the options, put as the command line names them.
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
 
 void PrintUsage(const char* program, bool toStdout);

@@ -1,5 +1,7 @@
 #include "conversion_messages.h"
 
+#include <cstring>
+
 #include "number_format.h"
 
 namespace {
@@ -10,6 +12,49 @@ std::string Count(std::int64_t value) {
 }
 
 std::string FirstLine(const LineTally& tally) { return "first: line " + Count(tally.firstLine) + ")"; }
+
+std::string Size(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 20)) return Count(static_cast<std::int64_t>(bytes >> 20)) + " MiB";
+    return Count(static_cast<std::int64_t>(bytes)) + " bytes";
+}
+
+// A header cell or a chosen name in a sentence: printable, and not endless.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (shown.size() >= 40) {
+            shown += "...";
+            break;
+        }
+        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
+    return "\"" + shown + "\"";
+}
+
+std::string ListColumns(const std::vector<std::string>& header) {
+    std::string list = "the header has " + std::to_string(header.size()) +
+                       (header.size() == 1 ? " column: " : " columns: ");
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (i == 30) {
+            list += ", ...";
+            break;
+        }
+        if (i > 0) list += ", ";
+        list += std::to_string(i + 1) + " " + Shown(header[i]);
+    }
+    return list;
+}
+
+std::string Column(std::ptrdiff_t index, const std::vector<std::string>& header) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    return std::to_string(i + 1) + " " + Shown(i < header.size() ? header[i] : std::string());
+}
+
+std::string KeepsRowsWhole(const OptionWords& words) {
+    return std::string("; ") + words.csv +
+           " keeps every row whole and cannot hold it (a quote that is never closed makes the rest of the file "
+           "one row).";
+}
 
 }  // namespace
 
@@ -83,4 +128,141 @@ std::string DoneText(const PieceReport& report, RowWord word) {
     std::string text = "File Convert";
     for (const std::string& sentence : ReportSentences(report, word)) text += "\n\n" + sentence;
     return text;
+}
+
+std::string NothingConvertedHint(const InputHint& hint, const OptionWords& words) {
+    if (IsOtherFileKind(hint.kind)) return hint.text;
+    return std::string("choose the columns with ") + words.bothColumns + " (" + words.bothRdColumns +
+           " converting back), or " + words.wkt + words.valueJoin + words.placeholder +
+           " for a column of WKT points";
+}
+
+std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word) {
+    if (outcome.understood.empty()) return {};
+    return ConvertedOfRead(outcome.report, word) + "; " + outcome.understood;
+}
+
+namespace {
+
+// A choice of columns a problem names: 'latitude 2 "geo_lat" with longitude 3 "geo_lon"', 'the points in 4 "WKT"'.
+std::string Choice(const FormatProblem& problem, std::size_t index) {
+    const std::ptrdiff_t first = problem.choices[2 * index], second = problem.choices[2 * index + 1];
+    if (second < 0) return "the points in " + Column(first, problem.header);
+    return std::string(problem.rd ? "x " : "latitude ") + Column(first, problem.header) +
+           (problem.rd ? " with y " : " with longitude ") + Column(second, problem.header);
+}
+
+}  // namespace
+
+std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words) {
+    using Code = FormatProblem::Code;
+    const bool latitude = problem.column == FormatProblem::Column::Latitude;
+    const bool wkt = problem.column == FormatProblem::Column::Wkt;
+    const std::string option = wkt ? words.wkt
+                               : problem.rd ? (latitude ? words.x : words.y)
+                                            : (latitude ? words.latitude : words.longitude);
+    const std::string what = wkt ? "WKT" : problem.rd ? (latitude ? "x" : "y") : (latitude ? "latitude" : "longitude");
+    const std::string both = problem.rd ? words.bothRdColumns : words.bothColumns;
+    const std::string howToChoose =
+        "choose them with " + both + ", or a column of WKT points with " + words.wkt + words.valueJoin +
+        words.placeholder;
+    const std::string howToName =
+        std::string(problem.rd ? "Name the columns x and y (rd_x, x_rd, xcoord and rdx do too)"
+                               : "Name the columns lat and lon (latitude, longitude, breedte and lengte do too)") +
+        ", or " + howToChoose + " (a name from the header or a column number, the first is 1).";
+    const std::string rows = Count(problem.line) + (problem.line == 1 ? " row" : " rows");
+    switch (problem.code) {
+    case Code::None: return {};
+    case Code::Utf16:
+        return std::string("The input is UTF-16 text, which ") + words.csv +
+               " does not read. Save it as UTF-8 (in Excel: \"CSV UTF-8 (comma delimited)\") and convert that.";
+    case Code::FirstLineTooLong:
+        return "The first line is longer than " + Size(problem.bytes) + " (is a quote never closed?); " + words.csv +
+               " needs it whole to find the separator.";
+    case Code::HeaderTooLong:
+        return "The header line is longer than " + Size(problem.bytes) + " (is a quote never closed?); " +
+               words.csv + " needs it whole to find the columns.";
+    case Code::StartTooLong: return "The start of the input is longer than a line may be.";
+    case Code::RowTooLong:
+        if (problem.line == 0) return "A row is longer than " + Size(problem.bytes) + KeepsRowsWhole(words);
+        return "The row at line " + Count(problem.line) + " is longer than " +
+               Count(static_cast<std::int64_t>(problem.bytes)) + " bytes" + KeepsRowsWhole(words);
+    case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
+    case Code::NoPositionsInRows:
+        return std::string("No columns hold ") + (problem.rd ? "RD x and y" : "latitudes and longitudes") +
+               " in the first " + rows + " (tried " + Choice(problem, 0) + "): " + ListColumns(problem.header) +
+               "; " + howToChoose + ".";
+    case Code::PositionsAmbiguous:
+        return "More than one choice of columns holds positions in the first " + rows + ": " + Choice(problem, 0) +
+               ", and " + Choice(problem, 1) + "; " + howToChoose + ".";
+    case Code::NoColumnsFound:
+        if (problem.rd) return "No RD x and y columns found: " + ListColumns(problem.header) + ". " + howToName;
+        return "No latitude and longitude columns found: " + ListColumns(problem.header) + ". " + howToName;
+    case Code::ColumnNotFound:
+        return "No " + what + " column found: " + ListColumns(problem.header) + ". " + howToName;
+    case Code::ColumnAmbiguous:
+        return "More than one column could be the " + what + ": " + Column(problem.candidates[0], problem.header) +
+               " and " + Column(problem.candidates[1], problem.header) + "; choose one with " + option +
+               words.valueJoin + words.placeholder + ".";
+    case Code::NoSuchColumn:
+        return option + words.valueJoin + Shown(problem.choice) + ": no such column; " + ListColumns(problem.header) +
+               ".";
+    case Code::ColumnPastHeader:
+        return option + words.valueJoin + problem.choice + ": " + ListColumns(problem.header) + ".";
+    case Code::ColumnNumberTooLarge:
+        return option + words.valueJoin + problem.choice + ": there are not that many columns.";
+    case Code::ColumnsNeeded:
+        return "Without a header line the columns must be given: " + both +
+               " with column numbers (the first column is 1), or " + words.wkt + words.valueJoin + words.placeholder +
+               ".";
+    case Code::ColumnNumberNeeded:
+        return option + words.valueJoin + Shown(problem.choice) +
+               ": without a header line columns are given by number (the first column is 1).";
+    case Code::SameColumn:
+        return std::string(problem.rd ? "The x and the y" : "The latitude and the longitude") +
+               " are the same column (" + std::to_string(problem.candidates[0] + 1) + "); choose them with " + both +
+               ".";
+    }
+    return {};
+}
+
+std::string OutcomeText(const ConversionOutcome& outcome, RowWord word, const OptionWords& words) {
+    switch (outcome.status) {
+    case ConversionStatus::Converted: return DoneText(outcome.report, word);
+    case ConversionStatus::InputOpenFailed: return "Error opening file";
+    case ConversionStatus::InputReadFailed: return "Error reading file";
+    case ConversionStatus::InputUnreadable:
+    case ConversionStatus::OptionsDoNotFit: return FormatProblemText(outcome.problem, words);
+    case ConversionStatus::OutputWriteFailed: return "Error writing to file";
+    case ConversionStatus::Cancelled: return "Conversion cancelled";
+    case ConversionStatus::NothingConverted: return NothingConvertedSentence(outcome.report, word);
+    }
+    return {};
+}
+
+const char* OutcomePath(const ConversionOutcome& outcome, const char* inputPath, const char* outputPath) {
+    switch (outcome.status) {
+    case ConversionStatus::InputOpenFailed:
+    case ConversionStatus::InputReadFailed: return inputPath;
+    case ConversionStatus::InputUnreadable:
+    case ConversionStatus::OptionsDoNotFit:
+    case ConversionStatus::Cancelled:
+    case ConversionStatus::NothingConverted: return nullptr;
+    case ConversionStatus::Converted:
+    case ConversionStatus::OutputWriteFailed: return outputPath;
+    }
+    return nullptr;
+}
+
+std::string FailureLine(const std::string& text, const char* path, int systemError) {
+    std::string line = text;
+    if (path != nullptr && path[0] != '\0') {
+        line += ": ";
+        line += path;
+    }
+    if (systemError != 0) {
+        line += ": ";
+        line += std::strerror(systemError);
+    }
+    return line;
 }

@@ -1,14 +1,32 @@
 // The sentences that tell the user how a conversion went, the same in the
-// dialog program's "Done!" box and on the command line's stderr.
+// dialog program's "Done!" box, on the command line's stderr and in the
+// Python package's exceptions. Where a sentence names an option, each face
+// gives its own name for it (OptionWords).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "conversion_outcome.h"
+#include "input_hint.h"
 #include "record_format.h"
 
 enum class RowWord { Lines, Rows, Positions };  // plain lines, rows of a CSV file, positions of GeoJSON
+
+// How a face names the options the sentences about an input mention.
+struct OptionWords {
+    const char* csv;          // the CSV format: "--csv", "csv=True"
+    const char* latitude;     // the latitude column: "--lat", "lat"
+    const char* longitude;    // "--lon", "lon"
+    const char* valueJoin;    // between an option and its value: " ", "="
+    const char* placeholder;  // a column still to be chosen: "COL", ""
+    const char* bothColumns;  // both columns to be chosen: "--lat COL --lon COL", "lat= and lon="
+    const char* wkt;          // a column of WKT points: "--wkt", "wkt"
+    const char* x;            // the RD x column when converting back: "--x", "x"
+    const char* y;            // "--y", "y"
+    const char* bothRdColumns;  // "--x COL --y COL", "x= and y="
+};
 
 // One sentence per thing worth a word, in this order, each empty when its
 // count is 0: skipped lines, records outside the area, saturated
@@ -26,8 +44,34 @@ std::string NothingConvertedSentence(const PieceReport& report, RowWord word = R
 // conversion that finds its own columns understood.
 std::string ConvertedOfRead(const PieceReport& report, RowWord word = RowWord::Rows);
 
+// The hint after a conversion that found its columns and converted not
+// one record: `hint` when it says the input is another kind of file
+// (JSON, XML), else how to choose the columns.
+std::string NothingConvertedHint(const InputHint& hint, const OptionWords& words);
+
+// The line that says what a format that finds its own columns understood:
+// '778 of 778 rows converted; latitude from column 20 "LAT", ...'; empty
+// when the format says nothing (the plain format) or did not start.
+std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word);
+
 // The sentences above that apply, in that order.
 std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines);
 
 // "File Convert", then each sentence that applies as a paragraph of its own.
 std::string DoneText(const PieceReport& report, RowWord word = RowWord::Lines);
+
+// Why a format could not read the input, as a whole sentence.
+std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words);
+
+// What the dialog program's box says for an outcome: "File Convert" and
+// the report, "Error opening file", "Error reading file", "Error writing
+// to file", or the format's problem.
+std::string OutcomeText(const ConversionOutcome& outcome, RowWord word, const OptionWords& words);
+
+// The file an outcome concerns: the input for a failed open or read, the
+// output for a failed write or a conversion, nullptr for a format problem.
+const char* OutcomePath(const ConversionOutcome& outcome, const char* inputPath, const char* outputPath);
+
+// A failure as one line of text: the text, the file concerned and the
+// system's reason, "Error opening file: in.csv: No such file or directory".
+std::string FailureLine(const std::string& text, const char* path, int systemError);

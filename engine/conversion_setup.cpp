@@ -1,27 +1,30 @@
 #include "conversion_setup.h"
 
-TransformOptions ConversionSetup::TransformFor(const ConversionOptions& options) {
+#include "csv_format.h"
+#include "line_format.h"
+
+TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid) {
     TransformOptions transform;
     transform.reverse = options.reverse;
-    const bool rigorous = options.rigorous || options.grid != nullptr || options.hasEpoch;
-    transform.method = rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
-    transform.grid = options.grid;
-    transform.hasEpoch = options.hasEpoch;
-    transform.epoch = options.epoch;
+    transform.method = MethodOf(options);
+    transform.grid = grid;
+    transform.hasEpoch = options.epoch.has_value();
+    transform.epoch = options.epoch.value_or(0.0);
     return transform;
 }
 
-ConversionSetup::ConversionSetup(const ConversionOptions& options)
-    : csv_(options.csv),
-      transform_(TransformFor(options)),
-      // Without an option that asks for doubles, the plain format is the
-      // dialog program's 32-bit conversion.
-      plainFormat_(options.precise || options.reverse || transform_.options().method == TransformMethod::Rigorous
-                       ? &transform_
-                       : nullptr),
-      csvFormat_(options.csvOptions, transform_) {}
-
-std::string ConversionSetup::UnderstoodLine(const PieceReport& report) const {
-    if (!csv_) return {};
-    return ConvertedOfRead(report, RowWord::Rows) + "; " + csvFormat_.Understood();
+ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid)
+    : transform_(TransformOptionsFor(options, grid)) {
+    switch (options.format) {
+    case FormatKind::Plain:
+        // Without an option that asks for doubles, the plain format is the
+        // dialog program's 32-bit conversion.
+        format_.reset(new LineFormat(UsesDialogValues(options) ? nullptr : &transform_));
+        break;
+    case FormatKind::Csv:
+        format_.reset(new CsvFormat(options.csv, transform_));
+        break;
+    }
 }
+
+RowWord RowWordOf(FormatKind format) { return format == FormatKind::Plain ? RowWord::Lines : RowWord::Rows; }

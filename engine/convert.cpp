@@ -5,23 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "conversion_messages.h"
-#include "line_format.h"
+#include "conversion_setup.h"
 #include "parallel.h"
 
-std::int64_t recordsRead = 0;
-char inputPath[kMaxPath] = {};
-char outputPath[kMaxPath] = {};
+const OptionWords kDialogWords = {"the CSV format",      "the latitude column",
+                                  "the longitude column", " ",
+                                  "",                    "the latitude and longitude columns",
+                                  "the WKT column",      "the x column",
+                                  "the y column",        "the x and y columns"};
 
 namespace {
 
 constexpr char kErrorCaption[] = "Error!";
 constexpr char kDoneCaption[] = "Done!";
-
-void ShowError(Notifier& notifier, NoticeKind kind, const char* text, const char* path, int systemError,
-               const FormatProblem* problem = nullptr) {
-    notifier.Show({kind, NoticeIcon::Exclamation, kErrorCaption, text, path, systemError, nullptr, problem});
-}
 
 // The output, created when the first bytes are ready to go, so that an
 // input that fails at its start leaves no trace.
@@ -68,103 +64,71 @@ private:
 }  // namespace
 
 std::string FailureLine(const Notice& notice) {
-    std::string line = notice.text;
-    if (notice.kind != NoticeKind::InputFormatFailed && notice.kind != NoticeKind::NothingConverted && notice.path != nullptr && notice.path[0] != '\0') {
-        line += ": ";
-        line += notice.path;
-    }
-    if (notice.systemError != 0) {
-        line += ": ";
-        line += std::strerror(notice.systemError);
-    }
-    return line;
+    return FailureLine(notice.text, notice.path, notice.outcome->systemError);
 }
 
-ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier) {
-    ConversionOutcome outcome;
+namespace {
 
+ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
+    ConversionOutcome outcome;
+    if (!CheckOptions(request.options).empty() || request.options.grid.empty() != (request.grid == nullptr)) {
+        // The faces check first and word the problems; this is the guard.
+        outcome.status = ConversionStatus::OptionsDoNotFit;
+        return outcome;
+    }
     std::unique_ptr<ByteSource> opened;
     ByteSource* input = request.input;
     if (input == nullptr) {
         int error = 0;
         opened = files.OpenInput(request.inputPath, error);
         if (opened == nullptr) {
-            ShowError(notifier, NoticeKind::InputOpenFailed, "Error opening file", request.inputPath, error);
             outcome.status = ConversionStatus::InputOpenFailed;
-            outcome.report.records = recordsRead;
+            outcome.systemError = error;
             return outcome;
         }
         input = opened.get();
     }
 
-    LineFormat plain;
-    RecordFormat& format = request.format != nullptr ? *request.format : plain;
+    ConversionSetup setup(request.options, request.grid);
     DeferredOutput output(files, request.outputPath, request.output);
-    StreamOutcome streamed;
     {
-        WorkerPool pool(request.threads);
-        streamed = ConvertStream(*input, format, output, &pool, request.stream);
+        WorkerPool pool(request.options.threads.value_or(0));
+        outcome = ConvertStream(*input, setup.format(), output, &pool, request.stream);
     }
     // Closed before the output is put in place: on Windows an open file
     // cannot be replaced, and the output may be the input itself.
     opened.reset();
-    outcome.report = streamed.report;
-
-    if (streamed.status == StreamStatus::Converted && request.nothingConvertedFails && streamed.report.records == 0 && streamed.report.skipped.count > 0) {
-        output.Abandon();
-        recordsRead = 0;
-        const std::string sentence = NothingConvertedSentence(streamed.report, request.rowWord);
-        ShowError(notifier, NoticeKind::NothingConverted, sentence.c_str(), request.inputPath, 0);
+    outcome.understood = setup.format().Understood();
+    // A format that found its own columns and converted not one of the
+    // records it read leaves the output as it was: an output of empty
+    // cells would only look done.
+    if (outcome.status == ConversionStatus::Converted && !outcome.understood.empty() &&
+        outcome.report.records == 0 && outcome.report.skipped.count > 0)
         outcome.status = ConversionStatus::NothingConverted;
-        return outcome;
-    }
 
-    int commitError = 0;
-    switch (streamed.status) {
-    case StreamStatus::Converted:
-        if (output.Commit(commitError)) break;
-        output.Abandon();
-        recordsRead = streamed.report.records;
-        ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath, commitError);
+    if (outcome.status == ConversionStatus::Converted) {
+        int commitError = 0;
+        if (output.Commit(commitError)) return outcome;
         outcome.status = ConversionStatus::OutputWriteFailed;
-        return outcome;
-    case StreamStatus::WriteFailed:
-        output.Abandon();
-        recordsRead = streamed.report.records;
-        ShowError(notifier, NoticeKind::OutputWriteFailed, "Error writing to file", request.outputPath,
-                  streamed.systemError);
-        outcome.status = ConversionStatus::OutputWriteFailed;
-        return outcome;
-    case StreamStatus::ReadFailed:
-    case StreamStatus::OutOfMemory:
-        output.Abandon();
-        recordsRead = 0;
-        outcome.report = PieceReport{};
-        ShowError(notifier, NoticeKind::InputReadFailed, "Error reading file", request.inputPath,
-                  streamed.status == StreamStatus::OutOfMemory ? ENOMEM : streamed.systemError);
-        outcome.status = ConversionStatus::InputReadFailed;
-        return outcome;
-    case StreamStatus::FormatFailed:
-        output.Abandon();
-        recordsRead = 0;
-        outcome.report = PieceReport{};
-        outcome.problem = streamed.problem;
-        ShowError(notifier, NoticeKind::InputFormatFailed, streamed.problem.message.c_str(), request.inputPath, 0,
-                  &streamed.problem);
-        outcome.status = ConversionStatus::InputFormatFailed;
-        return outcome;
+        outcome.systemError = commitError;
     }
-
-    recordsRead = streamed.report.records;
-    const std::string text = DoneText(streamed.report, request.rowWord);
-    notifier.Show({NoticeKind::Done, NoticeIcon::Information, kDoneCaption, text.c_str(), request.outputPath, 0,
-                   &outcome.report, nullptr});
+    output.Abandon();
+    // Nothing of an input that could not be read was converted.
+    if (outcome.status != ConversionStatus::OutputWriteFailed && outcome.status != ConversionStatus::NothingConverted) {
+        outcome.report = PieceReport{};
+        outcome.understood.clear();
+    }
     return outcome;
 }
 
-void ConvertFiles(FileAccess& files, Notifier& notifier) {
-    ConversionRequest request;
-    request.inputPath = inputPath;
-    request.outputPath = outputPath;
-    ConvertFiles(request, files, notifier);
+}  // namespace
+
+ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier) {
+    const ConversionOutcome outcome = Convert(request, files);
+    const bool done = outcome.status == ConversionStatus::Converted;
+    const std::string text = OutcomeText(outcome, RowWordOf(request.options.format), *request.words);
+    notifier.Show({&outcome, done ? NoticeIcon::Information : NoticeIcon::Exclamation,
+                   done ? kDoneCaption : kErrorCaption, text.c_str(),
+                   OutcomePath(outcome, request.inputPath, request.outputPath)});
+    return outcome;
 }

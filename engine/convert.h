@@ -1,43 +1,32 @@
 // The Convert command: one whole conversion from the input file to the
-// output file, and the notices that tell the user how it went.
+// output file, and the notice that tells the user how it went.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "conversion_messages.h"
-#include "conversion_state.h"
+#include "conversion_options.h"
+#include "conversion_outcome.h"
 #include "file_access.h"
-#include "record_format.h"
 #include "stream_converter.h"
 
-// What the user is told. The front ends turn these into message boxes
-// (the dialog program) or lines on stderr (the command line).
-enum class NoticeKind {
-    InputOpenFailed,    // "Error opening file"
-    InputReadFailed,    // "Error reading file": read error or no memory
-    InputFormatFailed,  // the format cannot read this input (problem.message)
-    OutputWriteFailed,  // "Error writing to file": create, write, close or rename failed
-    NothingConverted,   // not one record converted from an input with some: a sentence of its own
-    Done,               // "File Convert", with a sentence for each thing worth a word
-};
+class CorrectionGrid;
 
 enum class NoticeIcon { Exclamation, Information };
 
+// What the user is told, built from the outcome. The front ends turn it
+// into a message box (the dialog program) or a line on stderr (the
+// command line).
 struct Notice {
-    NoticeKind kind;
+    const ConversionOutcome* outcome;  // the status, the counts and the problem behind the notice
     NoticeIcon icon;
     const char* caption;  // "Error!" or "Done!"
     const char* text;     // the box text, exactly as shown
     const char* path;     // the file concerned, or nullptr
-    int systemError;      // errno of the failure, 0 when none applies
-    const PieceReport* report;     // the counts behind a Done notice
-    const FormatProblem* problem;  // with InputFormatFailed
 };
 
-// A failure notice as one line of text: the box text, the file concerned
-// and the system's reason, "Error opening file: in.csv: No such file or
-// directory" (a format's problem is a sentence of its own).
+// The notice as one line: its text, the file concerned and the system's
+// reason, "Error opening file: in.csv: No such file or directory".
 std::string FailureLine(const Notice& notice);
 
 // Implemented by each front end. Show returns when the user has seen the
@@ -50,41 +39,25 @@ protected:
     ~Notifier() = default;
 };
 
+// The dialog program's own words for the options a format problem names
+// (it offers none of them, so they name what the options do).
+extern const OptionWords kDialogWords;
+
 struct ConversionRequest {
     const char* inputPath = "";
     const char* outputPath = "";
     ByteSource* input = nullptr;    // read this instead of opening inputPath
     OutputFile* output = nullptr;   // write this instead of creating outputPath
-    RecordFormat* format = nullptr; // nullptr: the dialog program's conversion
-    int threads = 0;                // 0: one per hardware thread
+    ConversionOptions options;      // the defaults: the dialog program's conversion
+    const CorrectionGrid* grid = nullptr;  // options.grid, loaded; must outlive the call
     StreamOptions stream;           // block size, progress
-    RowWord rowWord = RowWord::Lines;  // how the Done text names what was skipped
-    // An input with records of which not one converts fails, its output
-    // untouched, rather than leaving an output that only looks done. The
-    // formats that find columns ask for it; the dialog program's does not.
-    bool nothingConvertedFails = false;
+    const OptionWords* words = &kDialogWords;  // how the face names its options in a format's problem
 };
 
-enum class ConversionStatus {
-    Converted,
-    InputOpenFailed,
-    InputReadFailed,
-    InputFormatFailed,
-    OutputWriteFailed,
-    NothingConverted,
-};
-
-struct ConversionOutcome {
-    ConversionStatus status = ConversionStatus::Converted;
-    PieceReport report;
-    FormatProblem problem;  // with InputFormatFailed
-};
-
-// Runs one whole conversion synchronously; every outcome is also shown
-// through the notifier before this returns. The output is created only
-// once the input has been opened and its start read, and put in place
-// only when everything succeeded; on any failure it is left as it was.
+// Runs one whole conversion synchronously; the outcome is also shown
+// through the notifier before this returns. The options must have passed
+// CheckOptions, and a grid named in them must be given loaded. The output
+// is created only once the input has been opened and its start read, and
+// put in place only when everything succeeded; on any failure it is left
+// as it was.
 ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier);
-
-// The dialog program's Convert button: converts inputPath into outputPath.
-void ConvertFiles(FileAccess& files, Notifier& notifier);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "conversion_messages.h"
 #include "csv_format.h"
 #include "csv_reference.h"
 #include "fuzz_input.h"
@@ -19,6 +20,8 @@
 #include "stream_converter.h"
 
 namespace {
+
+const OptionWords kWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
 
 WorkerPool& PoolOf(int threads) {
     static std::map<int, std::unique_ptr<WorkerPool>> pools;
@@ -66,17 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySink sink;
     StreamOptions streamOptions;
     streamOptions.bytesPerWorker = settings.bytesPerWorker;
-    const StreamOutcome outcome = ConvertStream(source, format, sink, &PoolOf(settings.threads), streamOptions);
+    const ConversionOutcome outcome = ConvertStream(source, format, sink, &PoolOf(settings.threads), streamOptions);
 
     const std::string where = harness::Describe(settings) + ", CSV options byte " + std::to_string(choice) + "\n";
     const bool referenceConverted = expected.problem == ref::CsvReferenceResult::Problem::None;
-    if (referenceConverted != (outcome.status == StreamStatus::Converted))
+    if (referenceConverted != (outcome.status == ConversionStatus::Converted))
         fuzz::Mismatch(where + "outcome: reference " + (referenceConverted ? "converted" : "refused") + ", engine " +
-                       (outcome.status == StreamStatus::Converted ? "converted" : outcome.problem.message) + "\n");
+                       (outcome.status == ConversionStatus::Converted ? "converted" : FormatProblemText(outcome.problem, kWords)) + "\n");
     if (!referenceConverted) {
         const bool usage = expected.problem == ref::CsvReferenceResult::Problem::Usage;
-        if (usage != (outcome.problem.kind == FormatProblem::Kind::Usage))
-            fuzz::Mismatch(where + "kind of refusal differs: " + outcome.problem.message + "\n");
+        if (usage != outcome.problem.OptionsDoNotFit())
+            fuzz::Mismatch(where + "kind of refusal differs: " + FormatProblemText(outcome.problem, kWords) + "\n");
         return 0;
     }
     const PieceReport& report = outcome.report;

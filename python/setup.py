@@ -27,7 +27,7 @@ def sources():
     platform = sorted(path for path in glob.glob("platform/*.cpp") if not path.endswith("_win32.cpp"))
     if not engine or not platform:
         sys.exit("wgs84rd: engine/ and platform/ are missing beside setup.py (a clone of the whole repository is needed)")
-    return ["src/module.cpp", "src/file_conversion.cpp"] + engine + platform
+    return ["src/module.cpp", "src/python_options.cpp"] + engine + platform
 
 
 # The same arithmetic as the command line's build: IEEE double, no fused

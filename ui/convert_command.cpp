@@ -3,7 +3,7 @@
 #include <process.h>
 
 #include "convert.h"
-#include "conversion_state.h"
+#include "dialog_state.h"
 #include "system_files.h"
 #include "message_box_notifier.h"
 #include "resource.h"
@@ -12,10 +12,9 @@
 // How the dialog's thread and the conversion's worker thread share the work.
 // Everything that crosses between them is in this file.
 //
-// 1. The worker runs the engine and nothing else: it touches no window. The
-//    engine's state (inputPath, outputPath, recordsRead) is the
-//    worker's from its start until it ends, except while it waits in
-//    HandOffNotifier::Show: then it is the dialog thread's again.
+// 1. The worker runs the engine and nothing else: it touches no window. It
+//    reads the dialog's paths (dialog_state.h) when it starts, while the
+//    dialog's thread leaves them alone; it writes none of the dialog's state.
 // 2. A notice goes from the worker to the dialog's thread, which shows the
 //    message box, while the worker waits for it to be closed. The boxes are
 //    therefore the same boxes, in the same order, from the same thread as
@@ -27,10 +26,11 @@
 // 3. The hand-overs are the two events and the worker's end, which order
 //    the threads' memory: whatever one thread wrote before it hands over,
 //    the other sees after.
-// 4. The status bar's count is read from recordsRead only on the dialog's
-//    thread at a hand-over: when a notice arrives and when the worker has
-//    ended. In between it keeps the count of the last conversion.
-// 5. While the worker owns the engine's state, the user's clicks and keys
+// 4. The status bar's count is taken from the notice's outcome on the
+//    dialog's thread, when the notice arrives, into recordsRead; a
+//    conversion that could not open its input keeps the count before it.
+//    It is shown then and when the worker has ended.
+// 5. While the worker runs, the user's clicks and keys
 //    for the dialog and its controls are thrown away (the window can still
 //    be moved, and it repaints), and so are those still queued when the
 //    notice arrives: nothing done during a conversion acts after it. Close
@@ -109,6 +109,7 @@ public:
     explicit DialogNotifier(HWND dialog) : dialog_(dialog) {}
 
     void Show(const Notice& notice) override {
+        if (notice.outcome->status != ConversionStatus::InputOpenFailed) recordsRead = notice.outcome->report.records;
         ShowRecordCount(dialog_, recordsRead);
         DropQueuedInput(dialog_);
         InputHold released(dialog_, false);
@@ -120,9 +121,13 @@ private:
     HWND dialog_;
 };
 
-// The engine's Convert, the one call into it.
+// The engine's Convert, the one call into it: the dialog program's own
+// conversion (the options' defaults) of the chosen files.
 void Convert(Notifier& notifier) {
-    ConvertFiles(SystemFiles(), notifier);
+    ConversionRequest request;
+    request.inputPath = inputPath;
+    request.outputPath = outputPath;
+    ConvertFiles(request, SystemFiles(), notifier);
 }
 
 struct Handover {

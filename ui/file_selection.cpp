@@ -2,7 +2,7 @@
 
 #include <commdlg.h>
 
-#include "conversion_state.h"
+#include "dialog_state.h"
 #include "preview.h"
 #include "resource.h"
 

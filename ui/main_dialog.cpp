@@ -4,7 +4,7 @@
 #include "file_selection.h"
 #include "resource.h"
 
-#include "conversion_state.h"
+#include "dialog_state.h"
 
 namespace {
 

@@ -56,42 +56,10 @@ NameMatch Match(const std::string& text, const char* const* names) {
     return NameMatch::None;
 }
 
-// A header cell for a message: printable, and not endless.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text) {
-        if (shown.size() >= 40) {
-            shown += "...";
-            break;
-        }
-        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-    }
-    return "\"" + shown + "\"";
-}
-
-std::string ListHeader(const std::vector<std::string>& header) {
-    std::string list = "the header has " + std::to_string(header.size()) +
-                       (header.size() == 1 ? " column: " : " columns: ");
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (i == 30) {
-            list += ", ...";
-            break;
-        }
-        if (i > 0) list += ", ";
-        list += std::to_string(i + 1) + " " + Shown(header[i]);
-    }
-    return list;
-}
-
 const char* const kLatitudeNames[] = {"lat", "latitude", "breedte", "breedtegraad", nullptr};
 const char* const kLongitudeNames[] = {"lon", "lng", "long", "longitude", "lengte", "lengtegraad", nullptr};
 const char* const kRdXNames[] = {"x", "rd_x", "x_rd", "xcoord", "rdx", nullptr};
 const char* const kRdYNames[] = {"y", "rd_y", "y_rd", "ycoord", "rdy", nullptr};
-
-constexpr const char* kHowToName =
-    "Name the columns lat and lon (latitude, longitude, breedte and lengte do too), or choose them with "
-    "--lat COL --lon COL, or a column of WKT points with --wkt COL (a name from the header or a column number, "
-    "the first is 1).";
 
 bool IsColumnNumber(const std::string& choice) {
     if (choice.empty()) return false;
@@ -100,37 +68,33 @@ bool IsColumnNumber(const std::string& choice) {
     return true;
 }
 
-// One column from its choice. `option` is "--lat" or "--lon", `what`
-// "latitude" or "longitude".
-bool ChooseColumnFor(const std::vector<std::string>* header, const std::string& choice, const char* option,
-                  const char* what, const char* const* names, std::ptrdiff_t& column, std::string& message) {
+using Code = FormatProblem::Code;
+
+bool Fail(FormatProblem& problem, Code code, FormatProblem::Column column = FormatProblem::Column::Latitude) {
+    problem.code = code;
+    problem.column = column;
+    return false;
+}
+
+// One column from its choice; `names` are the names it is found by when
+// the choice is empty.
+bool ChooseColumnBy(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
+                  const char* const* names, std::ptrdiff_t& column, FormatProblem& problem) {
+    problem.choice = choice;
+    if (header != nullptr) problem.header = *header;
     if (IsColumnNumber(choice)) {
         std::size_t digits = 0;
         while (digits + 1 < choice.size() && choice[digits] == '0') ++digits;  // leading zeros
-        if (choice.size() - digits > 9) {
-            message = std::string(option) + " " + choice + ": there are not that many columns.";
-            return false;
-        }
+        if (choice.size() - digits > 9) return Fail(problem, Code::ColumnNumberTooLarge, which);
         const long number = std::stol(choice);
-        if (number == 0) {
-            message = std::string(option) + " 0: columns count from 1.";
-            return false;
-        }
-        if (header != nullptr && static_cast<std::size_t>(number) > header->size()) {
-            message = std::string(option) + " " + choice + ": " + ListHeader(*header) + ".";
-            return false;
-        }
+        // CheckOptions refuses column 0; options that bypassed it find none.
+        if (number == 0) return Fail(problem, Code::NoSuchColumn, which);
+        if (header != nullptr && static_cast<std::size_t>(number) > header->size())
+            return Fail(problem, Code::ColumnPastHeader, which);
         column = number - 1;
         return true;
     }
-    if (header == nullptr) {
-        message = choice.empty()
-                      ? std::string("Without a header line the columns must be given: --lat COL --lon COL with "
-                                    "column numbers (the first column is 1).")
-                      : std::string(option) + " " + Shown(choice) +
-                            ": without a header line columns are given by number (the first column is 1).";
-        return false;
-    }
+    if (header == nullptr) return Fail(problem, choice.empty() ? Code::ColumnsNeeded : Code::ColumnNumberNeeded, which);
     std::vector<std::size_t> found;
     const std::string wanted = Lowercase(CellText(choice.data(), choice.data() + choice.size()));
     for (std::size_t i = 0; i < header->size(); ++i) {
@@ -142,18 +106,11 @@ bool ChooseColumnFor(const std::vector<std::string>* header, const std::string& 
         return true;
     }
     if (found.size() > 1) {
-        message = "More than one column could be the " + std::string(what) + ": " +
-                  std::to_string(found[0] + 1) + " " + Shown((*header)[found[0]]) + " and " +
-                  std::to_string(found[1] + 1) + " " + Shown((*header)[found[1]]) + "; choose one with " + option +
-                  " COL.";
-        return false;
+        problem.candidates[0] = static_cast<std::ptrdiff_t>(found[0]);
+        problem.candidates[1] = static_cast<std::ptrdiff_t>(found[1]);
+        return Fail(problem, Code::ColumnAmbiguous, which);
     }
-    if (choice.empty()) {
-        message = "No " + std::string(what) + " column found: " + ListHeader(*header) + ". " + kHowToName;
-    } else {
-        message = std::string(option) + " " + Shown(choice) + ": no such column; " + ListHeader(*header) + ".";
-    }
-    return false;
+    return Fail(problem, choice.empty() ? Code::ColumnNotFound : Code::NoSuchColumn, which);
 }
 
 }  // namespace
@@ -205,6 +162,18 @@ std::string CellText(const char* first, const char* last) {
     return text.substr(begin, end - begin);
 }
 
+std::string ShownCell(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (shown.size() >= 40) {
+            shown += "...";
+            break;
+        }
+        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
+    return "\"" + shown + "\"";
+}
+
 NameMatch LatitudeName(const std::string& text) { return Match(text, kLatitudeNames); }
 NameMatch LongitudeName(const std::string& text) { return Match(text, kLongitudeNames); }
 NameMatch RdXName(const std::string& text) { return Match(text, kRdXNames); }
@@ -212,42 +181,42 @@ NameMatch RdYName(const std::string& text) { return Match(text, kRdYNames); }
 bool IsLatitudeName(const std::string& text) { return LatitudeName(text) != NameMatch::None; }
 bool IsLongitudeName(const std::string& text) { return LongitudeName(text) != NameMatch::None; }
 
-std::string ShownCell(const std::string& text) { return Shown(text); }
-std::string ListColumns(const std::vector<std::string>& header) { return ListHeader(header); }
-
-bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, const char* option,
-                  std::ptrdiff_t& column, std::string& message) {
+bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
+                  std::ptrdiff_t& column, FormatProblem& problem) {
     static const char* const kNoNames[] = {nullptr};
-    return ChooseColumnFor(header, choice, option, "column", kNoNames, column, message);
+    if (!ChooseColumnBy(header, choice, which, kNoNames, column, problem)) return false;
+    problem = FormatProblem{};
+    return true;
 }
 
 bool ChooseColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
-                   std::string& message) {
-    if (header == nullptr && latitudeChoice.empty() && longitudeChoice.empty()) {
-        message = "Without a header line the columns must be given: --lat COL --lon COL with column numbers "
-                  "(the first column is 1).";
-        return false;
-    }
+                   FormatProblem& problem, bool rd) {
+    problem.rd = rd;
+    const char* const* firstNames = rd ? kRdXNames : kLatitudeNames;
+    const char* const* secondNames = rd ? kRdYNames : kLongitudeNames;
+    if (header == nullptr && latitudeChoice.empty() && longitudeChoice.empty())
+        return Fail(problem, Code::ColumnsNeeded);
     if (header != nullptr && latitudeChoice.empty() && longitudeChoice.empty()) {
         bool anyLatitude = false, anyLongitude = false;
         for (const std::string& cell : *header) {
-            anyLatitude = anyLatitude || LatitudeName(cell) != NameMatch::None;
-            anyLongitude = anyLongitude || LongitudeName(cell) != NameMatch::None;
+            anyLatitude = anyLatitude || IsOneOf(cell, firstNames);
+            anyLongitude = anyLongitude || IsOneOf(cell, secondNames);
         }
         if (!anyLatitude && !anyLongitude) {
-            message = "No latitude and longitude columns found: " + ListHeader(*header) + ". " + kHowToName;
-            return false;
+            problem.header = *header;
+            return Fail(problem, Code::NoColumnsFound);
         }
     }
-    if (!ChooseColumnFor(header, latitudeChoice, "--lat", "latitude", kLatitudeNames, latitude, message)) return false;
-    if (!ChooseColumnFor(header, longitudeChoice, "--lon", "longitude", kLongitudeNames, longitude, message))
+    if (!ChooseColumnBy(header, latitudeChoice, FormatProblem::Column::Latitude, firstNames, latitude, problem))
+        return false;
+    if (!ChooseColumnBy(header, longitudeChoice, FormatProblem::Column::Longitude, secondNames, longitude, problem))
         return false;
     if (latitude == longitude) {
-        message = "The latitude and the longitude are the same column (" + std::to_string(latitude + 1) +
-                  "); choose them with --lat COL --lon COL.";
-        return false;
+        problem.candidates[0] = latitude;
+        return Fail(problem, Code::SameColumn);
     }
+    problem = FormatProblem{};
     return true;
 }
 

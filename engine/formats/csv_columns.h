@@ -1,11 +1,13 @@
 // What the CSV format finds at the start of an input: the separator, the
 // header's column names, the latitude and longitude columns and the
-// decimal mark; and the messages for when they cannot be found.
+// decimal mark; and the problems for when they cannot be found.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "format_problem.h"
 
 namespace csv {
 
@@ -36,25 +38,22 @@ NameMatch RdYName(const std::string& text);
 bool IsLatitudeName(const std::string& text);   // LatitudeName(text) != None
 bool IsLongitudeName(const std::string& text);  // LongitudeName(text) != None
 
-// A header cell for a message: quoted, printable, and not endless.
+// A header cell for the user: quoted, printable, and not endless.
 std::string ShownCell(const std::string& text);
-// 'the header has 3 columns: 1 "naam", 2 "x", 3 "y"'
-std::string ListColumns(const std::vector<std::string>& header);
 
 // One column from its choice (all digits: a number from 1; otherwise a
-// name from the header, any case). `option` names the option in the
-// message ("--wkt"). false with a message when it cannot be had.
-bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, const char* option,
-                  std::ptrdiff_t& column, std::string& message);
+// name from the header, any case); `which` is the column the problem names.
+bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
+                  std::ptrdiff_t& column, FormatProblem& problem);
 
 // The latitude and longitude columns (from 0) from the options' column
 // choices (empty: by name; all digits: a number from 1; otherwise a name
 // from the header, any case) and the header's cells (nullptr when the
-// input has no header). false with a message for the user when they
-// cannot be had.
+// input has no header). false with `problem` filled in when they cannot
+// be had. With `rd` they are the RD x and y columns, found by those names.
 bool ChooseColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
-                   std::string& message);
+                   FormatProblem& problem, bool rd = false);
 
 // Decides the decimal mark from the latitude and longitude cells of the
 // first rows: counts cells that are a number only when read with a comma,

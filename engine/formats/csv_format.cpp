@@ -39,28 +39,13 @@ bool Append(TextBuffer& out, const char* first, std::size_t size) {
     return true;
 }
 
-std::ptrdiff_t OutOfMemory(FormatProblem& problem) {
-    problem.kind = FormatProblem::Kind::Unreadable;
-    problem.message = "Not enough memory for the header line.";
+std::ptrdiff_t Failed(FormatProblem& problem, FormatProblem::Code code, std::size_t bytes = 0) {
+    problem.code = code;
+    problem.bytes = bytes;
     return RecordFormat::kFailed;
 }
 
-// The column messages word latitude and longitude; with RD in, x and y.
-std::string ReverseWording(std::string message) {
-    const std::pair<const char*, const char*> words[] = {
-        {"--lat", "--x"}, {"--lon", "--y"}, {"latitude", "x"}, {"longitude", "y"}};
-    for (const auto& word : words) {
-        for (std::size_t at = message.find(word.first); at != std::string::npos;
-             at = message.find(word.first, at + std::strlen(word.second)))
-            message.replace(at, std::strlen(word.first), word.second);
-    }
-    return message;
-}
-
-std::string Size(std::size_t bytes) {
-    if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
+std::ptrdiff_t OutOfMemory(FormatProblem& problem) { return Failed(problem, FormatProblem::Code::NoMemoryForHeader); }
 
 // The word rd_flag holds for a row whose result does not hold.
 enum class RowFlag { None, NoPosition, OutsideArea, OutsideGrid };
@@ -85,29 +70,14 @@ CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
 std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, const char* rowsStart,
                                       const char* last, bool atEnd, FormatProblem& problem) {
     const bool reverse = kind_ == csv::PositionKind::Rd;
+    // CheckOptions refuses a WKT column beside the pair; the pair decides.
     const bool pairGiven = !options_.latitudeColumn.empty() || !options_.longitudeColumn.empty();
-    const bool wktGiven = !options_.wktColumn.empty();
-    problem.kind = FormatProblem::Kind::Usage;
-    if (pairGiven && wktGiven) {
-        problem.message = reverse ? "--wkt takes the place of --x and --y; give one or the other."
-                                  : "--wkt takes the place of --lat and --lon; give one or the other.";
-        return kFailed;
-    }
-    if (pairGiven) {
-        if (!csv::ChooseColumns(header, options_.latitudeColumn, options_.longitudeColumn, latitude_, longitude_,
-                                problem.message)) {
-            if (reverse) problem.message = ReverseWording(problem.message);
-            return kFailed;
-        }
-        problem.kind = FormatProblem::Kind::None;
-        return 0;
-    }
-    if (header == nullptr && !wktGiven) {
-        problem.message = reverse ? "Without a header line the columns must be given: --x COL --y COL with column "
-                                    "numbers (the first column is 1), or --wkt COL."
-                                  : "Without a header line the columns must be given: --lat COL --lon COL with "
-                                    "column numbers (the first column is 1), or --wkt COL.";
-        return kFailed;
+    const bool wktGiven = !options_.wktColumn.empty() && !pairGiven;
+    if (pairGiven || (header == nullptr && !wktGiven)) {
+        return csv::ChooseColumns(header, options_.latitudeColumn, options_.longitudeColumn, latitude_, longitude_,
+                                  problem, reverse)
+                   ? 0
+                   : kFailed;
     }
 
     // The first rows, whose cells decide.
@@ -134,31 +104,22 @@ std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, co
     }
 
     if (wktGiven) {
-        if (!csv::ChooseColumn(header, options_.wktColumn, "--wkt", wkt_, problem.message)) return kFailed;
+        if (!csv::ChooseColumn(header, options_.wktColumn, FormatProblem::Column::Wkt, wkt_, problem)) return kFailed;
         latitude_ = longitude_ = -1;
         wktSwapped_ = csv::WktSwapped(kind_, wkt_, sample);
-        problem.kind = FormatProblem::Kind::None;
         return 0;
     }
     csv::PositionColumns found;
-    if (!csv::FindPositionColumns(kind_, *header, sample, separator_, found, problem.message)) {
-        if (problem.message.empty()) {
-            // Nothing to weigh them by: the names alone, worded as they are.
-            if (!reverse) {
-                csv::ChooseColumns(header, "", "", latitude_, longitude_, problem.message);
-            } else {
-                problem.message = "No RD x and y columns found: " + csv::ListColumns(*header) +
-                                  ". Name them x and y (rd_x, x_rd, xcoord and rdx do too), or choose them with "
-                                  "--x COL --y COL, or a column of WKT points with --wkt COL.";
-            }
-        }
+    if (!csv::FindPositionColumns(kind_, *header, sample, separator_, found, problem)) {
+        // Nothing to weigh them by: the names alone, worded as they are.
+        if (problem.code == FormatProblem::Code::None)
+            csv::ChooseColumns(header, "", "", latitude_, longitude_, problem, reverse);
         return kFailed;
     }
     latitude_ = found.first;
     longitude_ = found.second;
     wkt_ = found.wkt;
     wktSwapped_ = found.wktSwapped;
-    problem.kind = FormatProblem::Kind::None;
     return 0;
 }
 
@@ -171,11 +132,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     // range, with a zero byte in the first two. UTF-8 has neither.
     if (StartsWith(first, last, "\xFF\xFE", 2) || StartsWith(first, last, "\xFE\xFF", 2) ||
         (size >= 2 && (first[0] == '\0' || first[1] == '\0'))) {
-        problem.kind = FormatProblem::Kind::Unreadable;
-        problem.message =
-            "The input is UTF-16 text, which --csv does not read. Save it as UTF-8 (in Excel: "
-            "\"CSV UTF-8 (comma delimited)\") and convert that.";
-        return kFailed;
+        return Failed(problem, FormatProblem::Code::Utf16);
     }
     const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
     const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
@@ -185,11 +142,6 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     }
 
     // The first line: the separator and the header.
-    if (options_.separator == '"' || options_.separator == '\r' || options_.separator == '\n') {
-        problem.kind = FormatProblem::Kind::Usage;
-        problem.message = "--separator: a quote or a line break cannot separate cells.";
-        return kFailed;
-    }
     separator_ = options_.separator != 0 ? options_.separator : ',';
     if (options_.separator == 0) {
         // The first row's end as far as the separator is not known yet: a
@@ -210,12 +162,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
             cellStart = *end == ',' || *end == ';' || *end == '\t';
         }
         if (end == last && !atEnd) {
-            if (size > kMaxHeaderBytes) {
-                problem.kind = FormatProblem::Kind::Unreadable;
-                problem.message = "The first line is longer than " + Size(kMaxHeaderBytes) +
-                                  " (is a quote never closed?); --csv needs it whole to find the separator.";
-                return kFailed;
-            }
+            if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::FirstLineTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
         }
         separator_ = csv::DetectSeparator(text, end);
@@ -234,12 +181,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         const bool complete = atEnd || (headerRow.textEnd != last &&
                                         !(*headerRow.textEnd == '\r' && headerRow.textEnd + 1 == last));
         if (!complete) {
-            if (size > kMaxHeaderBytes) {
-                problem.kind = FormatProblem::Kind::Unreadable;
-                problem.message = "The header line is longer than " + Size(kMaxHeaderBytes) +
-                                  " (is a quote never closed?); --csv needs it whole to find the columns.";
-                return kFailed;
-            }
+            if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::HeaderTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
         }
         headerCells_ = headerRow.cells;
@@ -520,10 +462,9 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
 
 bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
                                 FormatProblem& problem) const {
-    problem.kind = FormatProblem::Kind::Unreadable;
-    problem.message = "A row is longer than " + Size(static_cast<std::size_t>(last - first)) +
-                      "; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the "
-                      "rest of the file one row).";
+    problem.code = FormatProblem::Code::RowTooLong;
+    problem.line = 0;  // not known here
+    problem.bytes = static_cast<std::size_t>(last - first);
     return false;
 }
 

@@ -67,7 +67,7 @@ public:
     bool wktSwapped() const { return wktSwapped_; }
     // What was understood, for the user: 'latitude from column 20 "LAT",
     // longitude from column 19 "LNG"; separator ";", decimal comma'.
-    std::string Understood() const;
+    std::string Understood() const override;
 
     static constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
     static constexpr std::size_t kDecimalMarkBytes = std::size_t{64} << 10;

@@ -1,6 +1,7 @@
 #include "csv_position_columns.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "csv_columns.h"
@@ -83,20 +84,14 @@ bool SamePositions(const Candidate& a, const Candidate& b) {
     return true;
 }
 
-std::string Describe(const Candidate& candidate, const std::vector<std::string>& header, PositionKind kind) {
-    auto column = [&](std::ptrdiff_t i) {
-        return std::to_string(i + 1) + " " + ShownCell(header[static_cast<std::size_t>(i)]);
-    };
-    if (candidate.columns.wkt >= 0) return "the points in " + column(candidate.columns.wkt);
-    const char* firstWord = kind == PositionKind::Rd ? "x" : "latitude";
-    const char* secondWord = kind == PositionKind::Rd ? "y" : "longitude";
-    return std::string(firstWord) + " " + column(candidate.columns.first) + " with " + secondWord + " " +
-           column(candidate.columns.second);
-}
-
-const char* HowToChoose(PositionKind kind) {
-    return kind == PositionKind::Rd ? "choose them with --x COL --y COL or a column of WKT points with --wkt COL"
-                                    : "choose them with --lat COL --lon COL or a column of WKT points with --wkt COL";
+void AddChoice(const Candidate& candidate, FormatProblem& problem) {
+    if (candidate.columns.wkt >= 0) {
+        problem.choices.push_back(candidate.columns.wkt);
+        problem.choices.push_back(-1);
+    } else {
+        problem.choices.push_back(candidate.columns.first);
+        problem.choices.push_back(candidate.columns.second);
+    }
 }
 
 }  // namespace
@@ -131,7 +126,8 @@ bool WktSwapped(PositionKind kind, std::ptrdiff_t column, const std::vector<Samp
 
 bool FindPositionColumns(PositionKind kind, const std::vector<std::string>& header,
                          const std::vector<SampleRow>& rows, char separator, PositionColumns& found,
-                         std::string& message) {
+                         FormatProblem& problem) {
+    problem = FormatProblem{};
     std::vector<Candidate> candidates;
     const auto firstName = kind == PositionKind::Rd ? RdXName : LatitudeName;
     const auto secondName = kind == PositionKind::Rd ? RdYName : LongitudeName;
@@ -184,22 +180,20 @@ bool FindPositionColumns(PositionKind kind, const std::vector<std::string>& head
     for (std::size_t i = 1; i < candidates.size(); ++i)
         if (Better(candidates[i], candidates[best])) best = i;
     const Candidate& winner = candidates[best];
-    const std::string rowCount =
-        std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+    problem.header = header;
+    problem.rd = kind == PositionKind::Rd;
+    problem.line = static_cast<std::int64_t>(rows.size());
     if (winner.plausible == 0) {
         if (byNames()) return true;
-        message = "No columns hold " + std::string(kind == PositionKind::Rd ? "RD x and y" : "latitudes and longitudes") +
-                  " in the first " + rowCount + " (tried " + Describe(winner, header, kind) + "): " +
-                  ListColumns(header) + "; " + HowToChoose(kind) + ".";
+        problem.code = FormatProblem::Code::NoPositionsInRows;
+        AddChoice(winner, problem);
         return false;
     }
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (i == best || Better(winner, candidates[i]) || SamePositions(winner, candidates[i])) continue;
-        const Candidate& other = candidates[i];
-        const Candidate& a = i < best ? other : winner;
-        const Candidate& b = i < best ? winner : other;
-        message = "More than one choice of columns holds positions in the first " + rowCount + ": " +
-                  Describe(a, header, kind) + ", and " + Describe(b, header, kind) + "; " + HowToChoose(kind) + ".";
+        problem.code = FormatProblem::Code::PositionsAmbiguous;
+        AddChoice(i < best ? candidates[i] : winner, problem);
+        AddChoice(i < best ? winner : candidates[i], problem);
         return false;
     }
     // Level candidates with the same positions: the first of them.

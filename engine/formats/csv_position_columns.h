@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "format_problem.h"
+
 namespace csv {
 
 // What the two numbers of a position are.
@@ -38,12 +40,13 @@ bool PlausiblePosition(PositionKind kind, double first, double second);
 // positions in every sampled row are one: the first is taken. When no
 // candidate holds a position in any sampled row (or there are no rows),
 // a single pair of whole names is taken.
-// false with a message listing the header when none or more than one
-// remains; an empty message when the names found nothing to weigh.
+// false with `problem` (NoPositionsInRows, PositionsAmbiguous) when none
+// or more than one remains; with Code::None when the names alone found
+// nothing to weigh, for the caller to word as it words names.
 // `separator` tells whether a decimal comma may occur (not with commas).
 bool FindPositionColumns(PositionKind kind, const std::vector<std::string>& header,
                          const std::vector<SampleRow>& rows, char separator, PositionColumns& found,
-                         std::string& message);
+                         FormatProblem& problem);
 
 // The position a WKT point's first two numbers a, b make: latitude and
 // longitude (RD x and y), from the point as written (longitude latitude;

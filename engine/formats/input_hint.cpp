@@ -122,12 +122,6 @@ InputHint OtherFileKind(const char* first, const char* last) {
 
 }  // namespace
 
-std::string NothingConvertedHint(const InputHint& hint) {
-    if (IsOtherFileKind(hint.kind)) return hint.text;
-    return "choose the columns with --lat COL --lon COL (--x COL --y COL with --reverse), or --wkt COL for a "
-           "column of WKT points";
-}
-
 InputHint SniffInput(const char* first, const char* last) {
     if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) first += 3;
     const InputHint other = OtherFileKind(first, last);

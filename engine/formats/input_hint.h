@@ -30,11 +30,6 @@ struct InputHint {
 // (JSON, XML), which any text format would misread.
 inline bool IsOtherFileKind(InputHintKind kind) { return kind == InputHintKind::GeoJson || kind == InputHintKind::Gpx; }
 
-// The hint after a conversion that found its columns and converted not
-// one record: the hint when the input is another kind of file, else how
-// to choose the columns.
-std::string NothingConvertedHint(const InputHint& hint);
-
 // [first, last) is the start of the input (a UTF-8 byte-order mark
 // included, if any). Looks at its first 200 lines. Ordinary files of
 // latitude, longitude[, integer] lines, with or without a "lat,lon,id"

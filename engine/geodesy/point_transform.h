@@ -1,17 +1,13 @@
 // One position from WGS84 to RD or back, in double precision, by the
 // method the user chose. The plain line format's default path (32-bit
-// values, the dialog program's numbers) is rd_transform.h, not this.
+// values, the dialog program's numbers) is dialog_polynomial.h, not this.
 #pragma once
 
 #include "helmert.h"
 #include "rigorous_rd.h"
+#include "transform_method.h"
 
 class CorrectionGrid;
-
-enum class TransformMethod {
-    Polynomial,  // the published approximation about 52.1551744, 5.38720621
-    Rigorous,    // datum transformation and oblique stereographic projection
-};
 
 struct TransformOptions {
     bool reverse = false;  // RD x, y in; latitude, longitude out

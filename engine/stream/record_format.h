@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format_problem.h"
 #include "text_buffer.h"
 
 // How often something happened, and the line where it first did.
@@ -48,18 +49,6 @@ struct PieceReport {
     }
 };
 
-// Why a format cannot read an input at all. The message is a whole
-// sentence for the user, without the program's name.
-struct FormatProblem {
-    enum class Kind {
-        None,
-        Usage,       // the options do not fit the input (columns not found): exit 2
-        Unreadable,  // the input is not text we read (UTF-16, a row too long): exit 3
-    };
-    Kind kind = Kind::None;
-    std::string message;
-};
-
 // Lines longer than this are read as their first kMaxHeldLine bytes (see
 // RecordFormat::ConvertLongLine), so that no line makes the converter hold
 // more than this of it.
@@ -68,6 +57,13 @@ constexpr std::size_t kMaxHeldLine = std::size_t{1} << 20;
 class RecordFormat {
 public:
     virtual ~RecordFormat() = default;
+
+    // What the format understood of the input once it has started, in
+    // words for the user ('latitude from column 20 "LAT", ...'), for the
+    // formats that find it themselves; empty for the others. Those that
+    // say something also treat an input with records of which not one
+    // converted as a failure (see ConvertFiles).
+    virtual std::string Understood() const { return {}; }
 
     // The longest line text held whole: a line whose text (the bytes before
     // its line end) is longer goes to ConvertLongLine, wherever it lies, so

@@ -1,32 +1,17 @@
 #include "stream_converter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "block_reader.h"
-#include "number_format.h"
 #include "number_scan.h"
 #include "ordered_writer.h"
 #include "parallel.h"
 
 namespace {
-
-std::string CountText(std::int64_t value) {
-    char digits[24];
-    return std::string(digits, FormatCount(value, digits));
-}
-
-// Why a format that keeps every byte of a row stopped: the row at line K
-// is longer than maxHeldLine bytes.
-std::string TooLongSentence(const LineTally& tooLong, std::size_t maxHeldLine) {
-    return "The row at line " + CountText(tooLong.firstLine) + " is longer than " +
-           CountText(static_cast<std::int64_t>(maxHeldLine)) +
-           " bytes; --csv keeps every row whole and cannot hold it (a quote that is never closed makes the rest "
-           "of the file one row).";
-}
-
 
 constexpr int kPiecesPerWorker = 4;
 // Blocks grow with the workers up to this, so that many threads do not
@@ -67,14 +52,18 @@ public:
           reports_(static_cast<std::size_t>(pieceCount_)),
           bounds_(static_cast<std::size_t>(pieceCount_) + 1) {}
 
-    StreamOutcome Run();
+    ConversionOutcome Run();
 
 private:
     bool Start();
     bool ConvertRecords(const char* first, const char* last);
     bool ConvertLongLine();
     bool FailTooLong();
-    bool Fail(StreamStatus status, int systemError = 0) {
+    bool FailFormat() {
+        return Fail(outcome_.problem.OptionsDoNotFit() ? ConversionStatus::OptionsDoNotFit
+                                                       : ConversionStatus::InputUnreadable);
+    }
+    bool Fail(ConversionStatus status, int systemError = 0) {
         outcome_.status = status;
         outcome_.systemError = systemError;
         return false;
@@ -100,12 +89,12 @@ private:
     std::vector<char> heldLine_;
     InputSpan span_;
     const char* from_ = nullptr;  // the first byte not yet converted
-    StreamOutcome outcome_;
+    ConversionOutcome outcome_;
 };
 
-StreamOutcome Converter::Run() {
+ConversionOutcome Converter::Run() {
     if (!reader_.ok()) {
-        Fail(StreamStatus::OutOfMemory);
+        Fail(ConversionStatus::InputReadFailed, ENOMEM);
         return outcome_;
     }
     format_.maxHeldLine = maxHeld_;
@@ -115,7 +104,7 @@ StreamOutcome Converter::Run() {
     bool ok = Start();
     while (ok) {
         if (span_.failed) {
-            ok = Fail(StreamStatus::ReadFailed, span_.systemError);
+            ok = Fail(ConversionStatus::InputReadFailed, span_.systemError);
             break;
         }
         if (writer_.failed()) break;
@@ -137,29 +126,28 @@ StreamOutcome Converter::Run() {
         from_ = span_.first;
     }
     int writeError = 0;
-    if (!writer_.Finish(writeError) && outcome_.status == StreamStatus::Converted)
-        Fail(StreamStatus::WriteFailed, writeError);
+    if (!writer_.Finish(writeError) && outcome_.status == ConversionStatus::Converted)
+        Fail(ConversionStatus::OutputWriteFailed, writeError);
     outcome_.bytesRead = reader_.bytesRead();
     return outcome_;
 }
 
 bool Converter::Start() {
     for (;;) {
-        if (span_.failed) return Fail(StreamStatus::ReadFailed, span_.systemError);
+        if (span_.failed) return Fail(ConversionStatus::InputReadFailed, span_.systemError);
         const bool noMore = span_.atEnd || static_cast<std::size_t>(span_.last - span_.first) > startHeld_;
         std::vector<TextBuffer>& batch = writer_.NextBatch();
         PieceReport report;
         const std::ptrdiff_t took = format_.Start(span_.first, span_.last, noMore, batch[0], report, outcome_.problem);
-        if (took == RecordFormat::kFailed) return Fail(StreamStatus::FormatFailed);
+        if (took == RecordFormat::kFailed) return FailFormat();
         if (took == RecordFormat::kNeedMoreInput && !noMore) {
             span_ = reader_.Next(span_.first);
             continue;
         }
         if (took < 0) {
             // Asked for more than a line may hold before its first record.
-            outcome_.problem.kind = FormatProblem::Kind::Unreadable;
-            outcome_.problem.message = "The start of the input is longer than a line may be.";
-            return Fail(StreamStatus::FormatFailed);
+            outcome_.problem.code = FormatProblem::Code::StartTooLong;
+            return FailFormat();
         }
         outcome_.report.Append(report);
         writer_.Submit();
@@ -183,7 +171,7 @@ bool Converter::ConvertRecords(const char* first, const char* last) {
     };
     if (count == 1) convert(0);
     else pool_->ForEach(count, convert);
-    if (memoryShort.load()) return Fail(StreamStatus::OutOfMemory);
+    if (memoryShort.load()) return Fail(ConversionStatus::InputReadFailed, ENOMEM);
     for (int i = 0; i < count; ++i) outcome_.report.Append(reports_[static_cast<std::size_t>(i)]);
     if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();
@@ -191,9 +179,10 @@ bool Converter::ConvertRecords(const char* first, const char* last) {
 }
 
 bool Converter::FailTooLong() {
-    outcome_.problem.kind = FormatProblem::Kind::Unreadable;
-    outcome_.problem.message = TooLongSentence(outcome_.report.tooLong, maxHeld_);
-    return Fail(StreamStatus::FormatFailed);
+    outcome_.problem.code = FormatProblem::Code::RowTooLong;
+    outcome_.problem.line = outcome_.report.tooLong.firstLine;
+    outcome_.problem.bytes = maxHeld_;
+    return FailFormat();
 }
 
 // Keeps the line's first maxHeld_ bytes, passes over the rest up to its
@@ -219,13 +208,13 @@ bool Converter::ConvertLongLine() {
         span_ = reader_.Next(nullptr);
         p = span_.first;
     }
-    if (span_.failed) return Fail(StreamStatus::ReadFailed, span_.systemError);
+    if (span_.failed) return Fail(ConversionStatus::InputReadFailed, span_.systemError);
 
     std::vector<TextBuffer>& batch = writer_.NextBatch();
     PieceReport report;
     if (!format_.ConvertLongLine(heldLine_.data(), heldLine_.data() + heldLine_.size(), restHasText, batch[0],
                                  report, outcome_.problem))
-        return Fail(StreamStatus::FormatFailed);
+        return FailFormat();
     outcome_.report.Append(report);
     if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();
@@ -243,14 +232,15 @@ bool Converter::ConvertLongLine() {
 
 }  // namespace
 
-StreamOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
+ConversionOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
                             const StreamOptions& options) {
     try {
         Converter converter(source, format, sink, pool, options);
         return converter.Run();
     } catch (const std::bad_alloc&) {
-        StreamOutcome outcome;
-        outcome.status = StreamStatus::OutOfMemory;
+        ConversionOutcome outcome;
+        outcome.status = ConversionStatus::InputReadFailed;
+        outcome.systemError = ENOMEM;
         return outcome;
     }
 }

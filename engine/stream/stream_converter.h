@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "conversion_outcome.h"
 #include "file_access.h"
 #include "record_format.h"
 
@@ -26,16 +27,9 @@ struct StreamOptions {
     std::function<void(const char* first, const char* last)> inspectStart;
 };
 
-enum class StreamStatus { Converted, ReadFailed, OutOfMemory, WriteFailed, FormatFailed };
-
-struct StreamOutcome {
-    StreamStatus status = StreamStatus::Converted;
-    int systemError = 0;   // errno of a failed read or write
-    PieceReport report;    // what was converted, up to a failure
-    FormatProblem problem; // with FormatFailed
-    std::uint64_t bytesRead = 0;
-};
-
 // Converts the whole source into the sink. `pool` may be null (one thread).
-StreamOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
+// The status is Converted, InputReadFailed (a read error, or no memory:
+// ENOMEM), InputUnreadable or OptionsDoNotFit (the format's problem) or
+// OutputWriteFailed; the report holds what was converted up to a failure.
+ConversionOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
                             const StreamOptions& options);

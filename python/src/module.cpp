@@ -13,12 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "conversion_setup.h"
+#include "input_hint.h"
+#include "convert.h"
 #include "coordinate_record.h"
-#include "correction_grid.h"
-#include "file_conversion.h"
+#include "dialog_polynomial.h"
 #include "parallel.h"
 #include "point_transform.h"
-#include "dialog_polynomial.h"
+#include "python_options.h"
+#include "system_files.h"
 
 namespace py = pybind11;
 
@@ -57,34 +60,10 @@ Array ShapedLike(const Array& a) {
     return Array(std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()));
 }
 
-// A loaded correction grid, shared by every conversion that uses it.
-class Grid {
-public:
-    explicit Grid(std::string path) : path_(std::move(path)) {
-        std::string error;
-        grid_ = CorrectionGrid::Load(path_.c_str(), error);
-        if (grid_ == nullptr) throw py::value_error(error);
-    }
-
-    const CorrectionGrid* get() const { return grid_.get(); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::unique_ptr<CorrectionGrid> grid_;
-};
-
 // The double-precision transforms. Returns the outputs and the number of
 // points converted without the grid because it does not hold them.
-py::tuple Transform(const Array& a, const Array& b, bool reverse, bool rigorous, const Grid* grid, bool hasEpoch,
-                    double epoch, int threads) {
+py::tuple Transform(const Array& a, const Array& b, const TransformOptions& options, int threads) {
     CheckSameSize(a, b);
-    TransformOptions options;
-    options.reverse = reverse;
-    options.method = rigorous ? TransformMethod::Rigorous : TransformMethod::Polynomial;
-    options.grid = grid != nullptr ? grid->get() : nullptr;
-    options.hasEpoch = hasEpoch;
-    options.epoch = epoch;
     const PointTransform transform(options);
 
     Array outA = ShapedLike(a);
@@ -139,55 +118,71 @@ py::tuple DialogToRd(const Array& latitude, const Array& longitude, int threads)
     return py::make_tuple(outX, outY);
 }
 
-py::dict Tally(const LineTally& tally) {
-    py::dict d;
-    d["count"] = tally.count;
-    d["first_line"] = tally.firstLine;
-    return d;
+// to_rd and from_rd: the options by name, as convert_file takes them.
+py::tuple TransformBinding(const Array& a, const Array& b, const py::kwargs& keywords) {
+    const Grid* grid = nullptr;
+    const ConversionOptions options = OptionsFromKeywords(keywords, grid);
+    const int threads = options.threads.value_or(1);
+    if (UsesDialogValues(options)) {
+        const py::tuple out = DialogToRd(a, b, threads);
+        return py::make_tuple(out[0], out[1], 0);
+    }
+    if (!options.precise && !options.reverse)
+        throw py::value_error(
+            "precise=False gives the dialog program's 32-bit polynomial; it does not go with the rigorous method, a "
+            "grid or an epoch");
+    return Transform(a, b, TransformOptionsFor(options, grid != nullptr ? grid->get() : nullptr), threads);
 }
 
-py::dict ConvertFileBinding(const std::string& input, const std::string& output, bool precise, bool reverse,
-                            bool rigorous, const Grid* grid, bool hasEpoch, double epoch, int threads, bool csv,
-                            bool header, const std::string& separator, bool decimalComma,
-                            const std::string& latitudeColumn, const std::string& longitudeColumn) {
-    if (separator.size() > 1) throw py::value_error("the separator is one character");
-    FileConversion conversion;
-    conversion.input = input;
-    conversion.output = output;
-    conversion.precise = precise;
-    conversion.reverse = reverse;
-    conversion.rigorous = rigorous;
-    conversion.grid = grid != nullptr ? grid->get() : nullptr;
-    conversion.hasEpoch = hasEpoch;
-    conversion.epoch = epoch;
-    conversion.threads = threads;
-    conversion.csv = csv;
-    conversion.header = header;
-    conversion.separator = separator.empty() ? '\0' : separator[0];
-    conversion.decimalComma = decimalComma;
-    conversion.latitudeColumn = latitudeColumn;
-    conversion.longitudeColumn = longitudeColumn;
-    FileConversionResult result;
+// Keeps the outcome for the caller; the sentences are made from it there.
+class KeepingNotifier final : public Notifier {
+public:
+    void Show(const Notice& notice) override { line = FailureLine(notice); }
+    std::string line;
+};
+
+py::dict ConvertFileBinding(const std::string& input, const std::string& output, const py::kwargs& keywords) {
+    const Grid* grid = nullptr;
+    ConversionRequest request;
+    request.options = OptionsFromKeywords(keywords, grid);
+    request.grid = grid != nullptr ? grid->get() : nullptr;
+    request.inputPath = input.c_str();
+    request.outputPath = output.c_str();
+    request.words = &kPythonWords;
+    // The hint looks at the input's first bytes, as the command line's does.
+    std::string start;
+    request.stream.inspectStart = [&start](const char* first, const char* last) {
+        start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, 64 * 1024)));
+    };
+    KeepingNotifier notifier;
+    ConversionOutcome outcome;
     {
         py::gil_scoped_release release;
-        result = ConvertFile(conversion);
+        outcome = ConvertFiles(request, SystemFiles(), notifier);
     }
-    static const char* const kStatus[] = {"converted", "input_open_failed", "input_read_failed",
-                                          "input_format_failed", "output_write_failed", "nothing_converted"};
+    static const char* const kStatus[] = {"converted",       "input_open_failed",  "input_read_failed",
+                                          "input_unreadable", "options_do_not_fit", "output_write_failed",
+                                          "cancelled",        "nothing_converted"};
     py::dict d;
-    d["status"] = kStatus[static_cast<int>(result.status)];
-    d["usage_problem"] = result.usageProblem;
-    d["error"] = result.error;
-    d["errno"] = result.systemError;
-    d["sentences"] = result.sentences;
-    d["understood"] = result.understood;
-    d["hint"] = result.hint;
-    d["lines"] = result.report.lines;
-    d["records"] = result.report.records;
-    d["skipped"] = Tally(result.report.skipped);
-    d["outside_area"] = Tally(result.report.outsideArea);
-    d["saturated"] = Tally(result.report.saturated);
-    d["outside_grid"] = Tally(result.report.outsideGrid);
+    d["status"] = kStatus[static_cast<int>(outcome.status)];
+    d["error"] = notifier.line;
+    d["errno"] = outcome.systemError;
+    const RowWord word = RowWordOf(request.options.format);
+    d["sentences"] = ReportSentences(outcome.report, word);
+    // The command line's lines after them: what was understood, the hint.
+    const InputHint hint = SniffInput(start.data(), start.data() + start.size());
+    const bool nothing = outcome.status == ConversionStatus::NothingConverted;
+    const bool otherKind = IsOtherFileKind(hint.kind) && (outcome.status == ConversionStatus::OptionsDoNotFit ||
+                                                          outcome.status == ConversionStatus::InputUnreadable);
+    const bool plainHint = outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain;
+    d["understood"] = UnderstoodLine(outcome, word);
+    d["hint"] = nothing ? NothingConvertedHint(hint, kPythonWords) : (otherKind || plainHint) ? hint.text : std::string();
+    d["lines"] = outcome.report.lines;
+    d["records"] = outcome.report.records;
+    d["skipped"] = outcome.report.skipped.count;
+    d["outside_area"] = outcome.report.outsideArea.count;
+    d["saturated"] = outcome.report.saturated.count;
+    d["outside_grid"] = outcome.report.outsideGrid.count;
     return d;
 }
 
@@ -200,11 +195,6 @@ PYBIND11_MODULE(_core, m) {
         .def(py::init<std::string>(), py::arg("path"), py::call_guard<py::gil_scoped_release>())
         .def_property_readonly("path", &Grid::path);
 
-    m.def("transform", &Transform, py::arg("a"), py::arg("b"), py::arg("reverse"), py::arg("rigorous"),
-          py::arg("grid").none(true), py::arg("has_epoch"), py::arg("epoch"), py::arg("threads"));
-    m.def("dialog_to_rd", &DialogToRd, py::arg("lat"), py::arg("lon"), py::arg("threads"));
-    m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"), py::arg("precise"),
-          py::arg("reverse"), py::arg("rigorous"), py::arg("grid").none(true), py::arg("has_epoch"),
-          py::arg("epoch"), py::arg("threads"), py::arg("csv"), py::arg("header"), py::arg("separator"),
-          py::arg("decimal_comma"), py::arg("lat_column"), py::arg("lon_column"));
+    m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"));
+    m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"));
 }

@@ -38,7 +38,6 @@ be read raise OSError.
 from __future__ import annotations
 
 import functools
-import numbers
 import os
 import warnings
 from dataclasses import dataclass
@@ -63,7 +62,6 @@ __version__ = "1.0.0"
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 FloatArray = npt.NDArray[np.float64]
 
-_METHODS = ("polynomial", "rigorous")
 _MAX_THREADS = 1024
 
 
@@ -151,39 +149,19 @@ def _default_threads() -> int:
         return os.cpu_count() or 1
 
 
-def _thread_count(threads: Optional[int]) -> int:
-    if threads is None:
-        return min(_default_threads(), _MAX_THREADS)
-    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
-        raise TypeError(f"threads must be a whole number, not {threads!r}")
-    if not 1 <= threads <= _MAX_THREADS:
-        raise ValueError(f"threads takes a number from 1 to {_MAX_THREADS}, not {threads}")
-    return int(threads)
+def _threads(threads: Optional[int]) -> Any:
+    # The engine checks the count; None is every core this process may use.
+    return min(_default_threads(), _MAX_THREADS) if threads is None else threads
 
 
-def _epoch(epoch: Optional[float]) -> Tuple[bool, float]:
-    if epoch is None:
-        return False, 0.0
-    if isinstance(epoch, bool) or not isinstance(epoch, numbers.Real):
-        raise TypeError(f"epoch must be a year such as 2025.5, not {epoch!r}")
-    value = float(epoch)
-    if not 1900.0 <= value <= 2200.0:
-        raise ValueError(f"epoch takes a year from 1900 to 2200 such as 2025.5, not {epoch!r}")
-    return True, value
-
-
-def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Optional[CorrectionGrid]:
-    if grid is None or isinstance(grid, CorrectionGrid):
-        return grid
-    if not isinstance(grid, (str, bytes, os.PathLike)):
-        raise TypeError(f"grid must be a path or a CorrectionGrid, not {grid!r}")
-    return CorrectionGrid(grid)
-
-
-def _rigorous(method: str, grid: object, epoch: object) -> bool:
-    if not isinstance(method, str) or method not in _METHODS:
-        raise ValueError(f"method takes 'polynomial' or 'rigorous', not {method!r}")
-    return method == "rigorous" or grid is not None or epoch is not None
+def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:
+    if grid is None:
+        return None
+    if not isinstance(grid, CorrectionGrid):
+        if not isinstance(grid, (str, bytes, os.PathLike)):
+            raise TypeError(f"grid must be a path or a CorrectionGrid, not {grid!r}")
+        grid = CorrectionGrid(grid)
+    return grid._grid
 
 
 def _real_array(value: Any, name: str) -> np.ndarray:
@@ -297,21 +275,11 @@ def to_rd(
     NaN gives NaN. ``threads`` (default: every core this process may use)
     splits large arrays; the interpreter is free meanwhile.
     """
-    rigorous = _rigorous(method, grid, epoch)
-    if not isinstance(precise, (bool, np.bool_)):
-        raise TypeError(f"precise must be True or False, not {precise!r}")
-    if not precise and rigorous:
-        raise ValueError(
-            "precise=False gives the dialog program's 32-bit polynomial; "
-            "it does not go with the rigorous method, a grid or an epoch"
-        )
-    has_epoch, year = _epoch(epoch)
     loaded = _grid(grid)
-    count = _thread_count(threads)
     first, second = _pair(lat, lon, ("lat", "lon"))
-    if not precise:
-        return _result(_core.dialog_to_rd(first, second, count))
-    x, y, outside = _core.transform(first, second, False, rigorous, _native(loaded), has_epoch, year, count)
+    x, y, outside = _core.transform(
+        first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+    )
     _warn_outside_grid(outside, x.size)
     return _result((x, y))
 
@@ -361,42 +329,13 @@ def from_rd(
     far below a millimetre. Where there is no answer (RD coordinates so far
     out that the polynomial has no inverse there) the result is NaN.
     """
-    rigorous = _rigorous(method, grid, epoch)
-    has_epoch, year = _epoch(epoch)
     loaded = _grid(grid)
-    count = _thread_count(threads)
     first, second = _pair(x, y, ("x", "y"))
-    lat, lon, outside = _core.transform(first, second, True, rigorous, _native(loaded), has_epoch, year, count)
+    lat, lon, outside = _core.transform(
+        first, second, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+    )
     _warn_outside_grid(outside, lat.size)
     return _result((lat, lon))
-
-
-def _native(grid: Optional[CorrectionGrid]) -> Any:
-    return None if grid is None else grid._grid
-
-
-def _separator(separator: Optional[str]) -> str:
-    if separator is None:
-        return ""
-    if separator == "tab":
-        return "\t"
-    if not isinstance(separator, str) or len(separator) != 1 or separator in "\"\r\n" or ord(separator) > 127:
-        raise ValueError(f"separator takes one character or 'tab', not {separator!r}")
-    return separator
-
-
-def _column(column: Union[None, str, int], name: str) -> str:
-    if column is None:
-        return ""
-    if isinstance(column, bool) or not isinstance(column, (str, numbers.Integral)):
-        raise TypeError(f"{name} takes a column name or number, not {column!r}")
-    if isinstance(column, numbers.Integral):
-        if column < 1:
-            raise ValueError(f"{name}: columns are numbered from 1, not {column}")
-        return str(int(column))
-    if not column:
-        raise ValueError(f"{name} takes a column name or number, not an empty name")
-    return column
 
 
 def _os_error(code: int, sentence: str) -> OSError:
@@ -423,6 +362,10 @@ def convert_file(
     decimal_comma: bool = False,
     lat: Union[None, str, int] = None,
     lon: Union[None, str, int] = None,
+    x: Union[None, str, int] = None,
+    y: Union[None, str, int] = None,
+    wkt: Union[None, str, int] = None,
+    flag_column: bool = False,
     threads: Optional[int] = None,
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
@@ -441,58 +384,57 @@ def convert_file(
     and rd_y columns added), with ``header=False`` when the first line is
     data, ``separator=`` (one character; default: found),
     ``decimal_comma=True`` (default: found) and ``lat=``, ``lon=`` (a column
-    by header name or number from 1; default: found by name). The output is written to a temporary file beside it and
+    by header name or number from 1; default: found by name and by what
+    the first rows hold), ``wkt=`` (a column of WKT points in their place),
+    ``flag_column=True`` (an rd_flag column); ``csv=True, reverse=True``
+    reads RD x and y columns (``x=``, ``y=``, or found) and adds lat, lon.
+    The output is written to a temporary file beside it and
     put in place only when everything succeeded; on any failure an existing
     output is left as it was, and input and output may be the same file.
 
     Returns a ConversionResult with the counts. Raises OSError (the
     errno's subclass, such as FileNotFoundError) when the input cannot be
     opened or read or the output cannot be written, and ValueError when the
-    input is not text that can be read; the message is the command line's
+    input is not text that can be read, or when not one of its rows
+    converted (the output is then left as it was, and the message ends
+    with what was understood and how to choose the columns); the message is the command line's
     sentence, such as "Error opening file: in.csv: No such file or
     directory".
     """
-    rigorous = _rigorous(method, grid, epoch)
-    has_epoch, year = _epoch(epoch)
-    loaded = _grid(grid)
-    count = _thread_count(threads)
-    if not csv and (not header or separator is not None or decimal_comma or lat is not None or lon is not None):
-        raise ValueError("header, separator, decimal_comma, lat and lon go with csv=True")
-    if csv and reverse:
-        raise ValueError("reverse=True reads plain x,y lines; it does not go with csv=True")
-    if (lat is None) != (lon is None):
-        raise ValueError("lat and lon go together")
     outcome = _core.convert_file(
         os.fsencode(os.fspath(input)),
         os.fsencode(os.fspath(output)),
-        bool(precise),
-        bool(reverse),
-        rigorous,
-        _native(loaded),
-        has_epoch,
-        year,
-        count,
-        bool(csv),
-        bool(header),
-        _separator(separator),
-        bool(decimal_comma),
-        _column(lat, "lat"),
-        _column(lon, "lon"),
+        precise=precise,
+        reverse=reverse,
+        method=method,
+        grid=_grid(grid),
+        epoch=epoch,
+        threads=_threads(threads),
+        csv=csv,
+        header=header,
+        separator=separator,
+        decimal_comma=decimal_comma,
+        lat=lat,
+        lon=lon,
+        x=x,
+        y=y,
+        wkt=wkt,
+        flag_column=flag_column,
     )
     status = outcome["status"]
     # The lines the command line adds after its sentences: what was
-    # understood (CSV), then the hint.
+    # understood (csv=True), then the hint about the input's shape.
     extra = tuple(line for line in (outcome["understood"], outcome["hint"]) if line)
-    if status in ("input_format_failed", "nothing_converted"):
+    if status in ("input_unreadable", "options_do_not_fit", "nothing_converted"):
         raise ValueError("\n".join((outcome["error"],) + extra))
     if status != "converted":
         raise _os_error(outcome["errno"], outcome["error"])
     return ConversionResult(
         records=outcome["records"],
         lines=outcome["lines"],
-        skipped=outcome["skipped"]["count"],
-        outside_area=outcome["outside_area"]["count"],
-        outside_grid=outcome["outside_grid"]["count"],
-        saturated=outcome["saturated"]["count"],
+        skipped=outcome["skipped"],
+        outside_area=outcome["outside_area"],
+        outside_grid=outcome["outside_grid"],
+        saturated=outcome["saturated"],
         messages=tuple(outcome["sentences"]) + extra,
     )

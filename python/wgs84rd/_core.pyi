@@ -1,6 +1,6 @@
 # The compiled engine. Use the functions of the wgs84rd package: they
 # check, convert and broadcast the arguments these take as they are.
-from typing import Dict, List, Optional, Tuple, Union
+from typing import Any, Dict, List, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -12,31 +12,8 @@ class Grid:
     @property
     def path(self) -> str: ...
 
-def transform(
-    a: _Float64,
-    b: _Float64,
-    reverse: bool,
-    rigorous: bool,
-    grid: Optional[Grid],
-    has_epoch: bool,
-    epoch: float,
-    threads: int,
-) -> Tuple[_Float64, _Float64, int]: ...
-def dialog_to_rd(lat: _Float64, lon: _Float64, threads: int) -> Tuple[_Float64, _Float64]: ...
-def convert_file(
-    input: bytes,
-    output: bytes,
-    precise: bool,
-    reverse: bool,
-    rigorous: bool,
-    grid: Optional[Grid],
-    has_epoch: bool,
-    epoch: float,
-    threads: int,
-    csv: bool,
-    header: bool,
-    separator: str,
-    decimal_comma: bool,
-    lat_column: str,
-    lon_column: str,
-) -> Dict[str, Union[str, int, bool, List[str], Dict[str, int]]]: ...
+# The options by name, as convert_file takes them: precise, reverse, method,
+# grid (a Grid or None), epoch, threads, csv, header, separator,
+# decimal_comma, lat, lon.
+def transform(a: _Float64, b: _Float64, **options: Any) -> Tuple[_Float64, _Float64, int]: ...
+def convert_file(input: bytes, output: bytes, **options: Any) -> Dict[str, Union[str, int, List[str]]]: ...

@@ -64,13 +64,15 @@ WorkerPool* PoolOf(int threads) {
     return pool.get();
 }
 
-const char* StatusName(StreamStatus status) {
+const char* StatusName(ConversionStatus status) {
     switch (status) {
-    case StreamStatus::Converted: return "Converted";
-    case StreamStatus::ReadFailed: return "ReadFailed";
-    case StreamStatus::OutOfMemory: return "OutOfMemory";
-    case StreamStatus::WriteFailed: return "WriteFailed";
-    case StreamStatus::FormatFailed: return "FormatFailed";
+    case ConversionStatus::Converted: return "Converted";
+    case ConversionStatus::InputOpenFailed: return "InputOpenFailed";
+    case ConversionStatus::InputReadFailed: return "InputReadFailed";
+    case ConversionStatus::InputUnreadable: return "InputUnreadable";
+    case ConversionStatus::OptionsDoNotFit: return "OptionsDoNotFit";
+    case ConversionStatus::OutputWriteFailed: return "OutputWriteFailed";
+    case ConversionStatus::Cancelled: return "Cancelled";
     }
     return "?";
 }
@@ -169,7 +171,7 @@ Conversion EngineConversion(const std::string& input, const EngineSettings& sett
     StreamOptions options;
     options.bytesPerWorker = settings.bytesPerWorker;
     options.maxHeldLine = settings.maxHeldLine;
-    const StreamOutcome outcome = ConvertStream(source, format, sink, PoolOf(settings.threads), options);
+    const ConversionOutcome outcome = ConvertStream(source, format, sink, PoolOf(settings.threads), options);
     Conversion conversion;
     conversion.status = outcome.status;
     conversion.lines = outcome.report.lines;

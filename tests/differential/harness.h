@@ -29,7 +29,7 @@ struct EngineSettings {
 std::string Describe(const EngineSettings& settings);
 
 struct Conversion {
-    StreamStatus status = StreamStatus::Converted;
+    ConversionStatus status = ConversionStatus::Converted;
     std::int64_t lines = 0;
     std::int64_t records = 0;
     LineTally skipped;

@@ -442,7 +442,7 @@ TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
     const std::string inputs[] = {gen.Document(20000, true), gen.Document(300 * kKiB, false)};
     for (const std::string& input : inputs) {
         const harness::Conversion expected = harness::ReferenceConversion(input);
-        for (int threads : {1, 2, 7, 0}) {  // 0: one per hardware thread
+        for (int threads : {1, 2, 7, 0}) {  // 0: none chosen, one per hardware thread
             for (std::size_t perWorker : {kBytesPerWorker, std::size_t{1000}, std::size_t{10000}}) {
                 const std::size_t readChunk = perWorker == 1000 ? 4096 : kAll;
                 SCOPED_TRACE(std::to_string(input.size()) + " bytes, " + std::to_string(threads) + " thread(s), " +
@@ -453,7 +453,7 @@ TEST(ReaderAgainstReference, ConvertFilesWritesTheSameFile) {
                 ConversionRequest request;
                 request.inputPath = "in.csv";
                 request.outputPath = "out.txt";
-                request.threads = threads;
+                if (threads != 0) request.options.threads = threads;
                 request.stream.bytesPerWorker = perWorker;
                 SilentNotifier notifier;
                 const ConversionOutcome outcome = ConvertFiles(request, files, notifier);

@@ -40,7 +40,7 @@ protected:
         ConversionRequest request;
         request.inputPath = input;
         request.outputPath = output;
-        request.threads = threads;
+        request.options.threads = threads;
         return ConvertFiles(request, files, recorder);
     }
 
@@ -57,7 +57,7 @@ TEST_F(ConvertFilesTest, ConvertsAndSaysDone) {
               "154999.984375, 462999.968750, 1 \r\n"
               "128409.898438, 445806.281250, 2 \r\n"
               "57624.441406, 335406.625000, -3 \r\n");
-    EXPECT_EQ(recordsRead, 3);
+    EXPECT_EQ(outcome.report.records, 3);
 }
 
 TEST(FormatRecordLine, FalseOriginLineIsThirtyFourBytes) {
@@ -83,7 +83,7 @@ TEST_F(ConvertFilesTest, EachWarningIsAParagraphOfTheDoneBox) {
                    "2 integer(s) beyond the 32-bit range written as the nearest (first: line 7)",
                    NoticeIcon::Information};
     EXPECT_EQ(recorder.boxes, std::vector<Box>{done});
-    EXPECT_EQ(recordsRead, 4);
+    EXPECT_EQ(outcome.report.records, 4);
 }
 
 TEST_F(ConvertFilesTest, AreaEdgesAndTheIntegerEndsAreNoWarning) {
@@ -100,7 +100,7 @@ TEST_F(ConvertFilesTest, InputThatCannotBeOpenedChangesNothing) {
     ConversionOutcome outcome = Convert("missing.csv", "out.txt");
     EXPECT_EQ(outcome.status, ConversionStatus::InputOpenFailed);
     EXPECT_EQ(recorder.boxes, std::vector<Box>{kOpenError});
-    EXPECT_EQ(recordsRead, 2) << "the count of the conversion before stays";
+    EXPECT_EQ(outcome.report.records, 0) << "no count of the conversion before";
     EXPECT_EQ(files.files["out.txt"], "keep me");
     EXPECT_EQ(files.outputsCreated, 1);
 }
@@ -145,27 +145,17 @@ TEST_F(ConvertFilesTest, ReadErrorLeavesTheOutputAlone) {
         EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(recorder.boxes, std::vector<Box>{kReadError});
         EXPECT_EQ(files.files["out.txt"], "keep me");
-        EXPECT_EQ(recordsRead, 0);
+        EXPECT_EQ(outcome.report.records, 0);
     }
 }
 
 TEST_F(ConvertFilesTest, EmptyInputGivesAnEmptyFile) {
     files.files["empty.csv"] = "";
     files.files["out.txt"] = "old";
-    Convert("empty.csv", "out.txt");
+    EXPECT_EQ(Convert("empty.csv", "out.txt").report.records, 0);
     EXPECT_EQ(recorder.boxes, std::vector<Box>{kDone});
     EXPECT_EQ(files.files["out.txt"], "");
-    EXPECT_EQ(recordsRead, 0);
 }
 
-TEST_F(ConvertFilesTest, ConvertButtonUsesThePathBuffers) {
-    files.files["in.csv"] = "53,6,8\n";
-    std::strcpy(inputPath, "in.csv");
-    std::strcpy(outputPath, "out.txt");
-    ConvertFiles(files, recorder);
-    EXPECT_EQ(recorder.boxes, std::vector<Box>{kDone});
-    EXPECT_EQ(files.files["out.txt"], "196139.250000, 557178.875000, 8 \r\n");
-    inputPath[0] = outputPath[0] = '\0';
-}
 
 }  // namespace

@@ -172,12 +172,12 @@ TEST(CsvDifferential, RandomInputsMatchTheReference) {
         const CsvRun run = RunCsv(EngineOptions(options), input, block, pieces);
         SCOPED_TRACE(::testing::PrintToString(input) + " block " + std::to_string(block) + " pieces " +
                      std::to_string(pieces));
-        const auto kind = !run.started ? run.problem.kind : FormatProblem::Kind::None;
-        const auto expectedKind = expected.problem == ref::CsvReferenceResult::Problem::None ? FormatProblem::Kind::None
+        const auto kind = !run.started ? KindOf(run.problem) : ProblemKind::None;
+        const auto expectedKind = expected.problem == ref::CsvReferenceResult::Problem::None ? ProblemKind::None
                                   : expected.problem == ref::CsvReferenceResult::Problem::Usage
-                                      ? FormatProblem::Kind::Usage
-                                      : FormatProblem::Kind::Unreadable;
-        ASSERT_EQ(kind, expectedKind) << run.problem.message;
+                                      ? ProblemKind::Usage
+                                      : ProblemKind::Unreadable;
+        ASSERT_EQ(kind, expectedKind) << Said(run.problem);
         if (!run.started) continue;
         ++converted;
         ASSERT_EQ(run.output, expected.output);

@@ -68,10 +68,10 @@ TEST(CsvFormat, FixturesGiveTheFilesCheckedByHand) {
         const CsvRun whole = RunCsv(fixture.options, input);
         if (fixture.expected == nullptr) {
             EXPECT_FALSE(whole.started);
-            EXPECT_EQ(whole.problem.kind, FormatProblem::Kind::Usage);
+            EXPECT_EQ(KindOf(whole.problem), ProblemKind::Usage);
             continue;
         }
-        ASSERT_TRUE(whole.started) << whole.problem.message;
+        ASSERT_TRUE(whole.started) << Said(whole.problem);
         EXPECT_EQ(whole.output, ReadFixture(fixture.expected));
         EXPECT_EQ(whole.report.lines, fixture.lines);
         EXPECT_EQ(whole.report.records, fixture.records);
@@ -139,7 +139,7 @@ TEST(CsvFormat, EdgesOfTheReading) {
         for (std::size_t block : {std::size_t{1} << 30, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
             for (int pieces : {1, 4}) {
                 const CsvRun run = RunCsv(CsvOptions{}, c.input, block, pieces);
-                ASSERT_TRUE(run.started) << run.problem.message;
+                ASSERT_TRUE(run.started) << Said(run.problem);
                 EXPECT_EQ(run.output, c.output) << "block " << block << ", pieces " << pieces;
                 EXPECT_EQ(run.report.lines, c.lines);
                 EXPECT_EQ(run.report.skipped.count, c.skipped);
@@ -168,7 +168,7 @@ TEST(CsvFormat, EveryCutGivesTheWholeOutput) {
     FormatProblem problem;
     const std::ptrdiff_t consumed =
         format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem);
-    ASSERT_GT(consumed, 0) << problem.message;
+    ASSERT_GT(consumed, 0) << Said(problem);
     const char* rows = input.data() + consumed;
     const char* last = input.data() + input.size();
 
@@ -272,7 +272,7 @@ TEST(CsvStart, FindsSeparatorDecimalMarkAndColumns) {
         FormatProblem problem;
         const std::ptrdiff_t consumed =
             format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem);
-        ASSERT_GE(consumed, 0) << problem.message;
+        ASSERT_GE(consumed, 0) << Said(problem);
         EXPECT_EQ(format.separator(), c.separator);
         EXPECT_EQ(format.decimalMark(), c.decimalMark);
         EXPECT_EQ(format.latitudeColumn(), c.latitude);
@@ -316,7 +316,7 @@ TEST(CsvFormat, FlagColumnSaysWhyAResultDoesNotHold) {
     CsvOptions options;
     options.flagColumn = true;
     const CsvRun run = RunCsv(options, ReadFixture("names-and-points.csv"));
-    ASSERT_TRUE(run.started) << run.problem.message;
+    ASSERT_TRUE(run.started) << Said(run.problem);
     std::vector<std::string> flags;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) flags.push_back(line.substr(line.rfind(',') + 1));
@@ -334,7 +334,7 @@ TEST(CsvReverse, AddsLatitudeAndLongitudeFromRdColumns) {
     reverse.reverse = true;
     const PointTransform transform(reverse);
     const CsvRun run = RunCsv(CsvOptions{}, ReadFixture("rd-columns.csv"), 1 << 30, 1, transform);
-    ASSERT_TRUE(run.started) << run.problem.message;
+    ASSERT_TRUE(run.started) << Said(run.problem);
     EXPECT_EQ(run.output,
               "id;naam;gemeente;provincie;type;jaar;X;Y;lat;lon\r\n"
               "1;Amersfoort;Amersfoort;Utrecht;toren;2020;155000;463000;52,155174400;5,387206210\r\n"
@@ -361,13 +361,13 @@ TEST(CsvReverse, AddsLatitudeAndLongitudeFromRdColumns) {
         PieceReport report;
         FormatProblem problem;
         ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem), 0)
-            << problem.message;
+            << Said(problem);
         EXPECT_EQ(format.latitudeColumn(), c.x);
         EXPECT_EQ(format.longitudeColumn(), c.y);
     }
     const CsvRun none = RunCsv(CsvOptions{}, "naam,lat,lon\nA,52,5\n", 1 << 30, 1, transform);
     EXPECT_FALSE(none.started);
-    EXPECT_NE(none.problem.message.find("--x COL --y COL"), std::string::npos) << none.problem.message;
+    EXPECT_NE(Said(none.problem).find("--x COL --y COL"), std::string::npos) << Said(none.problem);
 }
 
 // Columns found by what they hold: the first thousand rows decide, and
@@ -385,7 +385,7 @@ TEST(CsvStart, ColumnsFoundWaitForTheFirstThousandRowsOnly) {
     while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
            RecordFormat::kNeedMoreInput)
         ++have;
-    ASSERT_EQ(consumed, 12) << problem.message;
+    ASSERT_EQ(consumed, 12) << Said(problem);
     EXPECT_EQ(have, 12 + 1000 * row.size()) << "decided once the thousandth row's line break was seen";
 }
 
@@ -424,7 +424,7 @@ TEST(CsvStart, FindsThePositionsByTheirNamesAndWhatTheRowsHold) {
         PieceReport report;
         FormatProblem problem;
         ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem), 0)
-            << problem.message;
+            << Said(problem);
         EXPECT_EQ(format.latitudeColumn(), c.latitude);
         EXPECT_EQ(format.longitudeColumn(), c.longitude);
         EXPECT_EQ(format.wktColumn(), c.wkt);
@@ -442,9 +442,9 @@ TEST(CsvStart, FindsThePositionsByTheirNamesAndWhatTheRowsHold) {
         SCOPED_TRACE(r.first);
         const CsvRun run = RunCsv(CsvOptions{}, r.first);
         EXPECT_FALSE(run.started);
-        EXPECT_EQ(run.problem.kind, FormatProblem::Kind::Usage);
-        EXPECT_NE(run.problem.message.find(r.second), std::string::npos) << run.problem.message;
-        EXPECT_NE(run.problem.message.find("--wkt COL"), std::string::npos) << run.problem.message;
+        EXPECT_EQ(KindOf(run.problem), ProblemKind::Usage);
+        EXPECT_NE(Said(run.problem).find(r.second), std::string::npos) << Said(run.problem);
+        EXPECT_NE(Said(run.problem).find("--wkt COL"), std::string::npos) << Said(run.problem);
     }
 }
 
@@ -453,38 +453,34 @@ TEST(CsvStart, RefusesWhatItCannotRead) {
         const char* name;
         std::string input;
         CsvOptions options;
-        FormatProblem::Kind kind;
+        ProblemKind kind;
         std::vector<std::string> says;
     };
-    CsvOptions quote;
-    quote.separator = '"';
     const std::string utf16le("\xFF\xFEl\0a\0t\0", 8);
     const Case cases[] = {
-        {"UTF-16 with its mark", utf16le, CsvOptions{}, FormatProblem::Kind::Unreadable, {"UTF-16", "UTF-8"}},
-        {"UTF-16 big-endian", std::string("\xFE\xFF\0l", 4), CsvOptions{}, FormatProblem::Kind::Unreadable, {"UTF-16"}},
-        {"UTF-16 without a mark", std::string("l\0a\0t\0", 6), CsvOptions{}, FormatProblem::Kind::Unreadable, {"UTF-16"}},
-        {"no columns", "naam;x;y\n", CsvOptions{}, FormatProblem::Kind::Usage,
+        {"UTF-16 with its mark", utf16le, CsvOptions{}, ProblemKind::Unreadable, {"UTF-16", "UTF-8"}},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0l", 4), CsvOptions{}, ProblemKind::Unreadable, {"UTF-16"}},
+        {"UTF-16 without a mark", std::string("l\0a\0t\0", 6), CsvOptions{}, ProblemKind::Unreadable, {"UTF-16"}},
+        {"no columns", "naam;x;y\n", CsvOptions{}, ProblemKind::Usage,
          {"No latitude and longitude", "1 \"naam\", 2 \"x\", 3 \"y\"", "--lat COL --lon COL"}},
-        {"no longitude", "lat;x;y\n", CsvOptions{}, FormatProblem::Kind::Usage, {"No longitude column", "3 columns"}},
-        {"two latitudes", "lat,lon,Latitude\n", CsvOptions{}, FormatProblem::Kind::Usage,
+        {"no longitude", "lat;x;y\n", CsvOptions{}, ProblemKind::Usage, {"No longitude column", "3 columns"}},
+        {"two latitudes", "lat,lon,Latitude\n", CsvOptions{}, ProblemKind::Usage,
          {"latitude", "1 \"lat\" and 3 \"Latitude\"", "--lat"}},
-        {"a name not in the header", "a,b\n", Options(true, "breedte", "2"), FormatProblem::Kind::Usage,
+        {"a name not in the header", "a,b\n", Options(true, "breedte", "2"), ProblemKind::Usage,
          {"--lat \"breedte\"", "1 \"a\", 2 \"b\""}},
-        {"a number past the header", "a,b\n", Options(true, "1", "3"), FormatProblem::Kind::Usage, {"--lon 3", "2 columns"}},
-        {"column 0", "a,b\n", Options(true, "0", "1"), FormatProblem::Kind::Usage, {"--lat 0"}},
-        {"the same column twice", "a,b\n", Options(true, "2", "b"), FormatProblem::Kind::Usage, {"same column (2)"}},
-        {"no header, no columns", "52,5\n", Options(false), FormatProblem::Kind::Usage, {"Without a header", "--lat"}},
-        {"no header, a name", "52,5\n", Options(false, "lat", "2"), FormatProblem::Kind::Usage, {"by number"}},
-        {"a quote as the separator", "a\"b\n", quote, FormatProblem::Kind::Usage, {"--separator"}},
+        {"a number past the header", "a,b\n", Options(true, "1", "3"), ProblemKind::Usage, {"--lon 3", "2 columns"}},
+        {"the same column twice", "a,b\n", Options(true, "2", "b"), ProblemKind::Usage, {"same column (2)"}},
+        {"no header, no columns", "52,5\n", Options(false), ProblemKind::Usage, {"Without a header", "--lat"}},
+        {"no header, a name", "52,5\n", Options(false, "lat", "2"), ProblemKind::Usage, {"by number"}},
         {"a header never ending", "lat,\"lon" + std::string(2 * CsvFormat::kMaxHeaderBytes, 'x'), CsvOptions{},
-         FormatProblem::Kind::Unreadable, {"longer than 1 MiB", "quote"}},
+         ProblemKind::Unreadable, {"longer than 1 MiB", "quote"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CsvRun run = RunCsv(c.options, c.input, 4096);
         ASSERT_FALSE(run.started);
-        EXPECT_EQ(run.problem.kind, c.kind);
-        for (const std::string& part : c.says) EXPECT_NE(run.problem.message.find(part), std::string::npos) << run.problem.message;
+        EXPECT_EQ(KindOf(run.problem), c.kind);
+        for (const std::string& part : c.says) EXPECT_NE(Said(run.problem).find(part), std::string::npos) << Said(run.problem);
     }
 }
 
@@ -497,8 +493,8 @@ TEST(CsvFormat, RefusesToShortenALongRow) {
     ASSERT_GT(format.Start(start.data(), start.data() + start.size(), true, out, report, problem), 0);
     const std::string row(3 << 20, 'x');
     EXPECT_FALSE(format.ConvertLongLine(row.data(), row.data() + row.size(), true, out, report, problem));
-    EXPECT_EQ(problem.kind, FormatProblem::Kind::Unreadable);
-    EXPECT_NE(problem.message.find("longer than 3 MiB"), std::string::npos) << problem.message;
+    EXPECT_EQ(KindOf(problem), ProblemKind::Unreadable);
+    EXPECT_NE(Said(problem).find("longer than 3 MiB"), std::string::npos) << Said(problem);
 }
 
 // The RD cells never break the row: quoted when the separator could occur in them.

@@ -11,8 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "conversion_messages.h"
 #include "csv_format.h"
 #include "point_transform.h"
+
+// What a refusal is, as the command line's exit status tells it.
+enum class ProblemKind { None, Usage, Unreadable };
+
+inline ProblemKind KindOf(const FormatProblem& problem) {
+    if (problem.code == FormatProblem::Code::None) return ProblemKind::None;
+    return problem.OptionsDoNotFit() ? ProblemKind::Usage : ProblemKind::Unreadable;
+}
+
+// The problem in the command line's words.
+inline std::string Said(const FormatProblem& problem) {
+    static const OptionWords words = {"--csv", "--lat", "--lon", " ",  "COL", "--lat COL --lon COL",
+                                      "--wkt", "--x",   "--y",   "--x COL --y COL"};
+    return FormatProblemText(problem, words);
+}
 
 struct CsvRun {
     bool started = false;

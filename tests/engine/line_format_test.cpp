@@ -99,7 +99,7 @@ TEST(ParseLine, EachRuleOnItsOwn) {
 }
 
 struct Streamed {
-    StreamOutcome outcome;
+    ConversionOutcome outcome;
     std::string output;
 };
 
@@ -153,7 +153,7 @@ TEST(ConvertStream, LinesLongerThanWhatIsHeldAreReadAsTheirFirstPart) {
                 SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
                 const bool last = *end == '\0';
                 const Streamed s = Stream(c.line + end + (last ? "" : "52,5,3\n"), 2, block, 16);
-                EXPECT_EQ(s.outcome.status, StreamStatus::Converted);
+                EXPECT_EQ(s.outcome.status, ConversionStatus::Converted);
                 EXPECT_EQ(s.outcome.report.lines, last ? 1 : 2);
                 EXPECT_EQ(s.outcome.report.records, c.records + (last ? 0 : 1));
                 EXPECT_EQ(s.outcome.report.skipped.count, c.skipped);
@@ -206,8 +206,8 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         source.failAt = input.size() / 3;
         MemorySink sink;
         LineFormat format;
-        const StreamOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
-        EXPECT_EQ(outcome.status, StreamStatus::ReadFailed);
+        const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
+        EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(outcome.systemError, EIO);
     }
     {
@@ -217,8 +217,8 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         LineFormat format;
         StreamOptions options;
         options.bytesPerWorker = 1000;
-        const StreamOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
-        EXPECT_EQ(outcome.status, StreamStatus::WriteFailed);
+        const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+        EXPECT_EQ(outcome.status, ConversionStatus::OutputWriteFailed);
         EXPECT_EQ(outcome.systemError, ENOSPC);
         EXPECT_LT(outcome.bytesRead, input.size()) << "stops soon after the failure";
     }

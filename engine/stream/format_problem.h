@@ -1,0 +1,53 @@
+// Why a format cannot read an input at all, as a code with the values that
+// go with it. The words are each face's: the command line says "--lat 3",
+// the Python package "lat=3" (see conversion_messages.h), so nothing here
+// names an option.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FormatProblem {
+    enum class Code {
+        None,
+        // The input is not text the format reads.
+        Utf16,               // UTF-16 text (the CSV format reads UTF-8)
+        FirstLineTooLong,    // no line end in the first `bytes` bytes, needed whole to find the separator
+        HeaderTooLong,       // the header line is longer than `bytes`, needed whole to find the columns
+        StartTooLong,        // the start of the input wanted more than a line may hold
+        RowTooLong,          // the row at `line` is longer than `bytes`, and the format keeps rows whole
+        NoMemoryForHeader,
+        // The options do not fit the input (the columns cannot be had).
+        NoColumnsFound,         // neither column is named in `header`
+        ColumnNotFound,         // `column` is named nowhere in `header`
+        ColumnAmbiguous,        // `column` could be `candidates[0]` or `candidates[1]` (from 0)
+        NoSuchColumn,           // `choice` names no column of `header`
+        ColumnPastHeader,       // the number `choice` is past the end of `header`
+        ColumnNumberTooLarge,   // the number `choice` is larger than any row could have
+        ColumnsNeeded,          // no header, and no columns chosen
+        ColumnNumberNeeded,     // no header, and `choice` is a name
+        SameColumn,             // latitude and longitude both `candidates[0]`
+        NoPositionsInRows,      // the best `choices` hold no position in the first `line` rows
+        PositionsAmbiguous,     // the two `choices` hold different positions equally well in `line` rows
+    };
+    // The column concerned; with `rd` the latitude and longitude are RD x and y.
+    enum class Column { Latitude, Longitude, Wkt };
+
+    Code code = Code::None;
+    Column column = Column::Latitude;  // the column concerned
+    std::string choice;                // the column as the user chose it
+    std::vector<std::string> header;   // the header's cells, for the problems that list them
+    std::ptrdiff_t candidates[2] = {0, 0};
+    bool rd = false;  // the columns are RD x and y (converting back)
+    // Choices of columns found by what they hold: a pair (latitude,
+    // longitude) or a WKT column (column, -1); two entries each.
+    std::vector<std::ptrdiff_t> choices;
+    std::int64_t line = 0;
+    std::size_t bytes = 0;
+
+    // The options do not fit this input (rather than the input being
+    // unreadable): the command line's exit status 2.
+    bool OptionsDoNotFit() const { return code >= Code::NoColumnsFound; }
+};

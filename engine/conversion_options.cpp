@@ -11,15 +11,6 @@ constexpr MethodEntry kMethods[] = {
     {TransformMethod::Rigorous, "rigorous"},
 };
 
-struct FormatEntry {
-    FormatKind format;
-    const char* name;
-};
-constexpr FormatEntry kFormats[] = {
-    {FormatKind::Plain, "plain"},
-    {FormatKind::Csv, "csv"},
-};
-
 OptionProblem Problem(OptionProblem::Code code) {
     OptionProblem problem{};
     problem.code = code;
@@ -122,20 +113,4 @@ std::string MethodNames(const char* quote) {
         names += std::string(quote) + kMethods[i].name + quote;
     }
     return names;
-}
-
-const char* FormatName(FormatKind format) {
-    for (const FormatEntry& entry : kFormats)
-        if (entry.format == format) return entry.name;
-    return "";
-}
-
-bool FormatFromName(const std::string& name, FormatKind& format) {
-    for (const FormatEntry& entry : kFormats) {
-        if (name == entry.name) {
-            format = entry.format;
-            return true;
-        }
-    }
-    return false;
 }

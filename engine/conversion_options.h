@@ -73,11 +73,10 @@ TransformMethod MethodOf(const ConversionOptions& options);
 // with the polynomial forward and nothing that asks for doubles.
 bool UsesDialogValues(const ConversionOptions& options);
 
-// The names the faces use for the methods and the formats: "polynomial",
-// "rigorous"; "plain", "csv". false when `name` is none of them.
+// The names the faces use for the methods: "polynomial", "rigorous".
+// false when `name` is none of them. (The formats' names are in the
+// format registry.)
 const char* MethodName(TransformMethod method);
 bool MethodFromName(const std::string& name, TransformMethod& method);
 // "polynomial or rigorous", for the sentence that lists them.
 std::string MethodNames(const char* quote = "");
-const char* FormatName(FormatKind format);
-bool FormatFromName(const std::string& name, FormatKind& format);

@@ -1,7 +1,6 @@
 #include "conversion_setup.h"
 
-#include "csv_format.h"
-#include "line_format.h"
+#include "format_registry.h"
 
 TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid) {
     TransformOptions transform;
@@ -14,17 +13,6 @@ TransformOptions TransformOptionsFor(const ConversionOptions& options, const Cor
 }
 
 ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid)
-    : transform_(TransformOptionsFor(options, grid)) {
-    switch (options.format) {
-    case FormatKind::Plain:
-        // Without an option that asks for doubles, the plain format is the
-        // dialog program's 32-bit conversion.
-        format_.reset(new LineFormat(UsesDialogValues(options) ? nullptr : &transform_));
-        break;
-    case FormatKind::Csv:
-        format_.reset(new CsvFormat(options.csv, transform_));
-        break;
-    }
-}
+    : transform_(TransformOptionsFor(options, grid)), format_(FormatFor(options.format).make(options, transform_)) {}
 
-RowWord RowWordOf(FormatKind format) { return format == FormatKind::Plain ? RowWord::Lines : RowWord::Rows; }
+RowWord RowWordOf(FormatKind format) { return FormatFor(format).rowWord; }

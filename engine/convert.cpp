@@ -8,11 +8,14 @@
 #include "conversion_setup.h"
 #include "parallel.h"
 
-const OptionWords kDialogWords = {"the CSV format",      "the latitude column",
-                                  "the longitude column", " ",
-                                  "",                    "the latitude and longitude columns",
-                                  "the WKT column",      "the x column",
-                                  "the y column",        "the x and y columns"};
+const OptionWords& DialogWords() {
+    static const OptionWords words = {"the CSV format",      "the latitude column",
+                                      "the longitude column", " ",
+                                      "",                    "the latitude and longitude columns",
+                                      "the WKT column",      "the x column",
+                                      "the y column",        "the x and y columns"};
+    return words;
+}
 
 namespace {
 

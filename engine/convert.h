@@ -41,7 +41,7 @@ protected:
 
 // The dialog program's own words for the options a format problem names
 // (it offers none of them, so they name what the options do).
-extern const OptionWords kDialogWords;
+const OptionWords& DialogWords();
 
 struct ConversionRequest {
     const char* inputPath = "";
@@ -51,7 +51,7 @@ struct ConversionRequest {
     ConversionOptions options;      // the defaults: the dialog program's conversion
     const CorrectionGrid* grid = nullptr;  // options.grid, loaded; must outlive the call
     StreamOptions stream;           // block size, progress
-    const OptionWords* words = &kDialogWords;  // how the face names its options in a format's problem
+    const OptionWords* words = &DialogWords();  // how the face names its options in a format's problem
 };
 
 // Runs one whole conversion synchronously; the outcome is also shown

@@ -124,7 +124,8 @@ std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, co
 }
 
 std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
-                                PieceReport& report, FormatProblem& problem) {
+                                PieceReport& report, FormatProblem& problem, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
@@ -383,7 +384,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine) {
+        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
             break;
         }
@@ -458,14 +459,6 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     piece.lines = lines;
     report.Append(piece);
     return true;
-}
-
-bool CsvFormat::ConvertLongLine(const char* first, const char* last, bool, TextBuffer&, PieceReport&,
-                                FormatProblem& problem) const {
-    problem.code = FormatProblem::Code::RowTooLong;
-    problem.line = 0;  // not known here
-    problem.bytes = static_cast<std::size_t>(last - first);
-    return false;
 }
 
 std::string CsvFormat::Understood() const {

@@ -44,8 +44,11 @@ public:
     // the columns are to be found (at most 1,000 rows or 1 MiB past the
     // header) and when the decimal mark is (at most 100 rows or 64 KiB). Fails with Kind::Unreadable for UTF-16 text and a first line
     // over 1 MiB, with Kind::Usage when the columns cannot be found.
+    // Every byte of a row is kept, so a row longer than the held limit
+    // stops the conversion.
+    LongLines LongLineRule() const override { return LongLines::Refuse; }
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
-                         FormatProblem& problem) override;
+                         FormatProblem& problem, std::size_t maxHeldLine) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;
     void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
     // Counts `report.lines` and line numbers from the piece's start.
@@ -54,9 +57,6 @@ public:
     // numbers (and a last row whose quote never closes, copied as it is);
     // a latitude beyond ±90 or a longitude beyond ±180 is no number.
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
-    // Always false: CSV keeps every byte of a row.
-    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report, FormatProblem& problem) const override;
 
     // What Start found.
     char separator() const { return separator_; }
@@ -96,4 +96,5 @@ private:
     bool wktSwapped_ = false;
     std::string firstName_, secondName_, wktName_;  // their header cells, for Understood
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+    std::size_t maxHeldLine_ = kMaxHeldLine;
 };

@@ -61,7 +61,8 @@ bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, Pi
 }  // namespace
 
 std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer&, PieceReport&,
-                                 FormatProblem&) {
+                                 FormatProblem&, std::size_t maxHeldLine) {
+    maxHeldLine_ = maxHeldLine;
     // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.
     const std::size_t have = static_cast<std::size_t>(last - first);
     const std::size_t compared = std::min<std::size_t>(have, 3);
@@ -137,16 +138,15 @@ bool LineFormat::ConvertPiece(const char* first, const char* last, TextBuffer& s
 }
 
 bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
-    FormatProblem unused;
     auto convertLongLine = [&](const char* p, const LineBounds& line) {
-        const char* held = p + maxHeldLine;
+        const char* held = p + maxHeldLine_;
         const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
-        return ConvertLongLine(p, held, restHasText, out, report, unused);
+        return ConvertLongLine(p, held, restHasText, out, report);
     };
     if (transform_ != nullptr) {
         for (const char* p = first; p < last;) {
             const LineBounds line = FindLineEnd(p, last);
-            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine
+            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_
                                        ? convertLongLine(p, line)
                                        : ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report);
             if (!converted) return false;
@@ -166,7 +166,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         LineBounds line{};
         while (count < kBatch && p < last) {
             line = FindLineEnd(p, last);
-            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine) {
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
                 break;
             }
@@ -183,7 +183,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
 }
 
 bool LineFormat::ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                                 PieceReport& report, FormatProblem&) const {
+                                 PieceReport& report) const {
     // The kept part holds no line end; a zero byte in it ends the text
     // there, and a number that runs to its end is cut.
     const char* zero = static_cast<const char*>(std::memchr(first, '\0', static_cast<std::size_t>(last - first)));

@@ -1,11 +1,15 @@
 // The plain coordinate format: "latitude,longitude[,integer]" lines in,
 // "x, y, integer \r\n" lines out (see line_parser.h for the reading rules).
 //
-// Without a transform it is the dialog program's conversion, exactly:
+// Made with DialogValues it is the dialog program's conversion, exactly:
 // latitude and longitude held as 32-bit reals, the polynomial, x and y
-// held as 32-bit reals and printed with six decimals. With one, every
-// value is a double: x and y printed with six decimals, or, in reverse,
-// latitude and longitude with nine.
+// held as 32-bit reals and printed with six decimals. Made with a
+// transform, every value is a double: x and y printed with six decimals,
+// or, in reverse, latitude and longitude with nine.
+//
+// A line longer than the held limit is read from its first bytes (the
+// rest, commas and white space aside, makes it a skipped line when the
+// first bytes hold no record).
 #pragma once
 
 #include "point_transform.h"
@@ -13,15 +17,20 @@
 
 class LineFormat final : public RecordFormat {
 public:
-    explicit LineFormat(const PointTransform* transform = nullptr) : transform_(transform) {}
+    struct DialogValues {};
+    explicit LineFormat(DialogValues) : transform_(nullptr) {}
+    // `transform` must outlive the format.
+    explicit LineFormat(const PointTransform& transform) : transform_(&transform) {}
 
+    LongLines LongLineRule() const override { return LongLines::ReadHeldPart; }
+    const char* BlankBytes() const override { return " \t\n\v\f\r,"; }
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
-                         FormatProblem& problem) override;
+                         FormatProblem& problem, std::size_t maxHeldLine) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;
     void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override;
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
     bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report, FormatProblem& problem) const override;
+                         PieceReport& report) const override;
 
 private:
     bool ConvertLines(const char* first, const char* last, TextBuffer& out, PieceReport& report) const;
@@ -29,5 +38,6 @@ private:
     bool ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
                      TextBuffer& out, PieceReport& report) const;
 
-    const PointTransform* transform_;
+    const PointTransform* transform_;  // nullptr: the dialog program's values
+    std::size_t maxHeldLine_ = kMaxHeldLine;
 };

@@ -54,6 +54,23 @@ struct PieceReport {
 // more than this of it.
 constexpr std::size_t kMaxHeldLine = std::size_t{1} << 20;
 
+// A record format: a plug-in of the streaming converter. The converter
+// reads, cuts blocks and keeps the order; a format says where records end
+// and turns them into output. Its life in one conversion:
+//
+//   Start                once, from one thread, maybe again with more input
+//   CompleteRecordsEnd   for each block, from one thread
+//   SplitPieces          for each block on several workers, from one thread
+//   ConvertPiece         for each piece, from several threads at once
+//   ConvertLongLine      for each line longer than the held limit (ReadHeldPart only)
+//   End                  once, after the last record, when nothing failed
+//
+// What it writes in Start comes first in the output, what it writes in End
+// last (a header line; a trailer such as GeoJSON's closing "]}"). A format
+// is built for one conversion; it may keep what Start finds (a separator,
+// the columns) and the held limit, and nothing else changes it.
+// A new format implements this, and is named in the format registry
+// (engine/format_registry.cpp), which builds it from the options.
 class RecordFormat {
 public:
     virtual ~RecordFormat() = default;
@@ -65,24 +82,32 @@ public:
     // converted as a failure (see ConvertFiles).
     virtual std::string Understood() const { return {}; }
 
-    // The longest line text held whole: a line whose text (the bytes before
-    // its line end) is longer goes to ConvertLongLine, wherever it lies, so
-    // that the result never depends on where blocks end. The converter
-    // sets it before Start.
-    std::size_t maxHeldLine = kMaxHeldLine;
+    // What becomes of a line whose text (the bytes before its line end) is
+    // longer than the held limit, wherever it lies, so that the result
+    // never depends on where blocks end.
+    enum class LongLines {
+        ReadHeldPart,  // converted from its first maxHeldLine bytes (ConvertLongLine)
+        Refuse,        // the conversion stops: the format keeps every byte of a record
+    };
+    virtual LongLines LongLineRule() const = 0;
+
+    // The bytes that are no text when the converter passes over the rest of
+    // a long line (see ConvertLongLine's restHasText). Asked once.
+    virtual const char* BlankBytes() const { return " \t\n\v\f\r"; }
 
     static constexpr std::ptrdiff_t kNeedMoreInput = -1;
     static constexpr std::ptrdiff_t kFailed = -2;
 
     // Sees the start of the input before any record: [first, last) is all
     // that has been read so far and `atEnd` says whether that is all there
-    // is. Writes what the output starts with into `out` (a byte-order mark,
+    // is; lines longer than `maxHeldLine` bytes are long lines from here
+    // on. Writes what the output starts with into `out` (a byte-order mark,
     // a header line), notes the lines it took in `report`, and returns how
     // many bytes it took (a byte-order mark, a header line); kNeedMoreInput
     // to be called again with more; kFailed with `problem` filled in.
-    // Called once, before any other member, from one thread.
+    // Called before any other member, from one thread.
     virtual std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
-                                 PieceReport& report, FormatProblem& problem) = 0;
+                                 PieceReport& report, FormatProblem& problem, std::size_t maxHeldLine) = 0;
 
     // Where the complete records of [first, last) end when more input may
     // follow; `first` is a record start. nullptr when none is complete.
@@ -97,16 +122,20 @@ public:
     // and the counts to `report`. Only at the end of the input may the last
     // record lack its line end. Called from several threads at once.
     // false when no memory can be had for the output. A record longer than
-    // maxHeldLine goes to ConvertLongLine's rules, or, for a format that
-    // must keep every byte, is noted in report.tooLong, which ends the
-    // conversion.
+    // maxHeldLine goes to ConvertLongLine (ReadHeldPart), or is noted in
+    // report.tooLong (Refuse), which ends the conversion.
     virtual bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const = 0;
 
-    // A line longer than maxHeldLine: [first, last) are its first
-    // maxHeldLine bytes, and `restHasText` tells whether anything but white
-    // space and commas followed them up to the line end. ConvertPiece must
-    // send the long lines it meets here too. Converts it as one line. Formats that must keep
-    // every byte of a line fill in `problem` and return false instead.
+    // A line longer than maxHeldLine, for ReadHeldPart: [first, last) are
+    // its first maxHeldLine bytes, and `restHasText` tells whether anything
+    // but BlankBytes followed them up to the line end. ConvertPiece must
+    // send the long lines it meets here too. Converts it as one line.
+    // Formats that Refuse long lines are never asked.
     virtual bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                                 PieceReport& report, FormatProblem& problem) const = 0;
+                                 PieceReport& report) const;
+
+    // After the last record of an input converted whole: writes what the
+    // output ends with into `out` (nothing, by default). false with
+    // `problem` filled in when it cannot (no memory).
+    virtual bool End(TextBuffer& out, PieceReport& report, FormatProblem& problem);
 };

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "block_reader.h"
-#include "number_scan.h"
 #include "ordered_writer.h"
 #include "parallel.h"
 
@@ -33,8 +32,6 @@ constexpr std::ptrdiff_t kSmallBlock = 64 * 1024;
 // The least of the input's start that a format's Start may see at once.
 constexpr std::size_t kStartBytes = 64;
 
-bool IsBlankByte(char c) { return c == ',' || IsInputSpace(c); }
-
 class Converter {
 public:
     Converter(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool, const StreamOptions& options)
@@ -50,7 +47,10 @@ public:
           reader_(source, BlockBytes(options, pool), startHeld_ + 1),
           writer_(sink, pieceCount_),
           reports_(static_cast<std::size_t>(pieceCount_)),
-          bounds_(static_cast<std::size_t>(pieceCount_) + 1) {}
+          bounds_(static_cast<std::size_t>(pieceCount_) + 1),
+          refusesLongLines_(format.LongLineRule() == RecordFormat::LongLines::Refuse) {
+        for (const char* p = format.BlankBytes(); *p != '\0'; ++p) blank_[static_cast<unsigned char>(*p)] = true;
+    }
 
     ConversionOutcome Run();
 
@@ -58,6 +58,8 @@ private:
     bool Start();
     bool ConvertRecords(const char* first, const char* last);
     bool ConvertLongLine();
+    bool End();
+    bool Cancelled() { return options_.cancelled && options_.cancelled() && !Fail(ConversionStatus::Cancelled); }
     bool FailTooLong();
     bool FailFormat() {
         return Fail(outcome_.problem.OptionsDoNotFit() ? ConversionStatus::OptionsDoNotFit
@@ -86,6 +88,8 @@ private:
     OrderedWriter writer_;
     std::vector<PieceReport> reports_;
     std::vector<const char*> bounds_;
+    const bool refusesLongLines_;
+    bool blank_[256] = {};  // the format's BlankBytes
     std::vector<char> heldLine_;
     InputSpan span_;
     const char* from_ = nullptr;  // the first byte not yet converted
@@ -97,7 +101,6 @@ ConversionOutcome Converter::Run() {
         Fail(ConversionStatus::InputReadFailed, ENOMEM);
         return outcome_;
     }
-    format_.maxHeldLine = maxHeld_;
     span_ = reader_.Next(nullptr);
     from_ = span_.first;
     if (options_.inspectStart) options_.inspectStart(span_.first, span_.last);
@@ -114,7 +117,11 @@ ConversionOutcome Converter::Run() {
             from_ = end;
             if (options_.progress) options_.progress(reader_.bytesRead());
         }
-        if (span_.atEnd) break;
+        if (span_.atEnd) {
+            ok = End();
+            break;
+        }
+        if (Cancelled()) break;
         // What is left is the start of a record: keep it for the next
         // block, or, when it is already longer than a line may be held,
         // pass over the rest of its line here.
@@ -138,7 +145,8 @@ bool Converter::Start() {
         const bool noMore = span_.atEnd || static_cast<std::size_t>(span_.last - span_.first) > startHeld_;
         std::vector<TextBuffer>& batch = writer_.NextBatch();
         PieceReport report;
-        const std::ptrdiff_t took = format_.Start(span_.first, span_.last, noMore, batch[0], report, outcome_.problem);
+        const std::ptrdiff_t took =
+            format_.Start(span_.first, span_.last, noMore, batch[0], report, outcome_.problem, maxHeld_);
         if (took == RecordFormat::kFailed) return FailFormat();
         if (took == RecordFormat::kNeedMoreInput && !noMore) {
             span_ = reader_.Next(span_.first);
@@ -178,6 +186,16 @@ bool Converter::ConvertRecords(const char* first, const char* last) {
     return true;
 }
 
+bool Converter::End() {
+    if (writer_.failed()) return false;
+    std::vector<TextBuffer>& batch = writer_.NextBatch();
+    PieceReport report;
+    if (!format_.End(batch[0], report, outcome_.problem)) return FailFormat();
+    outcome_.report.Append(report);
+    writer_.Submit();
+    return true;
+}
+
 bool Converter::FailTooLong() {
     outcome_.problem.code = FormatProblem::Code::RowTooLong;
     outcome_.problem.line = outcome_.report.tooLong.firstLine;
@@ -189,13 +207,18 @@ bool Converter::FailTooLong() {
 // line end, block by block, noting whether it held any text, and converts
 // the line from what was kept.
 bool Converter::ConvertLongLine() {
+    if (refusesLongLines_) {
+        // Whatever follows, the line cannot be kept whole.
+        outcome_.report.tooLong.Note(outcome_.report.lines + 1);
+        return FailTooLong();
+    }
     heldLine_.assign(from_, from_ + maxHeld_);
     bool restHasText = false;
     bool crAtBlockEnd = false;
     const char* p = from_ + maxHeld_;
     for (;;) {
         while (p < span_.last && *p != '\n' && *p != '\r') {
-            if (!IsBlankByte(*p)) restHasText = true;
+            if (!blank_[static_cast<unsigned char>(*p)]) restHasText = true;
             ++p;
         }
         if (p < span_.last) {
@@ -205,6 +228,7 @@ bool Converter::ConvertLongLine() {
             break;
         }
         if (span_.atEnd || span_.failed) break;
+        if (Cancelled()) return false;
         span_ = reader_.Next(nullptr);
         p = span_.first;
     }
@@ -213,8 +237,8 @@ bool Converter::ConvertLongLine() {
     std::vector<TextBuffer>& batch = writer_.NextBatch();
     PieceReport report;
     if (!format_.ConvertLongLine(heldLine_.data(), heldLine_.data() + heldLine_.size(), restHasText, batch[0],
-                                 report, outcome_.problem))
-        return FailFormat();
+                                 report))
+        return Fail(ConversionStatus::InputReadFailed, ENOMEM);
     outcome_.report.Append(report);
     if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();

@@ -25,11 +25,16 @@ struct StreamOptions {
     std::function<void(std::uint64_t bytesRead)> progress;
     // Shown the first bytes of the input once, before they are converted.
     std::function<void(const char* first, const char* last)> inspectStart;
+    // Asked after each block, on the calling thread: true stops the
+    // conversion with Cancelled (a Python caller's Ctrl-C). Blocks are at
+    // most a few MiB, so an answer is seen within milliseconds of work.
+    std::function<bool()> cancelled;
 };
 
 // Converts the whole source into the sink. `pool` may be null (one thread).
 // The status is Converted, InputReadFailed (a read error, or no memory:
 // ENOMEM), InputUnreadable or OptionsDoNotFit (the format's problem) or
-// OutputWriteFailed; the report holds what was converted up to a failure.
+// OutputWriteFailed, or Cancelled; the report holds what was converted up
+// to a failure.
 ConversionOutcome ConvertStream(ByteSource& source, RecordFormat& format, ByteSink& sink, WorkerPool* pool,
                             const StreamOptions& options);

@@ -154,11 +154,28 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     request.stream.inspectStart = [&start](const char* first, const char* last) {
         start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, 64 * 1024)));
     };
+    // Ctrl-C: Python's handler only notes the signal; the conversion asks
+    // after every block, holding the interpreter for that moment, and the
+    // handler's exception (KeyboardInterrupt) is raised once the old
+    // output has been left in place.
+    PyObject* pendingType = nullptr;
+    PyObject* pendingValue = nullptr;
+    PyObject* pendingTrace = nullptr;
+    request.stream.cancelled = [&] {
+        py::gil_scoped_acquire hold;
+        if (PyErr_CheckSignals() == 0) return false;
+        PyErr_Fetch(&pendingType, &pendingValue, &pendingTrace);
+        return true;
+    };
     KeepingNotifier notifier;
     ConversionOutcome outcome;
     {
         py::gil_scoped_release release;
         outcome = ConvertFiles(request, SystemFiles(), notifier);
+    }
+    if (pendingType != nullptr) {
+        PyErr_Restore(pendingType, pendingValue, pendingTrace);
+        throw py::error_already_set();
     }
     static const char* const kStatus[] = {"converted",       "input_open_failed",  "input_read_failed",
                                           "input_unreadable", "options_do_not_fit", "output_write_failed",

@@ -154,6 +154,8 @@ def test_nan_and_infinity_in_nan_out():
         (lambda: wgs84rd.to_rd(np.array(["2020-01-01"], dtype="datetime64[D]"), 5.0), TypeError, "lat must hold numbers"),
         (lambda: wgs84rd.to_rd([52.0, "x"], 5.0), TypeError, "lat must hold numbers"),
         (lambda: wgs84rd.to_rd([52.0, object()], 5.0), TypeError, "lat must hold numbers"),
+        (lambda: wgs84rd.to_rd(None, 5), TypeError, "lat must hold numbers, not None"),
+        (lambda: wgs84rd.from_rd(155000.0, None), TypeError, "y must hold numbers, not None"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, method="exact"), ValueError, "method takes 'polynomial' or 'rigorous', not 'exact'"),
         (lambda: wgs84rd.from_rd(1.0, 2.0, method=None), ValueError, "method takes"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, method="rigorous"), ValueError, "precise=False .* does not go with the rigorous method"),

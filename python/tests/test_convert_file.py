@@ -1,6 +1,9 @@
 """convert_file: the command line's bytes, counts and failures."""
 
 import os
+import signal
+import threading
+import time
 
 import pytest
 
@@ -139,3 +142,40 @@ def test_bad_options_raise(tmp_path, keywords, error, message):
     with pytest.raises(error, match=message):
         wgs84rd.convert_file(tmp_path / "in.txt", tmp_path / "out.txt", **keywords)
     assert not (tmp_path / "out.txt").exists()
+
+
+def test_a_nul_in_a_path_is_refused_as_open_refuses_it(tmp_path):
+    source = tmp_path / "in.csv"
+    source.write_text("52,5,1\n")
+    for input, output in [(source, str(tmp_path / "o.txt") + "\x00.png"), (str(source) + "\x00x", tmp_path / "o.txt")]:
+        with pytest.raises(ValueError, match="embedded null byte"):
+            wgs84rd.convert_file(input, output)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.csv"]
+
+
+def test_ctrl_c_stops_the_conversion_soon_and_leaves_the_old_output(tmp_path):
+    # Long enough that a conversion to its end takes seconds on one thread.
+    source = tmp_path / "in.txt"
+    block = "".join(f"52.{i:07d},5.{i:07d},{i}\n" for i in range(100000))
+    with open(source, "w") as out:
+        for _ in range(40):
+            out.write(block)
+    output = tmp_path / "out.txt"
+    output.write_text("keep me")
+    sent = []
+
+    def interrupt():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(0.3, interrupt)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            wgs84rd.convert_file(source, output, method="rigorous", epoch=2025.0, threads=1)
+        raised = time.monotonic()
+    finally:
+        timer.cancel()
+    assert sent and raised - sent[0] < 1.0
+    assert output.read_text() == "keep me"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.txt", "out.txt"]

@@ -165,6 +165,10 @@ def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:
 
 
 def _real_array(value: Any, name: str) -> np.ndarray:
+    # None in a list is a missing value (NaN, as pandas has it); None for
+    # the whole argument is no coordinate at all.
+    if value is None:
+        raise TypeError(f"{name} must hold numbers, not None")
     array = np.asarray(value)
     kind = array.dtype.kind
     if kind in "iuf":
@@ -338,6 +342,14 @@ def from_rd(
     return _result((lat, lon))
 
 
+def _path(path: PathLike) -> bytes:
+    name = os.fsencode(os.fspath(path))
+    # As open() refuses it: the system would read the name only up to it.
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    return name
+
+
 def _os_error(code: int, sentence: str) -> OSError:
     # The subclass for the errno (FileNotFoundError, PermissionError, ...),
     # with the command line's sentence as the whole message.
@@ -402,8 +414,8 @@ def convert_file(
     directory".
     """
     outcome = _core.convert_file(
-        os.fsencode(os.fspath(input)),
-        os.fsencode(os.fspath(output)),
+        _path(input),
+        _path(output),
         precise=precise,
         reverse=reverse,
         method=method,

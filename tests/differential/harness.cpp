@@ -73,6 +73,7 @@ const char* StatusName(ConversionStatus status) {
     case ConversionStatus::OptionsDoNotFit: return "OptionsDoNotFit";
     case ConversionStatus::OutputWriteFailed: return "OutputWriteFailed";
     case ConversionStatus::Cancelled: return "Cancelled";
+    case ConversionStatus::NothingConverted: return "NothingConverted";
     }
     return "?";
 }
@@ -167,7 +168,7 @@ Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine
 Conversion EngineConversion(const std::string& input, const EngineSettings& settings) {
     MemorySource source(input, settings.readChunk);
     MemorySink sink;
-    LineFormat format;
+    LineFormat format{LineFormat::DialogValues{}};
     StreamOptions options;
     options.bytesPerWorker = settings.bytesPerWorker;
     options.maxHeldLine = settings.maxHeldLine;
@@ -212,10 +213,14 @@ std::string PieceDifference(const char* first, const char* last, std::size_t max
     const ref::ReadResult read = ref::ReadText(first, input.size(), options);
     const Conversion expected = FromReference(read);
 
-    LineFormat format;
-    format.maxHeldLine = maxHeldLine;
+    LineFormat format{LineFormat::DialogValues{}};
     TextBuffer out;
     PieceReport report;
+    {
+        // Start tells the format the held limit.
+        FormatProblem problem;
+        format.Start(first, first, false, out, report, problem, maxHeldLine);
+    }
     if (!format.ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
     Conversion actual;
     actual.lines = report.lines;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coordinate_writer.h"
@@ -149,6 +150,21 @@ TEST_F(ConvertFilesTest, ReadErrorLeavesTheOutputAlone) {
     }
 }
 
+TEST_F(ConvertFilesTest, ACancelledConversionLeavesTheOutput) {
+    std::string input;
+    for (int i = 0; i < 300000; ++i) input += "52.1,5.2," + std::to_string(i) + "\n";
+    files.files["in.csv"] = input;
+    files.files["out.txt"] = "keep me";
+    ConversionRequest request;
+    request.inputPath = "in.csv";
+    request.outputPath = "out.txt";
+    request.stream.cancelled = [] { return true; };
+    const ConversionOutcome outcome = ConvertFiles(request, files, recorder);
+    EXPECT_EQ(outcome.status, ConversionStatus::Cancelled);
+    EXPECT_EQ(outcome.report.records, 0);
+    EXPECT_EQ(files.files["out.txt"], "keep me");
+}
+
 TEST_F(ConvertFilesTest, EmptyInputGivesAnEmptyFile) {
     files.files["empty.csv"] = "";
     files.files["out.txt"] = "old";
@@ -159,3 +175,58 @@ TEST_F(ConvertFilesTest, EmptyInputGivesAnEmptyFile) {
 
 
 }  // namespace
+
+// Two conversions at once, as the Python package runs them with the
+// interpreter lock released: each outcome is its own. One thread converts
+// while the other fails to open its input, again and again; a count kept
+// anywhere but in the outcome would leak from one into the other.
+TEST(ConvertFilesOnTwoThreads, EachOutcomeIsItsOwn) {
+    class Silent final : public Notifier {
+    public:
+        void Show(const Notice&) override {}
+    };
+    std::string input;
+    for (int i = 0; i < 20000; ++i) input += "52.1,5.2," + std::to_string(i) + "\n";
+    auto convert = [&](std::string& output) {
+        MemoryFiles files;
+        files.files["in.csv"] = input;
+        ConversionRequest request;
+        request.inputPath = "in.csv";
+        request.outputPath = "out.txt";
+        request.options.threads = 2;
+        Silent silent;
+        const std::int64_t records = ConvertFiles(request, files, silent).report.records;
+        output = files.files["out.txt"];
+        return records;
+    };
+    std::string expected;
+    ASSERT_EQ(convert(expected), 20000);
+
+    constexpr int kRounds = 20;
+    std::vector<std::int64_t> converted, failed;
+    std::vector<bool> sameOutput;
+    std::thread converting([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::string output;
+            converted.push_back(convert(output));
+            sameOutput.push_back(output == expected);
+        }
+    });
+    std::thread failing([&] {
+        for (int round = 0; round < kRounds * 50; ++round) {
+            MemoryFiles files;
+            ConversionRequest request;
+            request.inputPath = "missing.csv";
+            request.outputPath = "out.txt";
+            request.options.threads = 1;
+            Silent silent;
+            const ConversionOutcome outcome = ConvertFiles(request, files, silent);
+            failed.push_back(outcome.status == ConversionStatus::InputOpenFailed ? outcome.report.records : -1);
+        }
+    });
+    converting.join();
+    failing.join();
+    EXPECT_EQ(converted, std::vector<std::int64_t>(kRounds, 20000));
+    EXPECT_EQ(sameOutput, std::vector<bool>(kRounds, true));
+    EXPECT_EQ(failed, std::vector<std::int64_t>(kRounds * 50, 0));
+}

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "csv_rows.h"
+#include "memory_files.h"
+#include "stream_converter.h"
 #include "csv_test_driver.h"
 
 namespace {
@@ -167,7 +169,7 @@ TEST(CsvFormat, EveryCutGivesTheWholeOutput) {
     PieceReport startReport;
     FormatProblem problem;
     const std::ptrdiff_t consumed =
-        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem);
+        format.Start(input.data(), input.data() + input.size(), true, start, startReport, problem, kMaxHeldLine);
     ASSERT_GT(consumed, 0) << Said(problem);
     const char* rows = input.data() + consumed;
     const char* last = input.data() + input.size();
@@ -223,7 +225,7 @@ TEST(CsvFormat, ALongRowOfQuotedCellsAtTheEndOfABlock) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem), 0);
+    ASSERT_GT(format.Start(header.data(), header.data() + header.size(), false, out, report, problem, kMaxHeldLine), 0);
     for (std::size_t cut : {rows.size(), rows.size() - 3, firstRowEnd + 256 * 6 + 1, firstRowEnd + 1}) {
         const std::vector<char> block(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(format.CompleteRecordsEnd(block.data(), block.data() + block.size()), block.data() + firstRowEnd) << cut;
@@ -271,7 +273,7 @@ TEST(CsvStart, FindsSeparatorDecimalMarkAndColumns) {
         PieceReport report;
         FormatProblem problem;
         const std::ptrdiff_t consumed =
-            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem);
+            format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine);
         ASSERT_GE(consumed, 0) << Said(problem);
         EXPECT_EQ(format.separator(), c.separator);
         EXPECT_EQ(format.decimalMark(), c.decimalMark);
@@ -292,7 +294,7 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem, kMaxHeldLine)) ==
            RecordFormat::kNeedMoreInput)
         ++have;
     ASSERT_EQ(consumed, 14);
@@ -360,7 +362,7 @@ TEST(CsvReverse, AddsLatitudeAndLongitudeFromRdColumns) {
         TextBuffer out;
         PieceReport report;
         FormatProblem problem;
-        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem), 0)
+        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine), 0)
             << Said(problem);
         EXPECT_EQ(format.latitudeColumn(), c.x);
         EXPECT_EQ(format.longitudeColumn(), c.y);
@@ -382,7 +384,7 @@ TEST(CsvStart, ColumnsFoundWaitForTheFirstThousandRowsOnly) {
     TextBuffer out;
     PieceReport report;
     FormatProblem problem;
-    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem)) ==
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem, kMaxHeldLine)) ==
            RecordFormat::kNeedMoreInput)
         ++have;
     ASSERT_EQ(consumed, 12) << Said(problem);
@@ -423,7 +425,7 @@ TEST(CsvStart, FindsThePositionsByTheirNamesAndWhatTheRowsHold) {
         TextBuffer out;
         PieceReport report;
         FormatProblem problem;
-        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem), 0)
+        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine), 0)
             << Said(problem);
         EXPECT_EQ(format.latitudeColumn(), c.latitude);
         EXPECT_EQ(format.longitudeColumn(), c.longitude);
@@ -484,17 +486,26 @@ TEST(CsvStart, RefusesWhatItCannotRead) {
     }
 }
 
+// A row longer than the held limit stops the conversion with its line,
+// whether it ends inside a block or runs past every block read.
 TEST(CsvFormat, RefusesToShortenALongRow) {
-    CsvFormat format(CsvOptions{}, PolynomialTransform());
-    const std::string start = "lat,lon\n";
-    TextBuffer out;
-    PieceReport report;
-    FormatProblem problem;
-    ASSERT_GT(format.Start(start.data(), start.data() + start.size(), true, out, report, problem), 0);
-    const std::string row(3 << 20, 'x');
-    EXPECT_FALSE(format.ConvertLongLine(row.data(), row.data() + row.size(), true, out, report, problem));
-    EXPECT_EQ(KindOf(problem), ProblemKind::Unreadable);
-    EXPECT_NE(Said(problem).find("longer than 3 MiB"), std::string::npos) << Said(problem);
+    const std::string longRow(300, 'x');
+    for (const std::string& input : {"lat,lon\n52,5\n" + longRow + "\n52,5\n", "lat,lon\n52,5\n" + longRow}) {
+        for (std::size_t perWorker : {std::size_t{64}, kBytesPerWorker}) {
+            SCOPED_TRACE(std::to_string(input.size()) + " bytes, blocks of " + std::to_string(perWorker));
+            CsvFormat format(CsvOptions{}, PolynomialTransform());
+            MemorySource source(input);
+            MemorySink sink;
+            StreamOptions options;
+            options.maxHeldLine = 100;
+            options.bytesPerWorker = perWorker;
+            const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+            EXPECT_EQ(outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(Said(outcome.problem),
+                      "The row at line 3 is longer than 100 bytes; --csv keeps every row whole and cannot hold it (a "
+                      "quote that is never closed makes the rest of the file one row).");
+        }
+    }
 }
 
 // The RD cells never break the row: quoted when the separator could occur in them.

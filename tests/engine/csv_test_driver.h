@@ -56,7 +56,7 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
     for (;;) {
         const std::vector<char> prefix(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(have));
         TextBuffer out;
-        consumed = format.Start(prefix.data(), prefix.data() + prefix.size(), have == n, out, run.report, run.problem);
+        consumed = format.Start(prefix.data(), prefix.data() + prefix.size(), have == n, out, run.report, run.problem, kMaxHeldLine);
         if (consumed == RecordFormat::kNeedMoreInput) {
             EXPECT_LT(have, n) << "Start asked for more at the end of the input";
             if (have == n) return run;

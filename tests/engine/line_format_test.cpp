@@ -107,7 +107,7 @@ Streamed Stream(const std::string& input, int threads, std::size_t bytesPerWorke
                 std::size_t maxHeldLine = kMaxHeldLine, std::size_t readChunk = std::string::npos) {
     MemorySource source(input, readChunk);
     MemorySink sink;
-    LineFormat format;
+    LineFormat format{LineFormat::DialogValues{}};
     WorkerPool pool(threads);
     StreamOptions options;
     options.bytesPerWorker = bytesPerWorker;
@@ -205,7 +205,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         MemorySource source(input);
         source.failAt = input.size() / 3;
         MemorySink sink;
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, StreamOptions{});
         EXPECT_EQ(outcome.status, ConversionStatus::InputReadFailed);
         EXPECT_EQ(outcome.systemError, EIO);
@@ -214,7 +214,7 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
         MemorySource source(input);
         MemorySink sink;
         sink.failAt = 5000;
-        LineFormat format;
+        LineFormat format{LineFormat::DialogValues{}};
         StreamOptions options;
         options.bytesPerWorker = 1000;
         const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);

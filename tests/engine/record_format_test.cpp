@@ -1,0 +1,155 @@
+// The converter's side of the format plug-in: a format that wraps its
+// records (as GeoJSON's {"features":[ ... ]} does) gets its start first
+// and its end last whatever the blocks and threads, and no end when the
+// conversion failed; the blank bytes of its long lines are its own.
+#include "record_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "memory_files.h"
+#include "parallel.h"
+#include "stream_converter.h"
+
+namespace {
+
+bool Append(TextBuffer& out, const char* text, std::size_t size) {
+    if (!out.Reserve(size)) return false;
+    std::memcpy(out.end(), text, size);
+    out.size += size;
+    return true;
+}
+
+// Each LF-ended line becomes "<line>;" between "[" and "]"; a long line
+// becomes "long:" and whether its rest held text (only x is blank here).
+class BracketFormat final : public RecordFormat {
+public:
+    LongLines LongLineRule() const override { return LongLines::ReadHeldPart; }
+    const char* BlankBytes() const override { return "x"; }
+    std::ptrdiff_t Start(const char*, const char*, bool, TextBuffer& out, PieceReport&, FormatProblem&,
+                         std::size_t maxHeldLine) override {
+        maxHeldLine_ = maxHeldLine;
+        return Append(out, "[", 1) ? 0 : kFailed;
+    }
+    const char* CompleteRecordsEnd(const char* first, const char* last) const override {
+        for (const char* p = last; p > first; --p)
+            if (p[-1] == '\n') return p;
+        return nullptr;
+    }
+    void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override {
+        const char* from = first;
+        for (int i = 1; i < count; ++i) {
+            const char* p = std::max(from, first + (last - first) * i / count);
+            while (p < last && p > first && p[-1] != '\n') ++p;
+            bounds[i] = from = p;
+        }
+    }
+    bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override {
+        while (first < last) {
+            const char* end = std::find(first, last, '\n');
+            const std::size_t length = static_cast<std::size_t>(end - first);
+            if (length > maxHeldLine_) {
+                const bool restHasText = std::any_of(first + maxHeldLine_, end, [](char c) { return c != 'x'; });
+                if (!ConvertLongLine(first, first + maxHeldLine_, restHasText, out, report)) return false;
+            } else if (!Append(out, first, length) || !Append(out, ";", 1)) {
+                return false;
+            }
+            ++report.lines;
+            ++report.records;
+            first = end == last ? last : end + 1;
+        }
+        return true;
+    }
+    bool ConvertLongLine(const char*, const char*, bool restHasText, TextBuffer& out, PieceReport&) const override {
+        return Append(out, restHasText ? "long:text;" : "long:blank;", restHasText ? 10 : 11);
+    }
+    bool End(TextBuffer& out, PieceReport&, FormatProblem&) override {
+        ++ends;
+        return Append(out, "]", 1);
+    }
+
+    int ends = 0;
+
+private:
+    std::size_t maxHeldLine_ = kMaxHeldLine;
+};
+
+TEST(RecordFormat, StartFirstEndLastAtAnyBlockAndThreadCount) {
+    std::string input, expected = "[";
+    for (int i = 0; i < 2000; ++i) {
+        input += "r" + std::to_string(i) + "\n";
+        expected += "r" + std::to_string(i) + ";";
+    }
+    expected += "]";
+    for (int threads : {1, 3}) {
+        for (std::size_t perWorker : {std::size_t{7}, std::size_t{1000}, kBytesPerWorker}) {
+            SCOPED_TRACE(std::to_string(threads) + " thread(s), blocks of " + std::to_string(perWorker));
+            BracketFormat format;
+            MemorySource source(input, 13);
+            MemorySink sink;
+            WorkerPool pool(threads);
+            StreamOptions options;
+            options.bytesPerWorker = perWorker;
+            const ConversionOutcome outcome = ConvertStream(source, format, sink, &pool, options);
+            EXPECT_EQ(outcome.status, ConversionStatus::Converted);
+            EXPECT_EQ(sink.bytes, expected);
+            EXPECT_EQ(format.ends, 1);
+        }
+    }
+    BracketFormat format;
+    MemorySource empty("");
+    MemorySink sink;
+    ConvertStream(empty, format, sink, nullptr, StreamOptions{});
+    EXPECT_EQ(sink.bytes, "[]") << "an empty input is still wrapped";
+}
+
+TEST(RecordFormat, NoEndAfterAFailure) {
+    std::string input;
+    for (int i = 0; i < 5000; ++i) input += "r" + std::to_string(i) + "\n";
+    BracketFormat format;
+    MemorySource source(input);
+    source.failAt = input.size() / 2;
+    MemorySink sink;
+    StreamOptions options;
+    options.bytesPerWorker = 100;
+    EXPECT_EQ(ConvertStream(source, format, sink, nullptr, options).status, ConversionStatus::InputReadFailed);
+    EXPECT_EQ(format.ends, 0);
+}
+
+TEST(RecordFormat, ACancelledConversionStopsWithinABlockAndGetsNoEnd) {
+    std::string input;
+    for (int i = 0; i < 5000; ++i) input += "r" + std::to_string(i) + "\n";
+    BracketFormat format;
+    MemorySource source(input);
+    MemorySink sink;
+    StreamOptions options;
+    options.bytesPerWorker = 100;
+    int asked = 0;
+    options.cancelled = [&asked] { return ++asked == 3; };
+    const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+    EXPECT_EQ(outcome.status, ConversionStatus::Cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(outcome.bytesRead, input.size());
+    EXPECT_EQ(format.ends, 0);
+}
+
+TEST(RecordFormat, ALongLineIsBlankByTheFormatsOwnBytes) {
+    // Past the held 8 bytes, the rest is passed over block by block by the
+    // converter (blocks of 4) or seen whole in a piece (the default).
+    for (std::size_t perWorker : {std::size_t{4}, kBytesPerWorker}) {
+        SCOPED_TRACE(perWorker);
+        BracketFormat format;
+        MemorySource source("abcdefghxxxxxxxxxxxx\nabcdefgh,,,,   \n");
+        MemorySink sink;
+        StreamOptions options;
+        options.maxHeldLine = 8;
+        options.bytesPerWorker = perWorker;
+        EXPECT_EQ(ConvertStream(source, format, sink, nullptr, options).status, ConversionStatus::Converted);
+        EXPECT_EQ(sink.bytes, "[long:blank;long:text;]");
+    }
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // wgs84rd: converts a file of WGS84 latitude, longitude and an integer per
 // line into RD x, y and the same integer, exactly as the dialog program's
 // Convert button does; with options, more precisely, in reverse, or on
-// spreadsheet CSV.
+// spreadsheet CSV, GeoJSON or GPX.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +70,8 @@ std::vector<std::string> LinesAfter(const ConversionOutcome& outcome, const Comm
     if (nothing) {
         lines.push_back(NothingConvertedHint(hint, kCommandLineWords));
     } else if (hint.kind != InputHintKind::None &&
+               !HintNamesOption(hint.kind, line.options.format == FormatKind::GeoJson,
+                                line.options.format == FormatKind::Gpx) &&
                ((outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) ||
                 (outcome.status == ConversionStatus::OptionsDoNotFit && IsOtherFileKind(hint.kind)) ||
                 (outcome.status == ConversionStatus::InputUnreadable && IsOtherFileKind(hint.kind)))) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geojson_text.h"
+#include "gpx_document.h"
+
 namespace {
 
 // The syntax of the values; their ranges are the engine's (CheckOptions).
@@ -50,7 +53,7 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     case Code::SettingNeedsFormat:
         return "--no-header, --separator, --decimal-comma, --lat, --lon, --x, --y, --wkt and --flag-column go with "
                "--csv";
-    case Code::ReverseNeedsPlain: return "--reverse does not go with this format";
+    case Code::ReverseNeedsPlain: return "--reverse does not go with --gpx (GPX holds WGS84 positions)";
     case Code::ColumnsNotPaired:
         return line.options.reverse ? "--x and --y go together" : "--lat and --lon go together";
     case Code::WktWithColumns:
@@ -107,6 +110,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.reverse = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
             options.format = FormatKind::Csv;
+        } else if (std::strcmp(arg, "--geojson") == 0) {
+            options.format = FormatKind::GeoJson;
+        } else if (std::strcmp(arg, "--gpx") == 0) {
+            options.format = FormatKind::Gpx;
         } else if (std::strcmp(arg, "--no-header") == 0) {
             options.csv.header = false;
         } else if (std::strcmp(arg, "--decimal-comma") == 0) {
@@ -209,7 +216,9 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  --wkt COL          with --csv: a column of WKT points, POINT(lon lat), in place of the two\n"
                  "  --x COL, --y COL   with --csv --reverse: the RD x and y columns (adds lat, lon)\n"
                  "  --flag-column      with --csv: add rd_flag (no-position, outside-area, outside-grid)\n"
-                 "  -q, --quiet        with --csv: no line on what was understood (warnings stay)\n"
+                 "  -q, --quiet        with --csv, --geojson, --gpx: no line on what was understood\n"
+                 "  --geojson          GeoJSON in, the same with RD x, y (3 decimals) and RD's crs out%s\n"
+                 "  --gpx              GPX in, CSV of its points with rd_x, rd_y out%s\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
                  "  -h, --help         show this help and exit\n"
                  "  --version          show the version and exit\n"
@@ -220,7 +229,8 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  2  bad arguments, or CSV columns not found\n"
                  "  3  the input cannot be read (read error, not text we read, or not enough memory)\n"
                  "  4  the output cannot be written\n"
-                 "  5  --csv: not one row converted (the output is left as it was)\n"
+                 "  5  --csv, --geojson, --gpx: not one position converted (the output is left as it was)\n"
                  "  128+N  interrupted by signal N (the output is left as it was)\n",
-                 program);
+                 program, GeoJsonAvailable() ? "" : " (not in this build)",
+                 GpxAvailable() ? "" : " (not in this build)");
 }

@@ -62,8 +62,12 @@ std::string SkippedSentence(const LineTally& skipped, RowWord word) {
     if (skipped.count == 0) return {};
     if (word == RowWord::Rows)
         return Count(skipped.count) + " row(s) without latitude and longitude (" + FirstLine(skipped);
+    if (word == RowWord::Points)
+        return Count(skipped.count) + " point(s) without a latitude and longitude, given no rd_x and rd_y (" +
+               FirstLine(skipped);
     if (word == RowWord::Positions)
-        return Count(skipped.count) + " position(s) beyond the poles or the date line, left as they were (" +
+        return Count(skipped.count) +
+               " position(s) or line(s) left as they were: beyond the poles or the date line, or not GeoJSON (" +
                FirstLine(skipped);
     return Count(skipped.count) + " line(s) skipped: no latitude and longitude (" + FirstLine(skipped);
 }
@@ -75,6 +79,7 @@ const char* Plural(RowWord word) {
         case RowWord::Lines: return "lines";
         case RowWord::Rows: return "rows";
         case RowWord::Positions: return "positions";
+        case RowWord::Points: return "points";
     }
     return "rows";
 }
@@ -188,6 +193,15 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
         return "The row at line " + Count(problem.line) + " is longer than " +
                Count(static_cast<std::int64_t>(problem.bytes)) + " bytes" + KeepsRowsWhole(words);
     case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
+    case Code::InvalidJson:
+        return "The input is not JSON (line " + Count(problem.line) + ": " + problem.choice + ").";
+    case Code::NotGeoJson: return "The input is JSON but not GeoJSON (" + problem.choice + ").";
+    case Code::InvalidXml:
+        return "The input is not XML (line " + Count(problem.line) + ": " + problem.choice + ").";
+    case Code::NotGpx: return "The input is XML but not GPX (its first element is not gpx).";
+    case Code::FormatNotInThisBuild:
+        return "This build of the program does not read " + problem.choice +
+               " (the 32-bit Windows programs leave it out); the Linux command line and the Python package do.";
     case Code::NoPositionsInRows:
         return std::string("No columns hold ") + (problem.rd ? "RD x and y" : "latitudes and longitudes") +
                " in the first " + rows + " (tried " + Choice(problem, 0) + "): " + ListColumns(problem.header) +

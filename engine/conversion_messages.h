@@ -12,7 +12,9 @@
 #include "input_hint.h"
 #include "record_format.h"
 
-enum class RowWord { Lines, Rows, Positions };  // plain lines, rows of a CSV file, positions of GeoJSON
+// What the report calls the records: plain lines, rows of a CSV file,
+// positions of GeoJSON, points of GPX.
+enum class RowWord { Lines, Rows, Positions, Points };
 
 // How a face names the options the sentences about an input mention.
 struct OptionWords {

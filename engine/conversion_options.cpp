@@ -56,7 +56,7 @@ std::vector<OptionProblem> CheckOptions(const ConversionOptions& options) {
         problem.setting = csvSetting;
         problems.push_back(problem);
     }
-    if (options.reverse && options.format != FormatKind::Plain && options.format != FormatKind::Csv) {
+    if (options.reverse && options.format == FormatKind::Gpx) {
         OptionProblem problem = Problem(Code::ReverseNeedsPlain);
         problem.format = options.format;
         problems.push_back(problem);

@@ -18,6 +18,8 @@
 enum class FormatKind {
     Plain,  // the dialog program's "latitude,longitude[,integer]" lines
     Csv,    // spreadsheet CSV, with rd_x and rd_y added
+    GeoJson,  // GeoJSON (a document, or newline-delimited), every position converted
+    Gpx,      // GPX in, CSV of its points with rd_x and rd_y out
 };
 
 struct ConversionOptions {

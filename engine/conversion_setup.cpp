@@ -13,6 +13,6 @@ TransformOptions TransformOptionsFor(const ConversionOptions& options, const Cor
 }
 
 ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid)
-    : transform_(TransformOptionsFor(options, grid)), format_(FormatFor(options.format).make(options, transform_)) {}
+    : transform_(TransformOptionsFor(options, grid)), format_(FormatFor(options.format).make != nullptr ? FormatFor(options.format).make(options, transform_) : nullptr) {}
 
 RowWord RowWordOf(FormatKind format) { return FormatFor(format).rowWord; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion_setup.h"
+#include "document_conversion.h"
 #include "parallel.h"
 
 const OptionWords& DialogWords() {
@@ -94,14 +95,37 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
 
     ConversionSetup setup(request.options, request.grid);
     DeferredOutput output(files, request.outputPath, request.output);
-    {
-        WorkerPool pool(request.options.threads.value_or(0));
-        outcome = ConvertStream(*input, setup.format(), output, &pool, request.stream);
+    const FormatKind format = request.options.format;
+    if (format == FormatKind::GeoJson || format == FormatKind::Gpx) {
+        // A document is read whole; newline-delimited GeoJSON streams.
+        std::string start;
+        int error = 0;
+        if (!ReadInputStart(*input, start, error)) {
+            outcome.status = ConversionStatus::InputReadFailed;
+            outcome.systemError = error;
+            return outcome;
+        }
+        if (request.stream.inspectStart) request.stream.inspectStart(start.data(), start.data() + start.size());
+        if (ReadWhole(format, start)) {
+            outcome = ConvertWholeDocument(format, start, *input, setup.transform(), output);
+        } else {
+            PrefixedSource source(start, *input);
+            StreamOptions stream = request.stream;
+            stream.inspectStart = nullptr;
+            WorkerPool pool(request.options.threads.value_or(0));
+            outcome = ConvertStream(source, setup.format(), output, &pool, stream);
+            outcome.understood = setup.format().Understood();
+        }
+    } else {
+        {
+            WorkerPool pool(request.options.threads.value_or(0));
+            outcome = ConvertStream(*input, setup.format(), output, &pool, request.stream);
+        }
+        outcome.understood = setup.format().Understood();
     }
     // Closed before the output is put in place: on Windows an open file
     // cannot be replaced, and the output may be the input itself.
     opened.reset();
-    outcome.understood = setup.format().Understood();
     // A format that found its own columns and converted not one of the
     // records it read leaves the output as it was: an output of empty
     // cells would only look done.

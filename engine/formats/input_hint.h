@@ -30,6 +30,11 @@ struct InputHint {
 // (JSON, XML), which any text format would misread.
 inline bool IsOtherFileKind(InputHintKind kind) { return kind == InputHintKind::GeoJson || kind == InputHintKind::Gpx; }
 
+// Whether the hint names the option the conversion already had.
+inline bool HintNamesOption(InputHintKind kind, bool geojson, bool gpx) {
+    return (kind == InputHintKind::GeoJson && geojson) || (kind == InputHintKind::Gpx && gpx);
+}
+
 // [first, last) is the start of the input (a UTF-8 byte-order mark
 // included, if any). Looks at its first 200 lines. Ordinary files of
 // latitude, longitude[, integer] lines, with or without a "lat,lon,id"

@@ -19,6 +19,11 @@ struct FormatProblem {
         StartTooLong,        // the start of the input wanted more than a line may hold
         RowTooLong,          // the row at `line` is longer than `bytes`, and the format keeps rows whole
         NoMemoryForHeader,
+        InvalidJson,            // not JSON at `line` (`choice`: what the reader said)
+        NotGeoJson,             // JSON, but no GeoJSON object at its top (`choice`: what it holds)
+        InvalidXml,             // not XML at `line` (`choice`: what the reader said)
+        NotGpx,                 // XML, but no gpx element at its top
+        FormatNotInThisBuild,   // `choice` names a format this build leaves out
         // The options do not fit the input (the columns cannot be had).
         NoColumnsFound,         // neither column is named in `header`
         ColumnNotFound,         // `column` is named nowhere in `header`

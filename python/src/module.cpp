@@ -189,7 +189,10 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     // The command line's lines after them: what was understood, the hint.
     const InputHint hint = SniffInput(start.data(), start.data() + start.size());
     const bool nothing = outcome.status == ConversionStatus::NothingConverted;
-    const bool otherKind = IsOtherFileKind(hint.kind) && (outcome.status == ConversionStatus::OptionsDoNotFit ||
+    const bool otherKind = IsOtherFileKind(hint.kind) &&
+                           !HintNamesOption(hint.kind, request.options.format == FormatKind::GeoJson,
+                                            request.options.format == FormatKind::Gpx) &&
+                           (outcome.status == ConversionStatus::OptionsDoNotFit ||
                                                           outcome.status == ConversionStatus::InputUnreadable);
     const bool plainHint = outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain;
     d["understood"] = UnderstoodLine(outcome, word);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "conversion_setup.h"
+#include "csv_columns.h"
 #include "input_hint.h"
 #include "convert.h"
 #include "coordinate_record.h"
@@ -217,4 +218,11 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"));
     m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"));
+    // How a column name names a coordinate, by the command line's rules:
+    // 0 not, 1 by a word of it, 2 whole; for latitude, longitude, RD x, RD y.
+    m.def("name_match", [](const std::string& name) {
+        auto rank = [](csv::NameMatch match) { return static_cast<int>(match); };
+        return py::make_tuple(rank(csv::LatitudeName(name)), rank(csv::LongitudeName(name)), rank(csv::RdXName(name)),
+                              rank(csv::RdYName(name)));
+    });
 }

@@ -64,7 +64,7 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::EpochOutOfRange: return "epoch takes a year from 1900 to 2200 such as 2025.5, not " + given("epoch");
     case Code::SettingNeedsFormat:
         return "header, separator, decimal_comma, lat, lon, x, y, wkt and flag_column go with csv=True";
-    case Code::ReverseNeedsPlain: return "reverse=True does not go with this format";
+    case Code::ReverseNeedsPlain: return "reverse=True does not go with gpx=True (GPX holds WGS84 positions)";
     case Code::ColumnsNotPaired: return Given(keywords, "x") || Given(keywords, "y") ? "x and y go together"
                                                                                       : "lat and lon go together";
     case Code::WktWithColumns: return "wkt takes the place of the two columns; give one or the other";
@@ -108,6 +108,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             options.threads = threads < -1 ? -1 : threads > kMaxThreads ? kMaxThreads + 1 : static_cast<int>(threads);
         } else if (name == "csv") {
             if (Truth(value)) options.format = FormatKind::Csv;
+        } else if (name == "geojson") {
+            if (Truth(value)) options.format = FormatKind::GeoJson;
+        } else if (name == "gpx") {
+            if (Truth(value)) options.format = FormatKind::Gpx;
         } else if (name == "header") {
             options.csv.header = Truth(value);
         } else if (name == "separator") {

@@ -55,6 +55,9 @@ __all__ = [
     "ConversionResult",
     "CorrectionGrid",
     "OutsideGridWarning",
+    "OutsideAreaWarning",
+    "outside_area",
+    "outside_area_rd",
 ]
 
 __version__ = "1.0.0"
@@ -72,6 +75,77 @@ class OutsideGridWarning(UserWarning):
     as on the command line. Make it an error with
     ``warnings.simplefilter("error", wgs84rd.OutsideGridWarning)``.
     """
+
+
+class OutsideAreaWarning(UserWarning):
+    """Points lie outside the area the method holds for (latitude 50 to 56,
+    longitude 2 to 8); they were converted all the same, as the command
+    line does, and its numbers mean little there. ``count`` is how many,
+    ``first`` the index of the first (a tuple for arrays of more than one
+    dimension)."""
+
+    def __init__(self, message: str, count: int = 0, first: Any = None) -> None:
+        super().__init__(message)
+        self.count = count
+        self.first = first
+
+
+_METHODS = ("polynomial", "rigorous")
+
+
+def _in_area(lat: np.ndarray, lon: np.ndarray) -> np.ndarray:
+    return (lat >= 50.0) & (lat <= 56.0) & (lon >= 2.0) & (lon <= 8.0)
+
+
+def outside_area(lat: npt.ArrayLike, lon: npt.ArrayLike, *, method: str = "polynomial") -> Any:
+    """Which points lie outside the area the method holds for, as a boolean
+    array for masks (a bool for two scalars).
+
+    >>> wgs84rd.outside_area([52.0, 40.0, float("nan")], 5.0)
+    array([False,  True, False])
+
+    The area is the command line's: latitude 50 to 56, longitude 2 to 8,
+    for every method. A NaN is no point, so not outside.
+    """
+    if method not in _METHODS:
+        raise ValueError(f"method takes 'polynomial' or 'rigorous', not {method!r}")
+    first, second = _pair(lat, lon, ("lat", "lon"))
+    outside = ~_in_area(first, second) & ~np.isnan(first) & ~np.isnan(second)
+    return outside[()] if outside.ndim == 0 else outside
+
+
+def outside_area_rd(x: npt.ArrayLike, y: npt.ArrayLike, *, method: str = "polynomial", **options: Any) -> Any:
+    """Which RD points lie outside the method's area once converted back
+    (from_rd with the same options); a point the inverse has no answer for
+    is outside. NaN in, False out.
+    """
+    if method not in _METHODS:
+        raise ValueError(f"method takes 'polynomial' or 'rigorous', not {method!r}")
+    first, second = _pair(x, y, ("x", "y"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", OutsideAreaWarning)
+        lat, lon = from_rd(first, second, method=method, **options)
+    lat, lon = np.asarray(lat), np.asarray(lon)
+    outside = ~_in_area(lat, lon) & ~np.isnan(first) & ~np.isnan(second)
+    return outside[()] if outside.ndim == 0 else outside
+
+
+def _warn_outside_area(outside: np.ndarray) -> None:
+    count = int(np.count_nonzero(outside))
+    if not count:
+        return
+    flat = int(np.flatnonzero(outside)[0])
+    first = flat if outside.ndim <= 1 else tuple(int(i) for i in np.unravel_index(flat, outside.shape))
+    where = "" if outside.ndim == 0 else f"; first: index {first}"
+    warnings.warn(
+        OutsideAreaWarning(
+            f"{count} of {outside.size} point(s) outside the area the conversion holds for "
+            f"(latitude 50 to 56, longitude 2 to 8{where})",
+            count,
+            None if outside.ndim == 0 else first,
+        ),
+        stacklevel=3,
+    )
 
 
 class CorrectionGrid:
@@ -164,17 +238,32 @@ def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:
     return grid._grid
 
 
+def _is_missing(value: Any) -> bool:
+    # pandas' NA without importing pandas.
+    return value is None or type(value).__name__ == "NAType"
+
+
 def _real_array(value: Any, name: str) -> np.ndarray:
     # None in a list is a missing value (NaN, as pandas has it); None for
     # the whole argument is no coordinate at all.
     if value is None:
         raise TypeError(f"{name} must hold numbers, not None")
+    if not isinstance(value, np.ndarray) and hasattr(value, "to_numpy"):
+        # pandas' nullable arrays (Float64, Int64): pd.NA becomes NaN.
+        try:
+            value = value.to_numpy(dtype=np.float64, na_value=np.nan)
+        except (TypeError, ValueError):
+            pass
     array = np.asarray(value)
     kind = array.dtype.kind
     if kind in "iuf":
         return array
     if kind == "O":
         try:
+            if any(_is_missing(item) for item in array.flat):
+                array = np.array([np.nan if _is_missing(item) else item for item in array.flat], dtype=object).reshape(
+                    array.shape
+                )
             return array.astype(np.float64)
         except (TypeError, ValueError) as error:
             raise TypeError(f"{name} must hold numbers: {error}") from None
@@ -276,7 +365,11 @@ def to_rd(
       or an epoch implies the rigorous method. Points the grid does not hold
       are converted without it, with an OutsideGridWarning.
 
-    NaN gives NaN. ``threads`` (default: every core this process may use)
+    NaN gives NaN (pandas' nullable arrays: pd.NA too). Points outside the
+    area the method holds for (latitude 50 to 56, longitude 2 to 8) are
+    converted as the command line converts them, with an
+    OutsideAreaWarning (its ``count`` and ``first`` index); outside_area
+    gives the mask. ``threads`` (default: every core this process may use)
     splits large arrays; the interpreter is free meanwhile.
     """
     loaded = _grid(grid)
@@ -285,6 +378,7 @@ def to_rd(
         first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
     )
     _warn_outside_grid(outside, x.size)
+    _warn_outside_area(~_in_area(first, second) & ~np.isnan(first) & ~np.isnan(second))
     return _result((x, y))
 
 
@@ -331,7 +425,8 @@ def from_rd(
     ``--epoch``). The polynomial is inverted by Newton's method on the
     polynomial itself, so that to_rd(*from_rd(x, y)) gives x and y back to
     far below a millimetre. Where there is no answer (RD coordinates so far
-    out that the polynomial has no inverse there) the result is NaN.
+    out that the polynomial has no inverse there) the result is NaN. Points
+    whose result lies outside the method's area give an OutsideAreaWarning.
     """
     loaded = _grid(grid)
     first, second = _pair(x, y, ("x", "y"))
@@ -339,6 +434,7 @@ def from_rd(
         first, second, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
     )
     _warn_outside_grid(outside, lat.size)
+    _warn_outside_area(~_in_area(lat, lon) & ~np.isnan(first) & ~np.isnan(second))
     return _result((lat, lon))
 
 
@@ -378,6 +474,8 @@ def convert_file(
     y: Union[None, str, int] = None,
     wkt: Union[None, str, int] = None,
     flag_column: bool = False,
+    geojson: bool = False,
+    gpx: bool = False,
     threads: Optional[int] = None,
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
@@ -400,6 +498,8 @@ def convert_file(
     the first rows hold), ``wkt=`` (a column of WKT points in their place),
     ``flag_column=True`` (an rd_flag column); ``csv=True, reverse=True``
     reads RD x and y columns (``x=``, ``y=``, or found) and adds lat, lon.
+    ``geojson=True`` converts GeoJSON (a document, or one feature a line),
+    ``gpx=True`` a GPX file into CSV, as ``--geojson`` and ``--gpx`` do.
     The output is written to a temporary file beside it and
     put in place only when everything succeeded; on any failure an existing
     output is left as it was, and input and output may be the same file.
@@ -432,6 +532,8 @@ def convert_file(
         y=y,
         wkt=wkt,
         flag_column=flag_column,
+        geojson=geojson,
+        gpx=gpx,
     )
     status = outcome["status"]
     # The lines the command line adds after its sentences: what was

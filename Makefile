@@ -7,8 +7,11 @@ NATIVE := build/native
 WIN32 := build/win32
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build native win32 sanitize fuzz test test-native test-python test-sanitize test-wine test-fuzz run bench clean
+.PHONY: all deps build native win32 sanitize fuzz test test-native test-python test-sanitize test-wine test-fuzz run bench clean \
+        install uninstall deb windows-zip
 
 all: build
 
@@ -59,6 +62,29 @@ run: build
 bench: native
 	@sh bench/run.sh
 	@PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py --report bench/results-python.md
+
+# The command line, its man page, bash completion and documents under
+# $(DESTDIR)$(PREFIX); `make uninstall` (with the same DESTDIR) removes what
+# the last install put there.
+# The list of what was installed: CMake's own manifest is rewritten by make deb.
+INSTALLED ?= $(NATIVE)/installed_files.txt
+
+install: native
+	@DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)" --component cli
+	@cp $(NATIVE)/install_manifest_cli.txt "$(INSTALLED)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALLED)" -P packaging/uninstall.cmake
+
+# build/packages/wgs84rd_VERSION_ARCH.deb and python3-wgs84rd_VERSION_ARCH.deb
+deb: native
+	@cd $(NATIVE) && cpack -G DEB -B $(CURDIR)/build/packages >/dev/null
+	@ls build/packages/*.deb
+
+# build/packages/wgs84rd-VERSION-windows.zip
+windows-zip: win32
+	@cd $(WIN32) && cpack -G ZIP -B $(CURDIR)/build/packages >/dev/null
+	@ls build/packages/*.zip
 
 clean:
 	rm -rf build

@@ -14,7 +14,7 @@
 #include "convert.h"
 #include "correction_grid.h"
 #include "cpu_count.h"
-#include "input_hint.h"
+#include "hint_sentence.h"
 #include "options.h"
 #include "progress.h"
 #include "system_files.h"
@@ -68,14 +68,14 @@ std::vector<std::string> LinesAfter(const ConversionOutcome& outcome, const Comm
     const std::string understood = UnderstoodLine(outcome, RowWordOf(line.options.format));
     if (!understood.empty() && (nothing || !line.quiet)) lines.push_back(understood);
     if (nothing) {
-        lines.push_back(NothingConvertedHint(hint, kCommandLineWords));
+        lines.push_back(IsOtherFileKind(hint.kind) ? HintSentence(hint) : ChooseColumnsHint(kCommandLineWords));
     } else if (hint.kind != InputHintKind::None &&
                !HintNamesOption(hint.kind, line.options.format == FormatKind::GeoJson,
                                 line.options.format == FormatKind::Gpx) &&
                ((outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) ||
                 (outcome.status == ConversionStatus::OptionsDoNotFit && IsOtherFileKind(hint.kind)) ||
                 (outcome.status == ConversionStatus::InputUnreadable && IsOtherFileKind(hint.kind)))) {
-        lines.push_back(hint.text);
+        lines.push_back(HintSentence(hint));
     }
     return lines;
 }
@@ -84,6 +84,16 @@ int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     PrintUsage(kProgram, false);
     return kExitUsage;
+}
+
+// Text printed to stdout is written out only here: a full disk or a closed
+// pipe shows then, and is a failed write like any other.
+int FinishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitConverted;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: Error writing to file: standard output: %s\n", kProgram, std::strerror(error));
+    return kExitOutputWriteFailed;
 }
 
 int ExitCodeFor(const ConversionOutcome& outcome) {
@@ -106,13 +116,10 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error)) return UsageError(error);
-    if (line.help) {
-        PrintUsage(kProgram, true);
-        return kExitConverted;
-    }
-    if (line.version) {
-        std::printf("%s %s\n", kProgram, WGS84RD_VERSION);
-        return kExitConverted;
+    if (line.help || line.version) {
+        if (line.help) PrintUsage(kProgram, true);
+        else std::printf("%s %s\n", kProgram, WGS84RD_VERSION);
+        return FinishStandardOutput();
     }
 
     RemovePendingOutputsOnSignals();
@@ -167,5 +174,9 @@ int main(int argc, char** argv) {
     meter.Finish();
     const InputHint hint = SniffInput(start.data(), start.data() + start.size());
     for (const std::string& said : LinesAfter(outcome, line, hint)) std::fprintf(stderr, "%s: %s\n", kProgram, said.c_str());
+    const std::string kept = TakeKeptOutput();
+    if (!kept.empty())
+        std::fprintf(stderr, "%s: The whole output is in %s; %s may hold only part of it.\n", kProgram, kept.c_str(),
+                     line.output);
     return ExitCodeFor(outcome);
 }

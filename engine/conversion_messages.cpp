@@ -135,8 +135,7 @@ std::string DoneText(const PieceReport& report, RowWord word) {
     return text;
 }
 
-std::string NothingConvertedHint(const InputHint& hint, const OptionWords& words) {
-    if (IsOtherFileKind(hint.kind)) return hint.text;
+std::string ChooseColumnsHint(const OptionWords& words) {
     return std::string("choose the columns with ") + words.bothColumns + " (" + words.bothRdColumns +
            " converting back), or " + words.wkt + words.valueJoin + words.placeholder +
            " for a column of WKT points";
@@ -192,6 +191,14 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
         if (problem.line == 0) return "A row is longer than " + Size(problem.bytes) + KeepsRowsWhole(words);
         return "The row at line " + Count(problem.line) + " is longer than " +
                Count(static_cast<std::int64_t>(problem.bytes)) + " bytes" + KeepsRowsWhole(words);
+    case Code::QuoteNeverClosed:
+        return "The quote opened on line " + Count(problem.line) +
+               " is never closed: every row after it would be one cell of it.";
+    case Code::QuoteNotClosedWithin:
+        return "The quote opened on line " + Count(problem.line) + " is not closed within " +
+               Count(static_cast<std::int64_t>(problem.bytes)) + " bytes; " + words.csv +
+               " keeps every row whole and cannot hold it (is the quote never closed?).";
+    case Code::Utf16Lines: return "The input is UTF-16 text, which is not read: save it as UTF-8 and convert that.";
     case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
     case Code::InvalidJson:
         return "The input is not JSON (line " + Count(problem.line) + ": " + problem.choice + ").";

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "conversion_outcome.h"
-#include "input_hint.h"
 #include "record_format.h"
 
 // What the report calls the records: plain lines, rows of a CSV file,
@@ -46,10 +45,10 @@ std::string NothingConvertedSentence(const PieceReport& report, RowWord word = R
 // conversion that finds its own columns understood.
 std::string ConvertedOfRead(const PieceReport& report, RowWord word = RowWord::Rows);
 
-// The hint after a conversion that found its columns and converted not
-// one record: `hint` when it says the input is another kind of file
-// (JSON, XML), else how to choose the columns.
-std::string NothingConvertedHint(const InputHint& hint, const OptionWords& words);
+// How to choose the columns, after a conversion that found its own and
+// converted not one record (an input of another kind altogether gets the
+// face's hint instead).
+std::string ChooseColumnsHint(const OptionWords& words);
 
 // The line that says what a format that finds its own columns understood:
 // '778 of 778 rows converted; latitude from column 20 "LAT", ...'; empty

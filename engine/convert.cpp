@@ -123,6 +123,11 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
         }
         outcome.understood = setup.format().Understood();
     }
+    // An output that nothing was written to yet is made now, while the
+    // input is still open, so that one that could only be written in place
+    // over the input is refused however little there is to write.
+    int openError = 0;
+    if (outcome.status == ConversionStatus::Converted) output.Open(openError);
     // Closed before the output is put in place: on Windows an open file
     // cannot be replaced, and the output may be the input itself.
     opened.reset();

@@ -39,3 +39,44 @@ void ForEachPendingOutput(void (*remove)(const char* path)) {
         if (states[slot].load() == kHeld) remove(paths[slot]);
     }
 }
+
+namespace {
+
+enum CommitState : int { kRunning, kCommitting, kSucceeded };
+
+std::atomic<int> commitState{kRunning};
+std::atomic<int> heldSignal{0};
+std::atomic<void (*)(int)> heldSignalAction{nullptr};
+// The state before the Commit, to go back to when it fails.
+int stateBeforeCommit = kRunning;
+
+}  // namespace
+
+// Only a process with a handler holds signals (SetHeldSignalAction says
+// so); any other leaves its signals as they are.
+void BeginCommitHold() {
+    if (heldSignalAction.load() == nullptr) return;
+    stateBeforeCommit = commitState.load();
+    if (stateBeforeCommit == kRunning) commitState.store(kCommitting);
+}
+
+void EndCommitHold(bool committed) {
+    if (heldSignalAction.load() == nullptr) return;
+    if (committed) {
+        commitState.store(kSucceeded);
+        return;
+    }
+    commitState.store(stateBeforeCommit);
+    if (stateBeforeCommit != kRunning) return;
+    const int signal = heldSignal.exchange(0);
+    void (*action)(int) = heldSignalAction.load();
+    if (signal != 0 && action != nullptr) action(signal);
+}
+
+bool HoldSignal(int signal) {
+    if (commitState.load() == kRunning) return false;
+    heldSignal.store(signal);
+    return true;
+}
+
+void SetHeldSignalAction(void (*action)(int signal)) { heldSignalAction.store(action); }

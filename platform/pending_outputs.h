@@ -14,3 +14,16 @@ void RemovePendingOutput(int slot);
 
 // Calls `remove` on every remembered path. Async-signal-safe when `remove` is.
 void ForEachPendingOutput(void (*remove)(const char* path));
+
+// A Commit that has begun to put an output in place is finished, not cut
+// short: a signal that arrives meanwhile is held. Once an output is in
+// place the run has succeeded, and later signals are held as well (the
+// process is only saying so and ending). When the Commit fails, a held
+// signal is acted on then, through the action set below.
+void BeginCommitHold();
+void EndCommitHold(bool committed);
+// For the signal handler: true when `signal` is to be held rather than acted on.
+bool HoldSignal(int signal);
+// What a held signal does once a Commit failed (the POSIX handler's own
+// removal and default action); none is set where no handler is installed.
+void SetHeldSignalAction(void (*action)(int signal));

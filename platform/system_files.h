@@ -6,12 +6,18 @@
 // input when it is the same file, stays as it was. Outputs that are not
 // regular files (a FIFO, a device such as /dev/null or NUL) are written
 // directly. Where no temporary file can be made beside the output (a folder
-// the user may not write to, or an output the rename could not replace), the
-// output is written in place, except when it is the input that is being
-// read: that is refused with the error that stopped the temporary file.
+// the user may not write to, another user's file in a sticky folder), the
+// output is written in place; where no rename can replace the output (a
+// file mounted on its own), the finished temporary file is copied into it.
+// Neither is done to the input that is being read: that is refused with
+// the error that stopped the temporary file (EBUSY for a mount point).
+// A symbolic link in a sticky world-writable folder is followed only when
+// it is the user's own or the folder owner's (EACCES otherwise), as the
+// kernel follows links there.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "file_access.h"
 
@@ -24,8 +30,19 @@ FileAccess& SystemFiles();
 std::unique_ptr<ByteSource> StandardInput();
 std::unique_ptr<OutputFile> StandardOutput();
 
-// For the command line: on SIGINT, SIGTERM and SIGHUP (Ctrl-C, Ctrl-Break and
-// closing the console on Windows) removes the temporary files of outputs not
-// yet committed, then ends the process as the signal would have (exit status
-// 128+N in a shell). A signal the process was started ignoring stays ignored.
+// The complete output that a failed copy into a target no rename can
+// replace (a bind-mounted file) left behind, the target then holding part
+// of it at most; for the sentence that names it. Empty when there is none;
+// reading it forgets it.
+std::string TakeKeptOutput();
+
+// For the command line: on every signal whose default action ends the
+// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, ..., and the
+// faults; Ctrl-C, Ctrl-Break and closing the console on Windows) removes
+// the temporary files of outputs not yet committed, then ends the process
+// as the signal would have (exit status 128+N in a shell). A signal that
+// arrives once a Commit has begun to put an output in place is held: the
+// Commit finishes, and when it succeeded the run has succeeded. SIGXFSZ is
+// ignored, so that a file size limit is the write error EFBIG. A signal the
+// process was started ignoring (or a sanitizer handles) stays so.
 void RemovePendingOutputsOnSignals();

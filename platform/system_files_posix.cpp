@@ -3,6 +3,7 @@
 #include "system_files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "open_inputs.h"
+#include "output_files.h"
 #include "pending_outputs.h"
 #include "temporary_name.h"
 
@@ -25,8 +27,6 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // Links followed to an output's target before giving up, as the kernel does.
 constexpr int kMaxSymlinks = 40;
-// Bytes moved per read when a finished output is copied into place.
-constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 // Longest file name the usual file systems take.
 constexpr std::size_t kMaxNameBytes = 255;
 
@@ -70,179 +70,61 @@ private:
     FileIdentity identity_{};
 };
 
-bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
-    while (size > 0) {
-        const ssize_t put = write(fd, data, size > kMaxTransfer ? kMaxTransfer : size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        if (put == 0) {  // no progress and no error: a device that takes nothing more
-            error = ENOSPC;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// An output written straight into its file descriptor: standard output, a
-// device or FIFO, or a file that has to be written in place.
-class DirectOutput final : public OutputFile {
+// The output calls on file descriptors.
+class PosixOutputCalls final : public OutputCalls {
 public:
-    DirectOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-    ~DirectOutput() override { Abandon(); }
-
-    bool Write(const char* data, std::size_t size, int& error) override {
-        if (failure_ == 0 && fd_ < 0) failure_ = EBADF;
-        if (failure_ == 0) WriteAll(fd_, data, size, failure_);
-        if (failure_ != 0) error = failure_;
-        return failure_ == 0;
+    int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
+        const ssize_t put = write(static_cast<int>(file), data, size > kMaxTransfer ? kMaxTransfer : size);
+        if (put < 0) return errno;
+        written = static_cast<std::size_t>(put);
+        return 0;
     }
 
-    bool Commit(int& error) override {
-        if (failure_ != 0) {
-            error = failure_;
-            Abandon();
-            return false;
-        }
-        if (committed_) return true;
-        if (fd_ < 0) {
-            error = EBADF;
-            return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        committed_ = true;
-        if (owned_ && close(fd) != 0) {
-            error = errno;
-            return false;
-        }
-        return true;
+    int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) override {
+        const ssize_t read = ::read(static_cast<int>(file), into, size > kMaxTransfer ? kMaxTransfer : size);
+        if (read < 0) return errno;
+        got = static_cast<std::size_t>(read);
+        return 0;
     }
 
-    // What was written stays written: there is no earlier version to go back to.
-    void Abandon() override {
-        if (fd_ >= 0 && owned_) close(fd_);
-        fd_ = -1;
+    int Close(FileHandle file) override { return close(static_cast<int>(file)) == 0 ? 0 : errno; }
+
+    int Rename(const char* from, const char* to) override { return rename(from, to) == 0 ? 0 : errno; }
+
+    int Remove(const char* path) override { return unlink(path) == 0 ? 0 : errno; }
+
+    int OpenToRead(const char* path, FileHandle& file) override {
+        return Opened(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY), file);
+    }
+
+    int OpenToOverwrite(const char* path, FileHandle& file) override {
+        return Opened(open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY), file);
     }
 
 private:
-    int fd_;
-    bool owned_;
-    bool committed_ = false;
-    int failure_ = 0;
-};
-
-// Copies the finished temporary file into `target` in place.
-bool CopyInto(const std::string& temporary, const std::string& target, int& error) {
-    const int from = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
-        error = errno;
-        return false;
+    static int Opened(int fd, FileHandle& file) {
+        if (fd < 0) return errno;
+        file = fd;
+        return 0;
     }
-    const int to = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (to < 0) {
-        error = errno;
-        close(from);
-        return false;
-    }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
-    bool ok = buffer != nullptr;
-    if (!ok) error = ENOMEM;
-    while (ok) {
-        const ssize_t got = read(from, buffer.get(), kCopyBuffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            ok = false;
-        } else {
-            ok = WriteAll(to, buffer.get(), static_cast<std::size_t>(got), error);
-        }
-    }
-    close(from);
-    if (close(to) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    return ok;
-}
-
-// An output written to a temporary file beside its target and renamed over
-// it by Commit.
-class ReplacingOutput final : public OutputFile {
-public:
-    // `slot` holds the temporary file's name for the signal handler.
-    ReplacingOutput(int fd, std::string temporary, std::string target, int slot)
-        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot) {}
-
-    ~ReplacingOutput() override { Abandon(); }
-
-    bool Write(const char* data, std::size_t size, int& error) override {
-        if (failure_ == 0 && fd_ < 0) failure_ = EBADF;
-        if (failure_ == 0) WriteAll(fd_, data, size, failure_);
-        if (failure_ != 0) error = failure_;
-        return failure_ == 0;
-    }
-
-    bool Commit(int& error) override {
-        if (committed_) return true;
-        if (fd_ < 0 || failure_ != 0) {
-            error = failure_ != 0 ? failure_ : EBADF;
-            Abandon();
-            return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        // A failed close can mean lost data (NFS reports write errors here).
-        if (close(fd) != 0) {
-            error = errno;
-            Abandon();
-            return false;
-        }
-        if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-            error = errno;
-            // A file mounted on its own (a bind-mounted file, as containers
-            // use) cannot be renamed over, only written: copied in place now
-            // that the input is closed.
-            if ((error != EBUSY && error != EXDEV) || !CopyInto(temporary_, target_, error)) {
-                Abandon();
-                return false;
-            }
-            unlink(temporary_.c_str());
-        }
-        RemovePendingOutput(slot_);
-        slot_ = kNoPendingSlot;
-        committed_ = true;
-        return true;
-    }
-
-    void Abandon() override {
-        if (committed_ || removed_) return;
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-        unlink(temporary_.c_str());
-        RemovePendingOutput(slot_);
-        slot_ = kNoPendingSlot;
-        removed_ = true;
-    }
-
-private:
-    int fd_;
-    std::string temporary_;
-    std::string target_;
-    int slot_;
-    bool committed_ = false;
-    bool removed_ = false;
-    int failure_ = 0;
 };
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The kernel's rule for links in a sticky world-writable folder such as
+// /tmp (fs.protected_symlinks): a link there is followed only when it is
+// the follower's own or the folder owner's, so that no other user can
+// plant one that sends an output onto a file of the follower's. Links are
+// followed here, not by the kernel, so the rule is kept here too.
+bool MayFollowLink(const std::string& link, const struct stat& linkStatus) {
+    const std::string folder = FolderOf(link);
+    struct stat folderStatus;
+    if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) != 0) return false;
+    const bool stickyAndOpen = (folderStatus.st_mode & S_ISVTX) != 0 && (folderStatus.st_mode & S_IWOTH) != 0;
+    return !stickyAndOpen || linkStatus.st_uid == geteuid() || linkStatus.st_uid == folderStatus.st_uid;
 }
 
 // Follows `path` through symbolic links to the file an output replaces.
@@ -261,6 +143,7 @@ int ResolveTarget(const char* path, std::string& target, struct stat& status, bo
             return 0;
         }
         if (links == kMaxSymlinks) return ELOOP;
+        if (!MayFollowLink(target, status)) return EACCES;
         std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1, '\0');
         ssize_t length;
         for (;;) {
@@ -272,6 +155,21 @@ int ResolveTarget(const char* path, std::string& target, struct stat& status, bo
         link.resize(static_cast<std::size_t>(length));
         target = !link.empty() && link[0] == '/' ? link : FolderOf(target) + link;
     }
+}
+
+// A file mounted on its own (a bind mount) cannot be renamed over. The
+// kernel says so where it can (statx); a mount from another file system
+// also shows in a device number that differs from its folder's.
+bool IsMountPoint(const std::string& target, const struct stat& status) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx extended;
+    if (statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
+        (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+    const std::string folder = FolderOf(target);
+    struct stat folderStatus;
+    return stat(folder.empty() ? "." : folder.c_str(), &folderStatus) == 0 && folderStatus.st_dev != status.st_dev;
 }
 
 // A rename over `target` would fail although the file itself may be written:
@@ -357,7 +255,7 @@ std::unique_ptr<OutputFile> OpenInPlace(const std::string& target, int refusal, 
             return nullptr;
         }
     }
-    return std::make_unique<DirectOutput>(fd, true);
+    return std::make_unique<DirectOutput>(fd, true, 0);
 }
 
 class PosixFiles final : public FileAccess {
@@ -407,11 +305,17 @@ public:
                 error = errno;
                 return nullptr;
             }
-            return std::make_unique<DirectOutput>(fd, true);
+            return std::make_unique<DirectOutput>(fd, true, 0);
         }
         // An output the user may not write stays refused, as when it was opened for writing.
         if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             error = errno;
+            return nullptr;
+        }
+        // Where no rename can replace the output, the finished output is
+        // copied into it, which would destroy an input still being read.
+        if (exists && IsOpenInput(IdentityOf(existing)) && IsMountPoint(target, existing)) {
+            error = EBUSY;
             return nullptr;
         }
         int temporaryError = EPERM;
@@ -440,17 +344,51 @@ public:
 
 void RemovePath(const char* path) { unlink(path); }
 
-void RemovePendingAndRaise(int signal) {
-    const int savedErrno = errno;
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which no handler sees.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Raised by the program's own fault: handled at once, never held, since
+// returning would only fault again.
+bool IsFault(int signal) {
+    return signal == SIGILL || signal == SIGTRAP || signal == SIGABRT || signal == SIGBUS || signal == SIGFPE ||
+           signal == SIGSEGV || signal == SIGSYS;
+}
+
+// Removes the temporary files and ends the process as the signal does.
+void RemovePendingAndEnd(int signal) {
     ForEachPendingOutput(RemovePath);
     struct sigaction byDefault;
     std::memset(&byDefault, 0, sizeof byDefault);
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     sigaction(signal, &byDefault, nullptr);
-    // Blocked until this handler returns, then ends the process as the signal does.
+    // In the handler blocked until it returns; outside it, delivered now.
     raise(signal);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+}
+
+void OnEndingSignal(int signal) {
+    const int savedErrno = errno;
+    if (IsFault(signal) || !HoldSignal(signal)) RemovePendingAndEnd(signal);
     errno = savedErrno;
+}
+
+void ForEachHandledSignal(void (*each)(int signal)) {
+    for (int signal : kEndingSignals) each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
 }  // namespace
@@ -460,25 +398,36 @@ FileAccess& SystemFiles() {
     return files;
 }
 
+OutputCalls& SystemOutputCalls() {
+    static PosixOutputCalls calls;
+    return calls;
+}
+
 std::unique_ptr<ByteSource> StandardInput() {
     return std::make_unique<DescriptorInput>(STDIN_FILENO, false);
 }
 
 std::unique_ptr<OutputFile> StandardOutput() {
-    return std::make_unique<DirectOutput>(STDOUT_FILENO, false);
+    return std::make_unique<DirectOutput>(STDOUT_FILENO, false, 0);
 }
 
 void RemovePendingOutputsOnSignals() {
-    static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction handler;
+    static struct sigaction handler;
     std::memset(&handler, 0, sizeof handler);
-    handler.sa_handler = RemovePendingAndRaise;
+    handler.sa_handler = OnEndingSignal;
+    handler.sa_flags = SA_RESTART;
     sigemptyset(&handler.sa_mask);
-    for (int signal : kSignals) sigaddset(&handler.sa_mask, signal);
-    for (int signal : kSignals) {
+    ForEachHandledSignal([](int signal) { sigaddset(&handler.sa_mask, signal); });
+    SetHeldSignalAction(RemovePendingAndEnd);
+    ForEachHandledSignal([](int signal) {
         struct sigaction previous;
-        // nohup, or a shell's background job, asks for the signal to be ignored.
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        // nohup, or a shell's background job, asks for the signal to be
+        // ignored; a sanitizer has its own handler for faults.
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
         sigaction(signal, &handler, nullptr);
-    }
+    });
+    // A file size limit makes the write fail with EFBIG, a write error
+    // like any other, rather than end the process.
+    struct sigaction previous;
+    if (sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "open_inputs.h"
+#include "output_files.h"
 #include "pending_outputs.h"
 #include "system_files.h"
 #include "temporary_name.h"
@@ -114,125 +115,56 @@ private:
     FileIdentity identity_{};
 };
 
-bool WriteAll(HANDLE file, DWORD maxChunk, const char* data, std::size_t size, int& error) {
-    while (size > 0) {
-        const DWORD chunk = size > maxChunk ? maxChunk : static_cast<DWORD>(size);
+FileHandle HandleOf(HANDLE file) { return reinterpret_cast<FileHandle>(file); }
+HANDLE FromHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// The output calls on Win32 handles.
+class Win32OutputCalls final : public OutputCalls {
+public:
+    int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
         DWORD put = 0;
-        if (!WriteFile(file, data, chunk, &put, nullptr)) {
-            error = LastErrno();
-            return false;
-        }
-        if (put == 0) {
-            error = ENOSPC;
-            return false;
-        }
-        data += put;
-        size -= put;
+        if (!WriteFile(FromHandle(file), data, size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size), &put, nullptr))
+            return LastErrno();
+        written = put;
+        return 0;
     }
-    return true;
+
+    int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) override {
+        DWORD read = 0;
+        if (!ReadFile(FromHandle(file), into, size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size), &read, nullptr))
+            return LastErrno();
+        got = read;
+        return 0;
+    }
+
+    int Close(FileHandle file) override { return CloseHandle(FromHandle(file)) ? 0 : LastErrno(); }
+
+    int Rename(const char* from, const char* to) override {
+        return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastErrno();
+    }
+
+    int Remove(const char* path) override { return DeleteFileA(path) ? 0 : LastErrno(); }
+
+    int OpenToRead(const char* path, FileHandle& file) override {
+        return Opened(CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr), file);
+    }
+
+    int OpenToOverwrite(const char* path, FileHandle& file) override {
+        return Opened(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), file);
+    }
+
+private:
+    static int Opened(HANDLE opened, FileHandle& file) {
+        if (opened == INVALID_HANDLE_VALUE) return LastErrno();
+        file = HandleOf(opened);
+        return 0;
+    }
+};
+
+// The console's WriteFile fails on very large buffers on older Windows.
+std::unique_ptr<OutputFile> WrittenDirectly(HANDLE file, bool owned) {
+    return std::make_unique<DirectOutput>(HandleOf(file), owned, GetFileType(file) == FILE_TYPE_CHAR ? kMaxConsoleWrite : kMaxTransfer);
 }
-
-// Standard output, a device or pipe, or a file that has to be written in place.
-class DirectOutput final : public OutputFile {
-public:
-    DirectOutput(HANDLE file, bool owned) : file_(file), owned_(owned) {
-        maxChunk_ = GetFileType(file_) == FILE_TYPE_CHAR ? kMaxConsoleWrite : kMaxTransfer;
-    }
-    ~DirectOutput() override { Abandon(); }
-
-    bool Write(const char* data, std::size_t size, int& error) override {
-        if (failure_ == 0 && file_ == INVALID_HANDLE_VALUE) failure_ = EBADF;
-        if (failure_ == 0) WriteAll(file_, maxChunk_, data, size, failure_);
-        if (failure_ != 0) error = failure_;
-        return failure_ == 0;
-    }
-
-    bool Commit(int& error) override {
-        if (committed_) return true;
-        if (failure_ != 0 || file_ == INVALID_HANDLE_VALUE) {
-            error = failure_ != 0 ? failure_ : EBADF;
-            Abandon();
-            return false;
-        }
-        const HANDLE file = file_;
-        file_ = INVALID_HANDLE_VALUE;
-        committed_ = true;
-        if (owned_ && !CloseHandle(file)) {
-            error = LastErrno();
-            return false;
-        }
-        return true;
-    }
-
-    void Abandon() override {
-        if (file_ != INVALID_HANDLE_VALUE && owned_) CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE file_;
-    bool owned_;
-    DWORD maxChunk_;
-    bool committed_ = false;
-    int failure_ = 0;
-};
-
-// Written to a temporary file beside the target, moved over it by Commit.
-class ReplacingOutput final : public OutputFile {
-public:
-    // `slot` holds the temporary file's name for the console control handler.
-    ReplacingOutput(HANDLE file, std::string temporary, std::string target, int slot)
-        : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot) {}
-
-    ~ReplacingOutput() override { Abandon(); }
-
-    bool Write(const char* data, std::size_t size, int& error) override {
-        if (failure_ == 0 && file_ == INVALID_HANDLE_VALUE) failure_ = EBADF;
-        if (failure_ == 0) WriteAll(file_, kMaxTransfer, data, size, failure_);
-        if (failure_ != 0) error = failure_;
-        return failure_ == 0;
-    }
-
-    bool Commit(int& error) override {
-        if (committed_) return true;
-        if (failure_ != 0 || file_ == INVALID_HANDLE_VALUE) {
-            error = failure_ != 0 ? failure_ : EBADF;
-            Abandon();
-            return false;
-        }
-        const HANDLE file = file_;
-        file_ = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(file) ||
-            !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            error = LastErrno();
-            Abandon();
-            return false;
-        }
-        RemovePendingOutput(slot_);
-        slot_ = kNoPendingSlot;
-        committed_ = true;
-        return true;
-    }
-
-    void Abandon() override {
-        if (committed_ || removed_) return;
-        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-        DeleteFileA(temporary_.c_str());
-        RemovePendingOutput(slot_);
-        slot_ = kNoPendingSlot;
-        removed_ = true;
-    }
-
-private:
-    HANDLE file_;
-    std::string temporary_;
-    std::string target_;
-    int slot_;
-    bool committed_ = false;
-    bool removed_ = false;
-    int failure_ = 0;
-};
 
 // Length of the folder part of `path` (up to the last \ / or drive colon),
 // walking forwards so that a double-byte character's second byte, which can
@@ -289,7 +221,7 @@ std::unique_ptr<OutputFile> OpenInPlace(const char* path, int refusal, int& erro
             return nullptr;
         }
     }
-    return std::make_unique<DirectOutput>(file, true);
+    return WrittenDirectly(file, true);
 }
 
 class Win32Files final : public FileAccess {
@@ -333,7 +265,7 @@ public:
                     error = LastErrno();
                     return nullptr;
                 }
-                return std::make_unique<DirectOutput>(device, true);
+                return WrittenDirectly(device, true);
             }
             if (known) attributes = info.dwFileAttributes;
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -395,7 +327,7 @@ public:
             // Shared for deletion, so that a console control handler can remove it while it is open.
             const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                             CREATE_NEW, temporaryAttributes, nullptr);
-            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(file, temporary, full, slot);
+            if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(HandleOf(file), temporary, full, slot);
             code = GetLastError();
             RemovePendingOutput(slot);
         }
@@ -416,6 +348,8 @@ BOOL WINAPI RemovePendingOnControl(DWORD event) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
+            // An output being put in place is finished: the run ends as its Commit does.
+            if (HoldSignal(static_cast<int>(event) + 1)) return TRUE;
             // Still open for writing: deleted when the process ends and closes it.
             ForEachPendingOutput(RemovePath);
             break;
@@ -425,6 +359,13 @@ BOOL WINAPI RemovePendingOnControl(DWORD event) {
     return FALSE;  // the next handler, in the end the default one, ends the process
 }
 
+// A Ctrl-C held while an output was being put in place, once that failed:
+// ends the process as the default handler would have.
+void RemovePendingAndEnd(int) {
+    ForEachPendingOutput(RemovePath);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 }  // namespace
 
 FileAccess& SystemFiles() {
@@ -432,12 +373,20 @@ FileAccess& SystemFiles() {
     return files;
 }
 
+OutputCalls& SystemOutputCalls() {
+    static Win32OutputCalls calls;
+    return calls;
+}
+
 std::unique_ptr<ByteSource> StandardInput() {
     return std::make_unique<HandleInput>(GetStdHandle(STD_INPUT_HANDLE), false);
 }
 
 std::unique_ptr<OutputFile> StandardOutput() {
-    return std::make_unique<DirectOutput>(GetStdHandle(STD_OUTPUT_HANDLE), false);
+    return WrittenDirectly(GetStdHandle(STD_OUTPUT_HANDLE), false);
 }
 
-void RemovePendingOutputsOnSignals() { SetConsoleCtrlHandler(RemovePendingOnControl, TRUE); }
+void RemovePendingOutputsOnSignals() {
+    SetHeldSignalAction(RemovePendingAndEnd);
+    SetConsoleCtrlHandler(RemovePendingOnControl, TRUE);
+}

@@ -3,12 +3,15 @@
     python3 -m venv --system-site-packages venv
     venv/bin/pip install --no-build-isolation ./python
 
-engine/ and platform/ here are links to the repository's own folders, so
-that the extension is built from the very sources of the command line.
+The extension is built from the very sources of the command line: in the
+repository setup.py copies ../engine, ../platform and ../VERSION into
+vendor/ first, and an sdist carries that copy, so that a wheel builds from
+the sdist alone, offline.
 """
 
 import glob
 import os
+import shutil
 import sys
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
@@ -20,14 +23,34 @@ os.chdir(here)
 if sys.platform == "win32":
     sys.exit("wgs84rd's Python package is built on POSIX systems")
 
+VENDOR = "vendor"
+
+
+def collect_repository_sources():
+    # In the repository: a fresh copy each time, so that it never lags the
+    # sources. From an sdist there is no ../engine, and vendor/ is its own.
+    root = os.path.dirname(here)
+    if not os.path.isdir(os.path.join(root, "engine")):
+        return
+    shutil.rmtree(VENDOR, ignore_errors=True)
+    ignore = shutil.ignore_patterns("CMakeLists.txt", "*_win32.cpp")
+    for folder in ("engine", "platform"):
+        shutil.copytree(os.path.join(root, folder), os.path.join(VENDOR, folder), ignore=ignore)
+    shutil.copy(os.path.join(root, "VERSION"), os.path.join(VENDOR, "VERSION"))
+
 
 def sources():
-    engine = sorted(glob.glob("engine/*.cpp") + glob.glob("engine/*/*.cpp"))
+    engine = sorted(glob.glob(f"{VENDOR}/engine/*.cpp") + glob.glob(f"{VENDOR}/engine/*/*.cpp"))
     # The POSIX file layer, not the Win32 one.
-    platform = sorted(path for path in glob.glob("platform/*.cpp") if not path.endswith("_win32.cpp"))
+    platform = sorted(p for p in glob.glob(f"{VENDOR}/platform/*.cpp") if not p.endswith("_win32.cpp"))
     if not engine or not platform:
-        sys.exit("wgs84rd: engine/ and platform/ are missing beside setup.py (a clone of the whole repository is needed)")
+        sys.exit("wgs84rd: the engine's sources are missing (build from the repository or from its sdist)")
     return ["src/module.cpp", "src/python_options.cpp"] + engine + platform
+
+
+collect_repository_sources()
+with open(os.path.join(VENDOR, "VERSION")) as version_file:
+    version = version_file.read().strip()
 
 
 def readers():
@@ -49,13 +72,13 @@ macros, libraries = readers()
 extension = Pybind11Extension(
     "wgs84rd._core",
     sources(),
-    include_dirs=["engine"] + sorted(glob.glob("engine/*/")) + ["platform", "src"],
+    include_dirs=[f"{VENDOR}/engine"] + sorted(glob.glob(f"{VENDOR}/engine/*/")) + [f"{VENDOR}/platform", "src"],
     cxx_std=17,
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math"],
-    define_macros=macros,
+    define_macros=[("WGS84RD_VERSION", f'"{version}"')] + macros,
     libraries=libraries,
 )
 
 ParallelCompile("WGS84RD_BUILD_JOBS", default=min(os.cpu_count() or 1, 4)).install()
 
-setup(ext_modules=[extension])
+setup(version=version, ext_modules=[extension])

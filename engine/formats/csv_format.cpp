@@ -6,7 +6,8 @@
 
 #include "csv_columns.h"
 #include "csv_rows.h"
-#include "number_double.h"
+#include "utf16_start.h"
+#include "double_format.h"
 #include "wkt_point.h"
 
 using csv::ByteSet;
@@ -57,6 +58,26 @@ char* WriteFlag(RowFlag flag, char separator, char* out) {
     *out++ = separator;
     for (const char* p = kWords[static_cast<int>(flag)]; *p != '\0'; ++p) *out++ = *p;
     return out;
+}
+
+// The line, counted from 1 at `rowFirst`, where the quoted cell still open
+// at `last` opened.
+std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separator) {
+    csv::QuotedCells cells(rowFirst, last, separator);
+    const char* open = nullptr;
+    const char* close = nullptr;
+    const char* unclosed = rowFirst;
+    while (cells.Next(open, close)) {
+        if (close == nullptr) {
+            unclosed = open;
+            break;
+        }
+    }
+    std::int64_t line = 1;
+    for (const char* p = rowFirst; p < unclosed; ++p) {
+        if (*p == '\n' || (*p == '\r' && !(p + 1 < unclosed && p[1] == '\n'))) ++line;
+    }
+    return line;
 }
 
 }  // namespace
@@ -129,12 +150,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     const std::size_t size = static_cast<std::size_t>(last - first);
     if (size < kByteOrderMarkLength && !atEnd) return kNeedMoreInput;
 
-    // UTF-16 starts with its byte-order mark or, for text in the Latin
-    // range, with a zero byte in the first two. UTF-8 has neither.
-    if (StartsWith(first, last, "\xFF\xFE", 2) || StartsWith(first, last, "\xFE\xFF", 2) ||
-        (size >= 2 && (first[0] == '\0' || first[1] == '\0'))) {
-        return Failed(problem, FormatProblem::Code::Utf16);
-    }
+    if (StartsAsUtf16(first, last)) return Failed(problem, FormatProblem::Code::Utf16);
     const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
     const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
     if (text == last && atEnd) {
@@ -184,6 +200,11 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         if (!complete) {
             if (size > kMaxHeaderBytes) return Failed(problem, FormatProblem::Code::HeaderTooLong, kMaxHeaderBytes);
             return kNeedMoreInput;
+        }
+        if (headerRow.unclosedQuote) {
+            // The whole input is the header: nothing to find columns in.
+            report.unclosedQuote.Note(LineOfOpenQuote(text, last, separator_));
+            return headerRow.next - first;
         }
         headerCells_ = headerRow.cells;
         rowsStart = headerRow.next;
@@ -381,17 +402,18 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
         const std::size_t breakLength = static_cast<std::size_t>(row.next - row.textEnd);
 
+        // A quote still open at the end of the input (only the last row
+        // can hold one) would make the rest of the input one cell, rows
+        // lost in it: that ends the conversion, however long the rest.
+        if (row.unclosedQuote) {
+            piece.unclosedQuote.Note(rowLine - 1 + LineOfOpenQuote(p, last, separator_));
+            break;
+        }
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
         if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
-            break;
-        }
-        if (row.unclosedQuote) {
-            // Whatever were added would land inside the open quote.
-            if (!Append(out, p, static_cast<std::size_t>(last - p))) return false;
-            piece.skipped.Note(rowLine);
             break;
         }
         if (textLength == 0) {  // a blank line stays blank
@@ -481,4 +503,10 @@ std::string CsvFormat::Understood() const {
     text += separator_ == '\t' ? std::string("tab") : "\"" + std::string(1, separator_) + "\"";
     text += decimalMark_ == ',' ? ", decimal comma" : ", decimal point";
     return text;
+}
+
+std::int64_t CsvFormat::OpenQuoteLine(const char* first, const char* last) const {
+    if (!RowScanner(separator_).Read(first, last, [](std::ptrdiff_t, const char*, const char*) {}).unclosedQuote)
+        return 0;
+    return LineOfOpenQuote(first, last, separator_);
 }

@@ -42,8 +42,10 @@ public:
 
     // Waits (kNeedMoreInput) for the first line, for the first rows when
     // the columns are to be found (at most 1,000 rows or 1 MiB past the
-    // header) and when the decimal mark is (at most 100 rows or 64 KiB). Fails with Kind::Unreadable for UTF-16 text and a first line
-    // over 1 MiB, with Kind::Usage when the columns cannot be found.
+    // header) and when the decimal mark is (at most 100 rows or 64 KiB).
+    // Fails with Kind::Unreadable for UTF-16 text and a first line over 1
+    // MiB, with Kind::Usage when the columns cannot be found. A header
+    // whose quote never closes is noted in report.unclosedQuote.
     // Every byte of a row is kept, so a row longer than the held limit
     // stops the conversion.
     LongLines LongLineRule() const override { return LongLines::Refuse; }
@@ -54,9 +56,13 @@ public:
     // Counts `report.lines` and line numbers from the piece's start.
     // report.records counts the rows converted; report.skipped the rows
     // with text but without a latitude and longitude that are both
-    // numbers (and a last row whose quote never closes, copied as it is);
-    // a latitude beyond ±90 or a longitude beyond ±180 is no number.
+    // numbers (a latitude beyond ±90 or a longitude beyond ±180 is no
+    // number); report.unclosedQuote the line where a quote opened that
+    // is still open at the end of the input (which ends the conversion).
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
+    // The line, counting from 1 at `first`, where a quote still open at
+    // `last` opened; 0 when every quote in [first, last) is closed.
+    std::int64_t OpenQuoteLine(const char* first, const char* last) const override;
 
     // What Start found.
     char separator() const { return separator_; }

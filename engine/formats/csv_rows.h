@@ -22,7 +22,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "number_double.h"
+#include "double_scan.h"
 
 namespace csv {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "number_double.h"
+#include "double_format.h"
 
 namespace {
 

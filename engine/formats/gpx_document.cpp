@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "number_double.h"
+#include "double_format.h"
+#include "double_scan.h"
 
 namespace {
 

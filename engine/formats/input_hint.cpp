@@ -5,7 +5,7 @@
 
 #include "csv_columns.h"
 #include "csv_rows.h"
-#include "number_double.h"
+#include "double_scan.h"
 #include "point_transform.h"
 
 namespace {
@@ -75,7 +75,7 @@ void Count(const char* first, const char* last, Counts& counts) {
 // The columns a header names, when they are not latitude, longitude
 // first and second of a comma-separated line (which the plain reading
 // skips as a header and then reads right).
-bool NamedColumns(const char* first, const char* last, std::string& text) {
+bool NamedColumns(const char* first, const char* last, InputHint& hint) {
     const char separator = csv::DetectSeparator(first, last);
     std::vector<std::string> cells;
     csv::RowScanner(separator).Read(first, last, [&](std::ptrdiff_t, const char* a, const char* b) {
@@ -88,12 +88,13 @@ bool NamedColumns(const char* first, const char* last, std::string& text) {
     }
     if (latitude < 0 || longitude < 0) return false;
     if (separator == ',' && latitude == 0 && longitude == 1) return false;
-    text = "the first line names the columns (latitude in column " + std::to_string(latitude + 1) +
-           ", longitude in column " + std::to_string(longitude + 1) + "); --csv finds them by name";
+    hint.kind = InputHintKind::NamedColumns;
+    hint.latitudeColumn = static_cast<int>(latitude + 1);
+    hint.longitudeColumn = static_cast<int>(longitude + 1);
     return true;
 }
 
-InputHint Hint(InputHintKind kind, std::string text) { return InputHint{kind, std::move(text)}; }
+InputHint Hint(InputHintKind kind) { return InputHint{kind, 0, 0}; }
 
 bool Contains(const char* first, const char* last, const char* text) {
     const std::size_t length = std::strlen(text);
@@ -109,13 +110,11 @@ InputHint OtherFileKind(const char* first, const char* last) {
     if (p == last) return InputHint{};
     if (*p == '{' || *p == '[') {
         const bool geojson = Contains(p, last, "\"type\"") || Contains(p, last, "\"coordinates\"");
-        return Hint(InputHintKind::GeoJson, geojson ? "the input looks like GeoJSON; --geojson reads it"
-                                                    : "the input looks like JSON; --geojson reads GeoJSON");
+        return Hint(geojson ? InputHintKind::GeoJson : InputHintKind::Json);
     }
     if (*p == '<') {
         const bool gpx = Contains(p, last, "<gpx");
-        return Hint(InputHintKind::Gpx, gpx ? "the input looks like GPX; --gpx reads it"
-                                            : "the input looks like XML; --gpx reads GPX");
+        return Hint(gpx ? InputHintKind::Gpx : InputHintKind::Xml);
     }
     return InputHint{};
 }
@@ -143,21 +142,12 @@ InputHint SniffInput(const char* first, const char* last) {
         p = end < last ? csv::SkipLineBreak(end, last) : last;
     }
 
-    if (counts.Most(counts.semicolonsDecimalCommas))
-        return Hint(InputHintKind::SemicolonsDecimalCommas,
-                    "the input looks like spreadsheet CSV with semicolons and decimal commas; --csv reads it");
-    if (counts.Most(counts.semicolons))
-        return Hint(InputHintKind::Semicolons, "the input looks like CSV with semicolons between the values; --csv reads it");
-    if (counts.Most(counts.tabs))
-        return Hint(InputHintKind::Tabs, "the input looks like tab-separated values; --csv reads it");
-    if (counts.Most(counts.quotes))
-        return Hint(InputHintKind::Quotes, "the input has quoted values; --csv reads them");
-    std::string named;
-    if (headerFirst != nullptr && NamedColumns(headerFirst, headerLast, named))
-        return Hint(InputHintKind::NamedColumns, named);
-    if (counts.Most(counts.longitudeFirst))
-        return Hint(InputHintKind::LongitudeFirst,
-                    "the values look like longitude first (the first between 2 and 8, the second between 50 and 56); "
-                    "--csv --no-header --lat 2 --lon 1 reads them that way");
+    if (counts.Most(counts.semicolonsDecimalCommas)) return Hint(InputHintKind::SemicolonsDecimalCommas);
+    if (counts.Most(counts.semicolons)) return Hint(InputHintKind::Semicolons);
+    if (counts.Most(counts.tabs)) return Hint(InputHintKind::Tabs);
+    if (counts.Most(counts.quotes)) return Hint(InputHintKind::Quotes);
+    InputHint named;
+    if (headerFirst != nullptr && NamedColumns(headerFirst, headerLast, named)) return named;
+    if (counts.Most(counts.longitudeFirst)) return Hint(InputHintKind::LongitudeFirst);
     return InputHint{};
 }

@@ -1,11 +1,9 @@
 // A look at the first block of an input for the plain (default) format,
 // to say when the file looks like something the plain reading gets wrong
-// or skips whole, and which option reads it: spreadsheet CSV (semicolons,
-// decimal commas, tabs, quotes, named columns), longitude first, GeoJSON
-// or GPX (files that start like JSON or XML).
+// or skips whole: spreadsheet CSV (semicolons, decimal commas, tabs,
+// quotes, named columns), longitude first, GeoJSON or GPX (files that
+// start like JSON or XML). The faces name the option that reads it.
 #pragma once
-
-#include <string>
 
 enum class InputHintKind {
     None,
@@ -15,24 +13,32 @@ enum class InputHintKind {
     Quotes,                   // "52.1234","5.678": not numbers, skipped
     NamedColumns,             // a header naming the columns, not latitude, longitude first
     LongitudeFirst,           // 5.678,52.1234: read as latitude 5.678
-    GeoJson,                  // starts like JSON: { or [
-    Gpx,                      // starts like XML: <
+    GeoJson,                  // JSON naming a type or coordinates: GeoJSON
+    Json,                     // other JSON ({ or [ first)
+    Gpx,                      // XML with a gpx element
+    Xml,                      // other XML (< first)
 };
 
+// What the input looks like; the face says it in its own words, with the
+// option that reads it.
 struct InputHint {
     InputHintKind kind = InputHintKind::None;
-    // One line for the command line (no program name, no line end): what
-    // the input looks like and the option that reads it. Empty for None.
-    std::string text;
+    // With NamedColumns: the columns the first line names, from 1.
+    int latitudeColumn = 0;
+    int longitudeColumn = 0;
 };
 
 // Whether the hint says the input is another kind of file altogether
 // (JSON, XML), which any text format would misread.
-inline bool IsOtherFileKind(InputHintKind kind) { return kind == InputHintKind::GeoJson || kind == InputHintKind::Gpx; }
+inline bool IsOtherFileKind(InputHintKind kind) {
+    return kind == InputHintKind::GeoJson || kind == InputHintKind::Json || kind == InputHintKind::Gpx ||
+           kind == InputHintKind::Xml;
+}
 
-// Whether the hint names the option the conversion already had.
+// Whether the hint would name the option the conversion already had.
 inline bool HintNamesOption(InputHintKind kind, bool geojson, bool gpx) {
-    return (kind == InputHintKind::GeoJson && geojson) || (kind == InputHintKind::Gpx && gpx);
+    return ((kind == InputHintKind::GeoJson || kind == InputHintKind::Json) && geojson) ||
+           ((kind == InputHintKind::Gpx || kind == InputHintKind::Xml) && gpx);
 }
 
 // [first, last) is the start of the input (a UTF-8 byte-order mark

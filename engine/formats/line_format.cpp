@@ -5,7 +5,8 @@
 
 #include "coordinate_writer.h"
 #include "line_parser.h"
-#include "number_double.h"
+#include "utf16_start.h"
+#include "double_format.h"
 #include "dialog_polynomial.h"
 
 namespace {
@@ -61,10 +62,17 @@ bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, Pi
 }  // namespace
 
 std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer&, PieceReport&,
-                                 FormatProblem&, std::size_t maxHeldLine) {
+                                 FormatProblem& problem, std::size_t maxHeldLine) {
     maxHeldLine_ = maxHeldLine;
-    // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.
     const std::size_t have = static_cast<std::size_t>(last - first);
+    if (have < 2 && !atEnd) return kNeedMoreInput;
+    // Read as bytes, UTF-16 text would be lines of nothing: an empty output
+    // reported as a success.
+    if (StartsAsUtf16(first, last)) {
+        problem.code = FormatProblem::Code::Utf16Lines;
+        return kFailed;
+    }
+    // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.
     const std::size_t compared = std::min<std::size_t>(have, 3);
     if (std::memcmp(first, kByteOrderMark, compared) != 0) return 0;
     if (have >= 3) return 3;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "number_double.h"
+#include "double_scan.h"
 
 template <typename Real>
 LineKind ParseLine(const char* first, const char* textLast, const char* lineLast, const char* cut,

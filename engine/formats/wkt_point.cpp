@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "number_double.h"
+#include "double_scan.h"
 
 namespace csv {
 

@@ -9,12 +9,6 @@
 BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes, std::size_t holdRoom)
     : source_(source), blockBytes_(blockBytes == 0 ? 1 : blockBytes), holdRoom_(holdRoom) {
     for (char*& buffer : buffers_) buffer = static_cast<char*>(std::malloc(holdRoom_ + blockBytes_));
-    if (!ok()) return;
-    try {
-        thread_ = std::thread(&BlockReader::ReadLoop, this);
-    } catch (const std::system_error&) {
-        threadFailed_ = true;  // Next reads for itself
-    }
 }
 
 BlockReader::~BlockReader() {
@@ -97,6 +91,7 @@ InputSpan BlockReader::Next(const char* keepFrom) {
                 span.atEnd = readerHere && atEnd_;
                 span.failed = readerHere && failed_;
                 span.systemError = span.failed ? systemError_ : 0;
+                if (filled == blockBytes_) manyBlocks_ = true;
                 return span;
             }
         } else if (!readerHere) {
@@ -122,8 +117,19 @@ InputSpan BlockReader::Next(const char* keepFrom) {
             span.systemError = systemError_;
             return span;
         }
-        if (threadFailed_) {
+        if (manyBlocks_ && !thread_.joinable() && !threadFailed_) {
+            try {
+                thread_ = std::thread(&BlockReader::ReadLoop, this);
+            } catch (const std::system_error&) {
+                threadFailed_ = true;
+            }
+        }
+        if (!thread_.joinable()) {
+            const int filling = filling_;
+            const std::size_t before = filled_[filling];
             FillStep(lock);
+            // Bytes after bytes already handed out: a pipe that keeps bringing them.
+            if (filling_ == filling && filled_[filling] > before && bytesRead_ > 0) manyBlocks_ = true;
         } else {
             changed_.wait(lock);
         }

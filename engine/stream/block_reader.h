@@ -12,6 +12,10 @@
 //   the source has had a short read (a pipe or a terminal that gave what
 //   it had): what has arrived is converted at once, and on a busy pipe the
 //   bytes that arrive meanwhile make the next block a large one.
+// - The reading thread starts once more than one block comes (a full
+//   block, or a second read that brings bytes): until then the converter
+//   reads for itself, so that an input that fits in one block, a file or a
+//   pipe, is read without a second thread.
 // - Bytes kept from one buffer move to the other buffer's front room, so
 //   a line cut by the end of a buffer is whole again; at most `holdRoom`
 //   bytes can be kept.
@@ -50,6 +54,8 @@ public:
     InputSpan Next(const char* keepFrom);
 
     std::uint64_t bytesRead() const { return bytesRead_; }
+    // True once more than one block has come: a full one, or a second read with bytes.
+    bool manyBlocks() const { return manyBlocks_; }
 
 private:
     void ReadLoop();
@@ -83,4 +89,5 @@ private:
 
     std::thread thread_;
     bool threadFailed_ = false;
+    bool manyBlocks_ = false;
 };

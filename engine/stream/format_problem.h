@@ -18,6 +18,9 @@ struct FormatProblem {
         HeaderTooLong,       // the header line is longer than `bytes`, needed whole to find the columns
         StartTooLong,        // the start of the input wanted more than a line may hold
         RowTooLong,          // the row at `line` is longer than `bytes`, and the format keeps rows whole
+        QuoteNeverClosed,    // the quote opened on `line` is still open at the end of the input
+        QuoteNotClosedWithin,  // the quote opened on `line` is still open `bytes` later
+        Utf16Lines,          // UTF-16 text (the plain format reads ASCII or UTF-8 lines)
         NoMemoryForHeader,
         InvalidJson,            // not JSON at `line` (`choice`: what the reader said)
         NotGeoJson,             // JSON, but no GeoJSON object at its top (`choice`: what it holds)

@@ -32,6 +32,10 @@ public:
 
     bool failed() const;
 
+    // Until this is called the batches are written at once, on the calling
+    // thread: a conversion that fits in one block needs no second thread.
+    void UseThread() { thread_.AllowThread(); }
+
 private:
     ByteSink& sink_;
     std::vector<TextBuffer> batches_[2];

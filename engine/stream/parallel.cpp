@@ -8,9 +8,11 @@ int HardwareThreads() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-WorkerPool::WorkerPool(int threads) {
-    if (threads <= 0) threads = HardwareThreads();
-    for (int worker = 1; worker < threads; ++worker) {
+WorkerPool::WorkerPool(int threads) : wanted_(threads <= 0 ? HardwareThreads() : threads) {}
+
+void WorkerPool::StartWorkers() {
+    workersStarted_ = true;
+    for (int worker = 1; worker < wanted_; ++worker) {
         try {
             workers_.emplace_back(&WorkerPool::WorkerLoop, this, worker);
         } catch (const std::system_error&) {
@@ -29,6 +31,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Run(const std::function<void(int)>& job) {
+    if (!workersStarted_) StartWorkers();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &job;
@@ -80,6 +83,10 @@ BackgroundJob::~BackgroundJob() {
 
 void BackgroundJob::Start(std::function<void()> job) {
     Wait();
+    if (!threadAllowed_) {
+        job();
+        return;
+    }
     if (!thread_.joinable() && !threadFailed_) {
         try {
             thread_ = std::thread(&BackgroundJob::Loop, this);

@@ -1,5 +1,7 @@
 // A small fixed pool of worker threads that run one job at a time, each
-// worker on its own share, with the calling thread as worker 0.
+// worker on its own share, with the calling thread as worker 0. The
+// threads start with the first job, so that a pool that is never given
+// one (a conversion of a few lines) costs no thread at all.
 #pragma once
 
 #include <atomic>
@@ -18,9 +20,15 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    int size() const { return static_cast<int>(workers_.size()) + 1; }
+    // The threads asked for, the calling thread included (fewer may run
+    // when the system gives no more).
+    int size() const { return wanted_; }
 
-    // Runs job(worker) once for every worker 0..size()-1 and returns when all are done.
+    // How many have been started so far, the calling thread not counted.
+    int started() const { return static_cast<int>(workers_.size()); }
+
+    // Runs job(worker) once for every worker running (0 is the calling
+    // thread) and returns when all are done.
     void Run(const std::function<void(int worker)>& job);
 
     // Runs task(i) for every i in [0, count), each worker taking the next
@@ -30,6 +38,10 @@ public:
 
 private:
     void WorkerLoop(int worker);
+    void StartWorkers();
+
+    int wanted_;
+    bool workersStarted_ = false;
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -46,7 +58,9 @@ int HardwareThreads();
 // One job at a time on a thread of its own, so that reading or writing a
 // file goes on while the workers compute. The thread stays for the next
 // job (starting one per block costs more than the block, under Wine above
-// all). Runs the job at once, inline, when no thread can be had.
+// all). Runs the job at once, inline, until AllowThread (a conversion
+// that fits in one block needs no second thread), and when no thread can
+// be had.
 class BackgroundJob {
 public:
     BackgroundJob() = default;
@@ -57,6 +71,7 @@ public:
     // Waits for the job before, then hands this one to the thread.
     void Start(std::function<void()> job);
     void Wait();
+    void AllowThread() { threadAllowed_ = true; }
 
 private:
     void Loop();
@@ -68,4 +83,5 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     bool threadFailed_ = false;
+    bool threadAllowed_ = false;
 };

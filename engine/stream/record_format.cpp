@@ -7,4 +7,6 @@ bool RecordFormat::ConvertLongLine(const char*, const char*, bool, TextBuffer&, 
     return true;
 }
 
+std::int64_t RecordFormat::OpenQuoteLine(const char*, const char*) const { return 0; }
+
 bool RecordFormat::End(TextBuffer&, PieceReport&, FormatProblem&) { return true; }

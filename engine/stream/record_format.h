@@ -37,6 +37,7 @@ struct PieceReport {
     LineTally saturated;       // integers beyond the 32-bit range, written as the nearest
     LineTally outsideGrid;     // records converted without the correction grid
     LineTally tooLong;         // records longer than maxHeldLine that the format cannot cut
+    LineTally unclosedQuote;   // a quote still open at the end of the input, at the line it opened (CSV)
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
@@ -44,6 +45,7 @@ struct PieceReport {
         saturated.Append(later.saturated, lines);
         outsideGrid.Append(later.outsideGrid, lines);
         tooLong.Append(later.tooLong, lines);
+        unclosedQuote.Append(later.unclosedQuote, lines);
         lines += later.lines;
         records += later.records;
     }
@@ -133,6 +135,11 @@ public:
     // Formats that Refuse long lines are never asked.
     virtual bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
                                  PieceReport& report) const;
+
+    // For formats that Refuse long lines: the line, counting from 1 at
+    // `first`, where a quote still open at `last` opened (the rest of the
+    // input would be one cell of it); 0 when none is open (the default).
+    virtual std::int64_t OpenQuoteLine(const char* first, const char* last) const;
 
     // After the last record of an input converted whole: writes what the
     // output ends with into `out` (nothing, by default). false with

@@ -61,6 +61,7 @@ private:
     bool End();
     bool Cancelled() { return options_.cancelled && options_.cancelled() && !Fail(ConversionStatus::Cancelled); }
     bool FailTooLong();
+    bool FailUnclosedQuote(bool atEnd);
     bool FailFormat() {
         return Fail(outcome_.problem.OptionsDoNotFit() ? ConversionStatus::OptionsDoNotFit
                                                        : ConversionStatus::InputUnreadable);
@@ -131,6 +132,7 @@ ConversionOutcome Converter::Run() {
         }
         span_ = reader_.Next(from_);
         from_ = span_.first;
+        if (reader_.manyBlocks()) writer_.UseThread();
     }
     int writeError = 0;
     if (!writer_.Finish(writeError) && outcome_.status == ConversionStatus::Converted)
@@ -158,6 +160,7 @@ bool Converter::Start() {
             return FailFormat();
         }
         outcome_.report.Append(report);
+        if (outcome_.report.unclosedQuote.count > 0) return FailUnclosedQuote(true);
         writer_.Submit();
         from_ = span_.first + took;
         return true;
@@ -181,9 +184,20 @@ bool Converter::ConvertRecords(const char* first, const char* last) {
     else pool_->ForEach(count, convert);
     if (memoryShort.load()) return Fail(ConversionStatus::InputReadFailed, ENOMEM);
     for (int i = 0; i < count; ++i) outcome_.report.Append(reports_[static_cast<std::size_t>(i)]);
+    // Only the last record of the input can hold a quote that never closes.
+    if (outcome_.report.unclosedQuote.count > 0) return FailUnclosedQuote(true);
     if (outcome_.report.tooLong.count > 0) return FailTooLong();
     writer_.Submit();
     return true;
+}
+
+// A quote still open where the input ends, or still open after more than
+// a row may hold: the rest of the input would be one cell of it.
+bool Converter::FailUnclosedQuote(bool atEnd) {
+    outcome_.problem.code = atEnd ? FormatProblem::Code::QuoteNeverClosed : FormatProblem::Code::QuoteNotClosedWithin;
+    outcome_.problem.line = outcome_.report.unclosedQuote.firstLine;
+    outcome_.problem.bytes = maxHeld_;
+    return FailFormat();
 }
 
 bool Converter::End() {
@@ -208,7 +222,14 @@ bool Converter::FailTooLong() {
 // the line from what was kept.
 bool Converter::ConvertLongLine() {
     if (refusesLongLines_) {
-        // Whatever follows, the line cannot be kept whole.
+        // Whatever follows, the line cannot be kept whole; a quote still
+        // open in it is the likelier mistake, and the line it opened at
+        // the one to name.
+        const std::int64_t quoteLine = format_.OpenQuoteLine(from_, from_ + maxHeld_);
+        if (quoteLine > 0) {
+            outcome_.report.unclosedQuote.Note(outcome_.report.lines + quoteLine);
+            return FailUnclosedQuote(false);
+        }
         outcome_.report.tooLong.Note(outcome_.report.lines + 1);
         return FailTooLong();
     }

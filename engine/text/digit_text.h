@@ -1,6 +1,6 @@
 // Decimal digits as text, a word or a pair at a time: what the float
 // formatter (number_format.cpp) and the double formatter
-// (number_double.cpp) write their digits with.
+// (double_format.cpp) write their digits with.
 #pragma once
 
 #include <cstdint>

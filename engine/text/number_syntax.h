@@ -1,5 +1,5 @@
 // The pieces of number syntax that the float scanner (number_scan.cpp)
-// and the double scanner (number_double.cpp) read alike: digits, the words
+// and the double scanner (double_scan.cpp) read alike: digits, the words
 // inf, infinity and nan, and an exponent.
 #pragma once
 

@@ -135,6 +135,30 @@ py::tuple TransformBinding(const Array& a, const Array& b, const py::kwargs& key
     return Transform(a, b, TransformOptionsFor(options, grid != nullptr ? grid->get() : nullptr), threads);
 }
 
+// The command line's hint about the input's shape, with the options
+// named as keywords.
+std::string HintText(const InputHint& hint) {
+    switch (hint.kind) {
+    case InputHintKind::None: return {};
+    case InputHintKind::SemicolonsDecimalCommas:
+        return "the input looks like spreadsheet CSV with semicolons and decimal commas; csv=True reads it";
+    case InputHintKind::Semicolons: return "the input looks like CSV with semicolons between the values; csv=True reads it";
+    case InputHintKind::Tabs: return "the input looks like tab-separated values; csv=True reads it";
+    case InputHintKind::Quotes: return "the input has quoted values; csv=True reads them";
+    case InputHintKind::NamedColumns:
+        return "the first line names the columns (latitude in column " + std::to_string(hint.latitudeColumn) +
+               ", longitude in column " + std::to_string(hint.longitudeColumn) + "); csv=True finds them by name";
+    case InputHintKind::LongitudeFirst:
+        return "the values look like longitude first (the first between 2 and 8, the second between 50 and 56); "
+               "csv=True, header=False, lat=2, lon=1 reads them that way";
+    case InputHintKind::GeoJson: return "the input looks like GeoJSON; geojson=True reads it";
+    case InputHintKind::Json: return "the input looks like JSON; geojson=True reads GeoJSON";
+    case InputHintKind::Gpx: return "the input looks like GPX; gpx=True reads it";
+    case InputHintKind::Xml: return "the input looks like XML; gpx=True reads GPX";
+    }
+    return {};
+}
+
 // Keeps the outcome for the caller; the sentences are made from it there.
 class KeepingNotifier final : public Notifier {
 public:
@@ -197,7 +221,9 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
                                                           outcome.status == ConversionStatus::InputUnreadable);
     const bool plainHint = outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain;
     d["understood"] = UnderstoodLine(outcome, word);
-    d["hint"] = nothing ? NothingConvertedHint(hint, kPythonWords) : (otherKind || plainHint) ? hint.text : std::string();
+    d["hint"] = nothing ? (IsOtherFileKind(hint.kind) ? HintText(hint) : ChooseColumnsHint(kPythonWords))
+                : (otherKind || plainHint) ? HintText(hint)
+                                           : std::string();
     d["lines"] = outcome.report.lines;
     d["records"] = outcome.report.records;
     d["skipped"] = outcome.report.skipped.count;
@@ -211,6 +237,8 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The wgs84rd engine; use the functions of the wgs84rd package instead.";
+    m.attr("__version__") = WGS84RD_VERSION;
+    m.attr("MAX_THREADS") = kMaxThreads;
 
     py::class_<Grid>(m, "Grid")
         .def(py::init<std::string>(), py::arg("path"), py::call_guard<py::gil_scoped_release>())

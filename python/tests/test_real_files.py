@@ -94,7 +94,7 @@ def test_convert_file_returns_what_the_command_line_says_after_its_sentences(tmp
 
     geojson = tmp_path / "doc.json"
     geojson.write_text('{"type": "FeatureCollection", "features": []}')
-    with pytest.raises(ValueError, match="--geojson reads it"):
+    with pytest.raises(ValueError, match="geojson=True reads it"):
         wgs84rd.convert_file(geojson, tmp_path / "x.csv", csv=True)
 
 

@@ -60,12 +60,11 @@ __all__ = [
     "outside_area_rd",
 ]
 
-__version__ = "1.0.0"
+__version__: str = _core.__version__
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 FloatArray = npt.NDArray[np.float64]
 
-_MAX_THREADS = 1024
 
 
 class OutsideGridWarning(UserWarning):
@@ -225,7 +224,7 @@ def _default_threads() -> int:
 
 def _threads(threads: Optional[int]) -> Any:
     # The engine checks the count; None is every core this process may use.
-    return min(_default_threads(), _MAX_THREADS) if threads is None else threads
+    return min(_default_threads(), _core.MAX_THREADS) if threads is None else threads
 
 
 def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:

@@ -7,6 +7,9 @@ import numpy.typing as npt
 
 _Float64 = npt.NDArray[np.float64]
 
+__version__: str
+MAX_THREADS: int
+
 class Grid:
     def __init__(self, path: bytes) -> None: ...
     @property

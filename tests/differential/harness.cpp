@@ -160,6 +160,13 @@ std::string Printable(const std::string& bytes, std::size_t limit) {
 }
 
 Conversion ReferenceConversion(const std::string& input, std::size_t maxHeldLine) {
+    // UTF-16 (a byte-order mark, or a zero byte in the first two) is refused before any line is read.
+    if (input.size() >= 2 && (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0 ||
+                              input[0] == '\0' || input[1] == '\0')) {
+        Conversion refused;
+        refused.status = ConversionStatus::InputUnreadable;
+        return refused;
+    }
     ref::ReadOptions options;
     options.maxHeldLine = maxHeldLine;
     return FromReference(ref::ReadText(input.data(), input.size(), options));

@@ -11,6 +11,8 @@
 #include "memory_files.h"
 #include "stream_converter.h"
 #include "csv_test_driver.h"
+#include "memory_files.h"
+#include "stream_converter.h"
 
 namespace {
 
@@ -126,8 +128,6 @@ TEST(CsvFormat, EdgesOfTheReading) {
         {"line breaks of every kind inside quotes count as lines",
          "lat,lon,note\n\"x\",y,\"a\rb\r\nc\nd\"\n52.1551744,5.38720621,\n",
          "lat,lon,note,rd_x,rd_y\n\"x\",y,\"a\rb\r\nc\nd\",,\n52.1551744,5.38720621,,155000.000,463000.000\n", 6, 1, 2},
-        {"a quote never closed: the rest kept as it is", "lat,lon,note\n52,5,ok\n52,5,\"open\nmore",
-         "lat,lon,note,rd_x,rd_y\n52,5,ok,128409.900,445806.276\n52,5,\"open\nmore", 4, 1, 3},
         {"more cells than the header", "lat,lon\n52.1551744,5.38720621,extra\n",
          "lat,lon,rd_x,rd_y\n52.1551744,5.38720621,extra,155000.000,463000.000\n", 2, 0, 0},
         {"the header's own quoting is kept", "\"lat\",\"lon\",\"a\"\"b\"\r\n",
@@ -483,6 +483,44 @@ TEST(CsvStart, RefusesWhatItCannotRead) {
         ASSERT_FALSE(run.started);
         EXPECT_EQ(KindOf(run.problem), c.kind);
         for (const std::string& part : c.says) EXPECT_NE(Said(run.problem).find(part), std::string::npos) << Said(run.problem);
+    }
+}
+
+// A quote that never closes would make every row after it one cell, rows
+// lost without a word: the input is refused, naming the line where the
+// quote opened, whatever the input's size, the blocks and the reads.
+TEST(CsvFormat, AQuoteNeverClosedIsRefusedAtTheLineItOpened) {
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "C,52.1,5.1\n";
+    const struct {
+        const char* what;
+        std::string input;
+        std::int64_t line;
+        std::size_t maxHeldLine;
+        FormatProblem::Code code;
+    } cases[] = {
+        {"in the last row", "name,lat,lon\nA,52,5\n\"B,52,5\nC,52,5\n", 3, kMaxHeldLine, FormatProblem::Code::QuoteNeverClosed},
+        {"after a closed cell of many lines", "lat,lon,a,b\n52,5,\"x\ny\",\"open\nmore\n", 3, kMaxHeldLine,
+         FormatProblem::Code::QuoteNeverClosed},
+        {"in the header", "lat,\"lon\n52,5\n", 1, kMaxHeldLine, FormatProblem::Code::QuoteNeverClosed},
+        {"before many rows", "name,lat,lon\nA,52,5\n\"B,52,5\n" + many, 3, kMaxHeldLine, FormatProblem::Code::QuoteNeverClosed},
+        {"more rows than a row may hold", "name,lat,lon\nA,52,5\n\"B,52,5\n" + many, 3, 4096,
+         FormatProblem::Code::QuoteNotClosedWithin},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t chunk : {std::size_t{7}, std::string::npos}) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(chunk));
+            MemorySource source(c.input, chunk);
+            MemorySink sink;
+            CsvFormat format(CsvOptions{}, PolynomialTransform());
+            StreamOptions options;
+            options.bytesPerWorker = 8192;
+            options.maxHeldLine = c.maxHeldLine;
+            const ConversionOutcome outcome = ConvertStream(source, format, sink, nullptr, options);
+            ASSERT_EQ(outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(outcome.problem.code, c.code);
+            EXPECT_EQ(outcome.problem.line, c.line);
+        }
     }
 }
 

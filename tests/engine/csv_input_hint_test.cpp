@@ -30,34 +30,31 @@ TEST(SniffInput, OrdinaryFilesGetNoHint) {
     EXPECT_EQ(Sniff("lat,lon\n"), InputHintKind::None);
 }
 
-TEST(SniffInput, SaysWhatTheInputLooksLikeAndWhichOptionReadsIt) {
+TEST(SniffInput, SaysWhatTheInputLooksLike) {
     struct Case {
         const char* name;
         std::string input;
         InputHintKind kind;
-        const char* says;
+        int latitudeColumn;
+        int longitudeColumn;
     };
     const Case cases[] = {
-        {"Excel NL", ReadFile(WGS84RD_CSV_FIXTURES "/excel-nl.csv"), InputHintKind::SemicolonsDecimalCommas,
-         "semicolons and decimal commas; --csv"},
-        {"decimal commas read as two numbers", "52,1551744;5,38720621\n52,5;5,5\n", InputHintKind::SemicolonsDecimalCommas, "--csv"},
-        {"semicolons", "52.1;5.3;1\n52.2;5.4;2\n", InputHintKind::Semicolons, "semicolons between the values; --csv"},
-        {"tabs", ReadFile(WGS84RD_CSV_FIXTURES "/tab.tsv"), InputHintKind::Tabs, "tab-separated values; --csv"},
-        {"quotes", ReadFile(WGS84RD_CSV_FIXTURES "/comma.csv"), InputHintKind::Quotes, "quoted values; --csv"},
-        {"quoted numbers", "\"52.1\",\"5.3\"\n\"52.2\",\"5.4\"\n", InputHintKind::Quotes, "--csv"},
-        {"named columns elsewhere", "id,lat,lon\n1,52.1,5.3\n", InputHintKind::NamedColumns,
-         "latitude in column 2, longitude in column 3); --csv finds them by name"},
-        {"longitude named first", ReadFile(WGS84RD_CSV_FIXTURES "/lon-first.csv"), InputHintKind::NamedColumns,
-         "latitude in column 2, longitude in column 1"},
-        {"longitude first", "\xEF\xBB\xBF" "5.38720621,52.1551744,1\r\n4.8951679,52.3702157,2\r\n", InputHintKind::LongitudeFirst,
-         "--csv --no-header --lat 2 --lon 1"},
+        {"Excel NL", ReadFile(WGS84RD_CSV_FIXTURES "/excel-nl.csv"), InputHintKind::SemicolonsDecimalCommas, 0, 0},
+        {"decimal commas read as two numbers", "52,1551744;5,38720621\n52,5;5,5\n", InputHintKind::SemicolonsDecimalCommas, 0, 0},
+        {"semicolons", "52.1;5.3;1\n52.2;5.4;2\n", InputHintKind::Semicolons, 0, 0},
+        {"tabs", ReadFile(WGS84RD_CSV_FIXTURES "/tab.tsv"), InputHintKind::Tabs, 0, 0},
+        {"quotes", ReadFile(WGS84RD_CSV_FIXTURES "/comma.csv"), InputHintKind::Quotes, 0, 0},
+        {"quoted numbers", "\"52.1\",\"5.3\"\n\"52.2\",\"5.4\"\n", InputHintKind::Quotes, 0, 0},
+        {"named columns elsewhere", "id,lat,lon\n1,52.1,5.3\n", InputHintKind::NamedColumns, 2, 3},
+        {"longitude named first", ReadFile(WGS84RD_CSV_FIXTURES "/lon-first.csv"), InputHintKind::NamedColumns, 2, 1},
+        {"longitude first", "\xEF\xBB\xBF" "5.38720621,52.1551744,1\r\n4.8951679,52.3702157,2\r\n", InputHintKind::LongitudeFirst, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const InputHint hint = SniffInput(c.input.data(), c.input.data() + c.input.size());
         EXPECT_EQ(hint.kind, c.kind);
-        EXPECT_NE(hint.text.find(c.says), std::string::npos) << hint.text;
-        EXPECT_EQ(hint.text.find('\n'), std::string::npos);
+        EXPECT_EQ(hint.latitudeColumn, c.latitudeColumn);
+        EXPECT_EQ(hint.longitudeColumn, c.longitudeColumn);
     }
 }
 

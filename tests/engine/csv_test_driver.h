@@ -104,5 +104,11 @@ inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::s
             break;
         }
     }
+    // As the converter: a quote still open at the end refuses the input.
+    if (run.report.unclosedQuote.count > 0) {
+        run.started = false;
+        run.problem.code = FormatProblem::Code::QuoteNeverClosed;
+        run.problem.line = run.report.unclosedQuote.firstLine;
+    }
     return run;
 }

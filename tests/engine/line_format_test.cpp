@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "line_parser.h"
@@ -225,3 +226,79 @@ TEST(ConvertStream, ReadErrorAndWriteErrorStopTheConversion) {
 }
 
 }  // namespace
+
+// Where the reads, the conversion and the writes run: an input that fits in
+// one block on the calling thread, since starting threads would cost more
+// than the work (one line, above all); the workers only for a block worth
+// splitting; the reading and writing threads once a second block comes.
+TEST(ConvertStream, ThreadsStartOnlyForAnInputOfMoreThanOneBlock) {
+    class ThreadNoting final : public ByteSource, public ByteSink {
+    public:
+        ThreadNoting(std::string input, std::size_t readChunk) : source_(std::move(input), readChunk) {}
+        std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
+            Note();
+            return source_.Read(into, size, error);
+        }
+        bool Write(const char* data, std::size_t size, int& error) override {
+            Note();
+            return sink_.Write(data, size, error);
+        }
+        bool elsewhere = false;  // a read or write ran on another thread
+
+    private:
+        void Note() {
+            if (std::this_thread::get_id() != caller_) elsewhere = true;
+        }
+        MemorySource source_;
+        MemorySink sink_;
+        std::thread::id caller_ = std::this_thread::get_id();
+    };
+    std::string large;
+    while (large.size() < (std::size_t{2} << 20)) large += "52.1551744,5.38720621,1\n";
+    const struct {
+        const char* what;
+        std::string input;
+        std::size_t readChunk;  // the most a read brings, as from a pipe
+        bool readsAndWritesElsewhere;
+        int workers;  // 1, 0, or -1: as the blocks come (the pace of the reading thread)
+    } cases[] = {
+        {"one line", "52,5,1\n", std::string::npos, false, 0},
+        {"one line from a pipe", "52,5,1\n", 7, false, 0},
+        {"one line without its line end", "52,5,1", std::string::npos, false, 0},
+        {"nothing", "", std::string::npos, false, 0},
+        {"a few lines", large.substr(0, 5000), std::string::npos, false, 0},
+        {"one block worth splitting", large.substr(0, 100000), std::string::npos, false, 1},
+        {"many blocks", large, std::string::npos, true, 1},
+        {"a pipe that keeps bringing bytes", large.substr(0, 300000), 65536, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadNoting files(c.input, c.readChunk);
+        LineFormat format{LineFormat::DialogValues{}};
+        WorkerPool pool(8);
+        StreamOptions options;
+        options.bytesPerWorker = 32 * 1024;  // blocks of 256 KiB
+        const ConversionOutcome outcome = ConvertStream(files, format, files, &pool, options);
+        EXPECT_EQ(outcome.status, ConversionStatus::Converted);
+        EXPECT_EQ(files.elsewhere, c.readsAndWritesElsewhere);
+        if (c.workers >= 0) {
+            EXPECT_EQ(pool.started() > 0, c.workers == 1);
+        }
+    }
+}
+
+// Read as bytes, UTF-16 would be lines of nothing, an empty output that
+// looked like a success: it is refused before anything is written, however
+// the first bytes arrive.
+TEST(ConvertStream, RefusesUtf16BeforeWritingAnything) {
+    for (const std::string& input : {"\xFF\xFE" "5\0" "2\0"s, "\xFE\xFF" "\0" "5"s, "5\0" "2\0" ",\0"s, "\0" "5\0" "2"s}) {
+        for (std::size_t chunk : {std::size_t{1}, std::string::npos}) {
+            SCOPED_TRACE(testing::PrintToString(input) + (chunk == 1 ? ", a byte a read" : ""));
+            const Streamed s = Stream(input, 2, kBytesPerWorker, kMaxHeldLine, chunk);
+            EXPECT_EQ(s.outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(s.outcome.problem.code, FormatProblem::Code::Utf16Lines);
+            EXPECT_EQ(s.output, "");
+        }
+    }
+    EXPECT_EQ(Stream("5", 1).outcome.status, ConversionStatus::Converted) << "one byte is no UTF-16";
+}

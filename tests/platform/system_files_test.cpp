@@ -525,10 +525,74 @@ TEST_F(PlatformFiles, FileMountedOnItsOwnGetsTheOutputCopiedIn) {
     }
     const int result = WriteOutput(Path("out.txt"), "new");
     const Names left = Entries(dir_);
+    // As its own input it would be copied over while read: refused.
+    int error = 0;
+    auto input = SystemFiles().OpenInput(Path("out.txt").c_str(), error);
+    auto overInput = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+    const bool refused = input != nullptr && overInput == nullptr && error == EBUSY;
+    input.reset();
+    overInput.reset();
     umount(Path("out.txt").c_str());
     EXPECT_EQ(result, 0) << std::strerror(result);
     EXPECT_EQ(Contents(Path("host.txt")), "new");
     EXPECT_EQ(left, (Names{"host.txt", "out.txt"}));
+    EXPECT_TRUE(refused) << std::strerror(error);
+}
+
+// A link in a sticky world-writable folder is followed only when it is the
+// user's own or the folder owner's, as the kernel follows links there;
+// another user's link could otherwise send the output onto any of the
+// user's files.
+TEST_F(PlatformFiles, LinksInAStickyFolderAreFollowedAsTheKernelFollowsThem) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a link of another user";
+    const Nobody nobody = FindNobody();
+    const struct {
+        const char* what;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        int error;
+    } cases[] = {
+        {"another user's link", 0, nobody.user, EACCES},
+        {"the user's own link, another user's folder", nobody.user, 0, 0},
+        {"the folder owner's link", nobody.user, nobody.user, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sticky = Path("sticky");
+        fs::remove_all(sticky);
+        ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+        ASSERT_EQ(chown(sticky.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        Put(sticky + "/victim.txt", "old");
+        ASSERT_EQ(symlink("victim.txt", (sticky + "/report.txt").c_str()), 0);
+        ASSERT_EQ(lchown((sticky + "/report.txt").c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(WriteOutput(sticky + "/report.txt", "new"), c.error);
+        EXPECT_EQ(Contents(sticky + "/victim.txt"), c.error == 0 ? "new" : "old");
+        EXPECT_EQ(Entries(sticky), (Names{"report.txt", "victim.txt"}));
+    }
+}
+
+// The command line ignores SIGXFSZ: a file size limit is the write error
+// EFBIG ("File too large"), not the end of the process with the temporary
+// file left behind.
+TEST_F(PlatformFiles, FileSizeLimitIsAWriteError) {
+    Put(Path("out.txt"), "old");
+    const std::string problem = InChild([&] {
+        signal(SIGXFSZ, SIG_DFL);
+        RemovePendingOutputsOnSignals();
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
+        int error = 0;
+        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        if (!output) return std::string("no output");
+        const std::string big(10000, 'x');
+        std::string found = Problem(!output->Write(big.data(), big.size(), error) && error == EFBIG, "no EFBIG");
+        output.reset();
+        found += Problem(Entries(dir_) == Names{"out.txt"}, "the temporary file was left");
+        return found;
+    }, false);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(Contents(Path("out.txt")), "old");
 }
 
 TEST_F(PlatformFiles, FailedWriteLeavesTheOldOutputAndNoTemporaryFile) {
@@ -594,17 +658,22 @@ TEST_F(PlatformFiles, LongestNameStillGetsATemporaryFile) {
     EXPECT_EQ(Entries(dir_), Names{name});
 }
 
-// What the command line does: a signal removes the temporary files and ends
-// the process as the signal does, so the shell sees 128+N.
+// What the command line does: every signal whose default action ends the
+// process removes the temporary files and ends it as the signal does, so
+// the shell sees 128+N; the faults too (SIGSEGV, SIGABRT).
 TEST_F(PlatformFiles, SignalsRemoveTemporaryFilesAndEndTheProcess) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                           SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN, SIGSEGV, SIGABRT};
+    for (int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
         Put(Path("out.txt"), "old");
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         if (child == 0) {
-            for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+            for (int s : signals) signal(s, SIG_DFL);
+            const rlimit noCore{0, 0};  // SIGQUIT and the faults would dump core
+            setrlimit(RLIMIT_CORE, &noCore);
             RemovePendingOutputsOnSignals();
             int error = 0;
             auto existing = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);

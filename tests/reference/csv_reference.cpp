@@ -539,6 +539,14 @@ CsvReferenceResult ConvertCsv(const std::string& input, const CsvReferenceOption
     }
     result.lines = LineBreaks(s, 0, s.size()) + (s.back() != '\n' && s.back() != '\r' ? 1 : 0);
 
+    // A quote still open at the end (only the last record can hold one)
+    // refuses the input: at once when it is in the header, else once the
+    // columns are found.
+    const bool unclosed = records.back().unclosed;
+    if (unclosed && options.header && records.size() == 1) {
+        result.problem = Problem::Unreadable;
+        return result;
+    }
     std::vector<std::string> header;
     std::size_t firstRow = 0;
     if (options.header) {
@@ -574,6 +582,10 @@ CsvReferenceResult ConvertCsv(const std::string& input, const CsvReferenceOption
     }
     const long lat = chosen.lat, lon = chosen.lon, wkt = chosen.wkt;
     result.wktColumn = wkt;
+    if (unclosed) {
+        result.problem = Problem::Unreadable;
+        return result;
+    }
 
     char mark = '.';
     if (options.decimalComma) {
@@ -602,11 +614,6 @@ CsvReferenceResult ConvertCsv(const std::string& input, const CsvReferenceOption
         const Record& r = records[k];
         const std::string text = s.substr(r.start, r.textEnd - r.start);
         const std::string lineEnd = s.substr(r.textEnd, r.next - r.textEnd);
-        if (r.unclosed) {
-            result.output += text;
-            if (k >= firstRow) Note(result.skipped, r.line);
-            continue;
-        }
         if (k < firstRow) {
             std::string cells;
             for (const char* name : {"rd_x", "rd_y"}) {

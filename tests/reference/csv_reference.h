@@ -45,7 +45,7 @@ struct CsvReferenceResult {
     long wktColumn = -1;       // the column of WKT points read, from 0
     std::int64_t lines = 0;    // physical lines of the input
     std::int64_t records = 0;  // rows converted
-    CsvTally skipped;          // rows with text but no latitude and longitude (or an unclosed quote at the end)
+    CsvTally skipped;          // rows with text but no latitude and longitude
     CsvTally outsideArea;
     CsvTally outsideGrid;
 };

@@ -1,4 +1,5 @@
-#include "number_double.h"
+#include "double_format.h"
+#include "double_scan.h"
 
 #include <gtest/gtest.h>
 

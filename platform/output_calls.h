@@ -1,0 +1,37 @@
+// The few system calls an output makes once its file is open: write, close,
+// rename, remove, and the reads and writes of a copy. Behind one interface
+// so that the outputs' states (output_files.h) are written once for POSIX
+// and Win32, and so that tests can put a failing disk, a busy mount point or
+// an interrupted call between them and the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A file descriptor on POSIX, a HANDLE on Windows.
+using FileHandle = std::intptr_t;
+
+class OutputCalls {
+public:
+    // Each returns 0 or an errno value. EINTR comes back as it is: whether
+    // to try again is the caller's choice (a close is not tried again).
+    virtual int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) = 0;
+    virtual int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) = 0;
+    virtual int Close(FileHandle file) = 0;
+    // Replaces `to` by `from` at once.
+    virtual int Rename(const char* from, const char* to) = 0;
+    virtual int Remove(const char* path) = 0;
+    virtual int OpenToRead(const char* path, FileHandle& file) = 0;
+    // An existing file, opened for writing and emptied.
+    virtual int OpenToOverwrite(const char* path, FileHandle& file) = 0;
+
+protected:
+    ~OutputCalls() = default;
+};
+
+// The system's own calls, unless a test has put others in their place.
+OutputCalls& CurrentOutputCalls();
+// nullptr puts the system's own back.
+void ReplaceOutputCalls(OutputCalls* calls);
+// The system's own, for a test's calls to pass on to.
+OutputCalls& SystemOutputCalls();

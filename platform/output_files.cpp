@@ -1,0 +1,224 @@
+#include "output_files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "pending_outputs.h"
+#include "system_files.h"
+
+namespace {
+
+// Bytes moved per read when a finished output is copied into place.
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
+// One write never asks for more than this, well within a ssize_t or a DWORD.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+std::mutex keptMutex;
+std::string keptOutput;
+
+bool WriteAll(FileHandle file, std::size_t maxChunk, const char* data, std::size_t size, int& error) {
+    OutputCalls& calls = CurrentOutputCalls();
+    while (size > 0) {
+        std::size_t put = 0;
+        const int result = calls.Write(file, data, size > maxChunk ? maxChunk : size, put);
+        if (result == EINTR) continue;
+        if (result != 0) {
+            error = result;
+            return false;
+        }
+        if (put == 0) {  // no progress and no error: a device that takes nothing more
+            error = ENOSPC;
+            return false;
+        }
+        data += put;
+        size -= put;
+    }
+    return true;
+}
+
+// A close that was interrupted has closed the file all the same (Linux,
+// and what POSIX leaves open): trying again could close another one.
+int CloseFile(FileHandle file) {
+    const int result = CurrentOutputCalls().Close(file);
+    return result == EINTR ? 0 : result;
+}
+
+int RenameFile(const char* from, const char* to) {
+    int result;
+    do {
+        result = CurrentOutputCalls().Rename(from, to);
+    } while (result == EINTR);
+    return result;
+}
+
+void Keep(const std::string& path) {
+    std::lock_guard<std::mutex> lock(keptMutex);
+    keptOutput = path;
+}
+
+}  // namespace
+
+std::string TakeKeptOutput() {
+    std::lock_guard<std::mutex> lock(keptMutex);
+    std::string kept;
+    kept.swap(keptOutput);
+    return kept;
+}
+
+DirectOutput::DirectOutput(FileHandle file, bool owned, std::size_t maxChunk)
+    : file_(file), owned_(owned), maxChunk_(maxChunk == 0 ? kMaxTransfer : maxChunk) {}
+
+DirectOutput::~DirectOutput() { Abandon(); }
+
+bool DirectOutput::Write(const char* data, std::size_t size, int& error) {
+    if (failure_ == 0 && !open_) failure_ = EBADF;
+    if (failure_ == 0) WriteAll(file_, maxChunk_, data, size, failure_);
+    if (failure_ != 0) error = failure_;
+    return failure_ == 0;
+}
+
+bool DirectOutput::Commit(int& error) {
+    if (committed_) return true;
+    if (failure_ != 0 || !open_) {
+        error = failure_ != 0 ? failure_ : EBADF;
+        Abandon();
+        return false;
+    }
+    open_ = false;
+    committed_ = true;
+    if (owned_) {
+        if (const int result = CloseFile(file_)) {
+            error = result;
+            return false;
+        }
+    }
+    return true;
+}
+
+// What was written stays written: there is no earlier version to go back to.
+void DirectOutput::Abandon() {
+    if (open_ && owned_) CloseFile(file_);
+    open_ = false;
+}
+
+ReplacingOutput::ReplacingOutput(FileHandle file, std::string temporary, std::string target, int slot)
+    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot) {}
+
+ReplacingOutput::~ReplacingOutput() { Abandon(); }
+
+bool ReplacingOutput::Write(const char* data, std::size_t size, int& error) {
+    if (failure_ == 0 && !open_) failure_ = EBADF;
+    if (failure_ == 0) WriteAll(file_, kMaxTransfer, data, size, failure_);
+    if (failure_ != 0) error = failure_;
+    return failure_ == 0;
+}
+
+bool ReplacingOutput::Commit(int& error) {
+    if (committed_) return true;
+    if (failure_ != 0 || !open_) {
+        error = failure_ != 0 ? failure_ : EBADF;
+        Abandon();
+        return false;
+    }
+    open_ = false;
+    // A failed close can mean lost data (NFS reports write errors here).
+    if (const int result = CloseFile(file_)) {
+        error = result;
+        Abandon();
+        return false;
+    }
+    BeginCommitHold();
+    int result = RenameFile(temporary_.c_str(), target_.c_str());
+    // A file mounted on its own (a bind-mounted file, as containers use)
+    // cannot be renamed over, only written: the finished output is copied
+    // into it.
+    if ((result == EBUSY || result == EXDEV) && CopyIntoTarget(result)) result = 0;
+    if (result != 0) {
+        error = result;
+        Abandon();
+        EndCommitHold(false);
+        return false;
+    }
+    ForgetSlot();
+    committed_ = true;
+    EndCommitHold(true);
+    return true;
+}
+
+// The temporary file is complete before the target is touched, and stays
+// until the copy is: should the copy fail (a full disk, an interruption
+// beyond any handler), the whole output is still there, kept and named,
+// while the target holds only part of it.
+bool ReplacingOutput::CopyIntoTarget(int& error) {
+    ForgetSlot();
+    OutputCalls& calls = CurrentOutputCalls();
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
+    if (buffer == nullptr) {
+        error = ENOMEM;
+        return false;
+    }
+    FileHandle from = 0, to = 0;
+    if ((error = calls.OpenToRead(temporary_.c_str(), from)) != 0) return false;
+    if ((error = calls.OpenToOverwrite(target_.c_str(), to)) != 0) {
+        CloseFile(from);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        std::size_t got = 0;
+        const int result = calls.Read(from, buffer.get(), kCopyBuffer, got);
+        if (result == EINTR) continue;
+        if (result != 0) {
+            error = result;
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (!WriteAll(to, kMaxTransfer, buffer.get(), got, error)) {
+            ok = false;
+            break;
+        }
+    }
+    CloseFile(from);
+    if (const int result = CloseFile(to)) {
+        if (ok) error = result;
+        ok = false;
+    }
+    if (!ok) {
+        removed_ = true;  // kept: it is the only whole copy of the output now
+        Keep(temporary_);
+        return false;
+    }
+    calls.Remove(temporary_.c_str());
+    return true;
+}
+
+void ReplacingOutput::ForgetSlot() {
+    RemovePendingOutput(slot_);
+    slot_ = kNoPendingSlot;
+}
+
+void ReplacingOutput::Abandon() {
+    if (committed_ || removed_) return;
+    if (open_) CloseFile(file_);
+    open_ = false;
+    CurrentOutputCalls().Remove(temporary_.c_str());
+    ForgetSlot();
+    removed_ = true;
+}
+
+namespace {
+
+std::atomic<OutputCalls*> replacedCalls{nullptr};
+
+}  // namespace
+
+OutputCalls& CurrentOutputCalls() {
+    OutputCalls* replaced = replacedCalls.load(std::memory_order_acquire);
+    return replaced != nullptr ? *replaced : SystemOutputCalls();
+}
+
+void ReplaceOutputCalls(OutputCalls* calls) { replacedCalls.store(calls, std::memory_order_release); }

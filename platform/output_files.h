@@ -1,0 +1,57 @@
+// The two kinds of output, as states over OutputCalls, the same on every
+// system:
+// - DirectOutput: standard output, a device or FIFO, or a file written in
+//   place. What is written stays written.
+// - ReplacingOutput: a temporary file beside the target, put in its place by
+//   Commit (renamed over it, or, where no rename can replace the target,
+//   copied into it once the temporary file is complete) and removed by
+//   Abandon. Its name is held for the signal handler until then.
+#pragma once
+
+#include <string>
+
+#include "file_access.h"
+#include "output_calls.h"
+
+class DirectOutput final : public OutputFile {
+public:
+    // `maxChunk`: the most one write may take (a console takes little).
+    DirectOutput(FileHandle file, bool owned, std::size_t maxChunk);
+    ~DirectOutput() override;
+
+    bool Write(const char* data, std::size_t size, int& error) override;
+    bool Commit(int& error) override;
+    void Abandon() override;
+
+private:
+    FileHandle file_;
+    bool owned_;
+    bool open_ = true;
+    std::size_t maxChunk_;
+    bool committed_ = false;
+    int failure_ = 0;
+};
+
+class ReplacingOutput final : public OutputFile {
+public:
+    // `slot` holds the temporary file's name for the signal handler.
+    ReplacingOutput(FileHandle file, std::string temporary, std::string target, int slot);
+    ~ReplacingOutput() override;
+
+    bool Write(const char* data, std::size_t size, int& error) override;
+    bool Commit(int& error) override;
+    void Abandon() override;
+
+private:
+    bool CopyIntoTarget(int& error);
+    void ForgetSlot();
+
+    FileHandle file_;
+    bool open_ = true;
+    std::string temporary_;
+    std::string target_;
+    int slot_;
+    bool committed_ = false;
+    bool removed_ = false;
+    int failure_ = 0;
+};

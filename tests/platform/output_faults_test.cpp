@@ -1,0 +1,226 @@
+// The outputs' states under the faults a real system gives now and then:
+// a full disk, a close that reports a lost write, a target no rename can
+// replace (a bind-mounted file: EBUSY; another file system: EXDEV) and
+// calls interrupted by a signal (EINTR). The faults are put between the
+// outputs and the system's own calls, so no root, no mount and no full disk
+// is needed.
+#include "output_calls.h"
+#include "output_files.h"
+#include "system_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Call { kWrite, kRead, kClose, kRename, kCalls };
+
+// The system's calls, with the errors queued for each kind of call given
+// first, one per call (0: the call goes through). A close that fails has
+// closed the file all the same, as on Linux.
+class FaultyCalls final : public OutputCalls {
+public:
+    std::deque<int> faults[kCalls];
+    std::function<void()> beforeRename;  // runs inside the first rename
+
+    int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
+        if (const int fault = Next(kWrite)) return fault;
+        return system_.Write(file, data, size, written);
+    }
+    int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) override {
+        if (const int fault = Next(kRead)) return fault;
+        return system_.Read(file, into, size, got);
+    }
+    int Close(FileHandle file) override {
+        const int closed = system_.Close(file);
+        const int fault = Next(kClose);
+        return fault != 0 ? fault : closed;
+    }
+    int Rename(const char* from, const char* to) override {
+        if (beforeRename) {
+            auto once = std::move(beforeRename);
+            beforeRename = nullptr;
+            once();
+        }
+        if (const int fault = Next(kRename)) return fault;
+        return system_.Rename(from, to);
+    }
+    int Remove(const char* path) override { return system_.Remove(path); }
+    int OpenToRead(const char* path, FileHandle& file) override { return system_.OpenToRead(path, file); }
+    int OpenToOverwrite(const char* path, FileHandle& file) override { return system_.OpenToOverwrite(path, file); }
+
+private:
+    int Next(Call call) {
+        if (faults[call].empty()) return 0;
+        const int fault = faults[call].front();
+        faults[call].pop_front();
+        return fault;
+    }
+
+    OutputCalls& system_ = SystemOutputCalls();
+};
+
+std::string Contents(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "<missing>";
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+void Put(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+class OutputFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/wgs84rd-faults.XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir_ = pattern;
+        target_ = dir_ + "/out.txt";
+        Put(target_, "old");
+        ReplaceOutputCalls(&calls_);
+        TakeKeptOutput();
+    }
+    void TearDown() override {
+        ReplaceOutputCalls(nullptr);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string dir_, target_;
+    FaultyCalls calls_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(OutputFaults, EachFaultEndsInTheWholeNewOutputOrTheOldOneWithTheError) {
+    const std::string text = "new bytes";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Call, std::vector<int>>> faults;
+        int error;            // what Write or Commit reports; 0: committed
+        bool copiedInPlace;   // the target keeps its inode: written, not renamed over
+    };
+    const Case cases[] = {
+        {"an interrupted write is written again", {{kWrite, {EINTR, EINTR}}}, 0, false},
+        {"an interrupted rename is done again", {{kRename, {EINTR}}}, 0, false},
+        {"an interrupted close has closed", {{kClose, {EINTR}}}, 0, false},
+        {"a full disk", {{kWrite, {ENOSPC}}}, ENOSPC, false},
+        {"a write lost at close (NFS)", {{kClose, {EIO}}}, EIO, false},
+        {"a rename refused", {{kRename, {EACCES}}}, EACCES, false},
+        {"a mount point: copied in", {{kRename, {EBUSY}}}, 0, true},
+        {"another file system: copied in", {{kRename, {EXDEV}}}, 0, true},
+        {"a mount point, the copy interrupted", {{kRename, {EBUSY}}, {kWrite, {0, EINTR}}, {kRead, {EINTR}}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(target_, "old");
+        const ino_t inode = InodeOf(target_);
+        for (const auto& fault : c.faults) calls_.faults[fault.first].assign(fault.second.begin(), fault.second.end());
+        int error = 0;
+        auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+        ASSERT_TRUE(output) << std::strerror(error);
+        const bool ok = output->Write(text.data(), text.size(), error) && output->Commit(error);
+        EXPECT_EQ(ok ? 0 : error, c.error) << std::strerror(error);
+        output.reset();
+        EXPECT_EQ(Contents(target_), c.error == 0 ? text : "old");
+        EXPECT_EQ(Entries(dir_), Names{"out.txt"});
+        if (c.error == 0) {
+            EXPECT_EQ(InodeOf(target_) == inode, c.copiedInPlace);
+        }
+        EXPECT_EQ(TakeKeptOutput(), "");
+        for (auto& queue : calls_.faults) queue.clear();
+    }
+}
+
+// Where the output can only be copied into its target and the copy fails,
+// the target holds part of the output at most: the complete temporary file
+// stays, named for the user.
+TEST_F(OutputFaults, FailedCopyKeepsTheCompleteOutputAndNamesIt) {
+    calls_.faults[kRename] = {EBUSY};
+    calls_.faults[kWrite] = {0, ENOSPC};  // the temporary file takes it, the target does not
+    int error = 0;
+    auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->Write("new bytes", 9, error));
+    EXPECT_FALSE(output->Commit(error));
+    EXPECT_EQ(error, ENOSPC);
+    output.reset();
+    const std::string kept = TakeKeptOutput();
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(fs::path(kept).parent_path(), fs::path(dir_));
+    EXPECT_EQ(Contents(kept), "new bytes");
+    EXPECT_EQ(Entries(dir_).size(), 2u);
+    EXPECT_EQ(TakeKeptOutput(), "") << "read once, then forgotten";
+}
+
+// A signal that arrives while the output is being put in place: when that
+// succeeds, the run has succeeded and ends so; when it fails, the signal
+// ends the process once the temporary file is gone.
+TEST_F(OutputFaults, SignalDuringTheRenameEndsAsTheRenameDoes) {
+    for (int renameFault : {0, EBUSY, EACCES}) {
+        SCOPED_TRACE(renameFault);
+        Put(target_, "old");
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGTERM, SIG_DFL);
+            RemovePendingOutputsOnSignals();
+            calls_.beforeRename = [] { kill(getpid(), SIGTERM); };
+            if (renameFault != 0) calls_.faults[kRename] = {renameFault};
+            int error = 0;
+            auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+            if (!output || !output->Write("new", 3, error)) _exit(3);
+            _exit(output->Commit(error) ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (renameFault == EACCES) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+            EXPECT_EQ(Contents(target_), "old");
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_EQ(Contents(target_), "new");
+        }
+        EXPECT_EQ(Entries(dir_), Names{"out.txt"});
+    }
+}
+
+}  // namespace

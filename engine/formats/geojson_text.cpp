@@ -17,6 +17,9 @@ namespace ondemand = simdjson::ondemand;
 
 constexpr char kRdCrsMember[] =
     "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
+// The same without spaces, for a text that has none.
+constexpr char kRdCrsMemberCompact[] =
+    "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"urn:ogc:def:crs:EPSG::28992\"}}";
 
 // A stretch of the input replaced by other text.
 struct Replacement {
@@ -323,6 +326,11 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
     std::vector<Replacement>& replacements = walker.replacements;
     if (options.document) {
         const bool hasCrs = walker.crsTo_ > walker.crsFrom_;
+        // Written as the text writes its members: with a space after the
+        // colon, or (a text without one) compact.
+        const std::string head(first, std::min<std::size_t>(size, 200));
+        const bool compact = head.find("\": ") == std::string::npos && head.find("\" :") == std::string::npos;
+        const char* member = compact ? kRdCrsMemberCompact : kRdCrsMember;
         if (hasCrs) {
             if (transform.options().reverse) {
                 // The member and one comma beside it go, the spacing before it stays.
@@ -339,7 +347,7 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
                 }
                 replacements.push_back({from, to, std::string()});
             } else {
-                replacements.push_back({walker.crsFrom_, walker.crsTo_, kRdCrsMember});
+                replacements.push_back({walker.crsFrom_, walker.crsTo_, member});
             }
         } else if (!transform.options().reverse) {
             // The first member, spaced as the member after it is.
@@ -348,8 +356,9 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
             std::size_t next = open;
             while (next < size && std::strchr(" \t\r\n", first[next]) != nullptr) ++next;
             const bool empty = next < size && first[next] == '}';
-            const std::string spacing(first + open, first + next);
-            replacements.push_back({next, next, std::string(kRdCrsMember) + (empty ? "" : "," + spacing)});
+            std::string spacing(first + open, first + next);
+            if (spacing.empty() && !compact) spacing = " ";
+            replacements.push_back({next, next, std::string(member) + (empty ? "" : "," + spacing)});
         }
     }
     std::stable_sort(replacements.begin(), replacements.end(),

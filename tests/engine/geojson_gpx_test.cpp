@@ -83,21 +83,25 @@ TEST(GeoJson, EdgesOfTheDocument) {
         std::int64_t records, skipped;
     };
     const std::string crs = "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
+    // A text without spaces gets the member without them.
+    const std::string compact = "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"urn:ogc:def:crs:EPSG::28992\"}}";
     const Case cases[] = {
         {"a bare geometry, compact", "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}", false,
-         "{" + crs + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
+         "{" + compact + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
+        {"spaced as the text spaces its members", "{\"type\": \"Point\", \"coordinates\": [5.38720621, 52.1551744]}", false,
+         "{" + crs + ", \"type\": \"Point\", \"coordinates\": [155000.000, 463000.000]}", 1, 0},
         {"a crs already there is replaced",
          "{\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:4326\"}},\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}",
-         false, "{" + crs + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
+         false, "{" + compact + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
         {"dropped in reverse with its comma", "{\"type\": \"Point\", " + crs + ", \"coordinates\": [155000, 463000]}", true,
          "{\"type\": \"Point\", \"coordinates\": [5.387206210, 52.155174400]}", 1, 0},
         {"a latitude beyond the poles is left as it was",
          "{\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[5.38720621,52.1551744]]}", false,
-         "{" + crs + ",\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[155000.000,463000.000]]}", 1, 1},
+         "{" + compact + ",\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[155000.000,463000.000]]}", 1, 1},
         {"a bounding box of six numbers keeps its heights",
          "{\"type\":\"Point\",\"bbox\":[5.38720621,52.1551744,-2,5.38720621,52.1551744,7],\"coordinates\":[5.38720621,52.1551744,1e0]}",
          false,
-         "{" + crs + ",\"type\":\"Point\",\"bbox\":[155000.000,463000.000,-2,155000.000,463000.000,7],\"coordinates\":[155000.000,463000.000,1e0]}",
+         "{" + compact + ",\"type\":\"Point\",\"bbox\":[155000.000,463000.000,-2,155000.000,463000.000,7],\"coordinates\":[155000.000,463000.000,1e0]}",
          1, 0},
         {"not JSON", "{\"type\": ", false, "", 0, 0},
         {"JSON but no object", "[5, 52]", false, "", 0, 0},

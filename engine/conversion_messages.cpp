@@ -142,7 +142,9 @@ std::string ChooseColumnsHint(const OptionWords& words) {
 }
 
 std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word) {
-    if (outcome.understood.empty()) return {};
+    const bool finished =
+        outcome.status == ConversionStatus::Converted || outcome.status == ConversionStatus::NothingConverted;
+    if (!finished || outcome.understood.empty()) return {};
     return ConvertedOfRead(outcome.report, word) + "; " + outcome.understood;
 }
 

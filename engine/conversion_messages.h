@@ -52,7 +52,8 @@ std::string ChooseColumnsHint(const OptionWords& words);
 
 // The line that says what a format that finds its own columns understood:
 // '778 of 778 rows converted; latitude from column 20 "LAT", ...'; empty
-// when the format says nothing (the plain format) or did not start.
+// when the format says nothing (the plain format), or the conversion did
+// not finish (only Converted and NothingConverted say it).
 std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word);
 
 // The sentences above that apply, in that order.

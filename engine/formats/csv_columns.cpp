@@ -31,21 +31,24 @@ bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 // The words of a name: runs of letters and digits, also split where a
 // lower-case letter meets an upper-case one and where letters meet digits.
 std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    char previous = 0;
-    for (char c : text) {
-        const bool inWord = IsLetter(c) || IsDigit(c);
-        const bool split = !inWord || (IsUpper(c) && IsLetter(previous) && !IsUpper(previous)) ||
-                           (IsDigit(c) != IsDigit(previous) && !word.empty());
-        if (split && !word.empty()) {
-            words.push_back(Lowercase(word));
-            word.clear();
+    std::vector<std::string> words(1);
+    bool afterLower = false;  // the byte before was a lower-case letter
+    bool afterDigit = false;  // the byte before was a digit
+    for (const char c : text) {
+        const bool digit = IsDigit(c);
+        const bool letter = IsLetter(c);
+        std::string& word = words.back();
+        if (!digit && !letter) {
+            if (!word.empty()) words.emplace_back();
+        } else {
+            const bool newWord = !word.empty() && ((IsUpper(c) && afterLower) || digit != afterDigit);
+            if (newWord) words.emplace_back();
+            words.back().push_back(IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c);
         }
-        if (inWord) word.push_back(c);
-        previous = inWord ? c : 0;
+        afterLower = letter && !IsUpper(c);
+        afterDigit = digit;
     }
-    if (!word.empty()) words.push_back(Lowercase(word));
+    if (words.back().empty()) words.pop_back();
     return words;
 }
 

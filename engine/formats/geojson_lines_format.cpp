@@ -16,7 +16,7 @@ bool Append(TextBuffer& out, const char* first, std::size_t size) {
 
 bool IsBlank(const char* first, const char* last) {
     for (; first < last; ++first)
-        if (std::strchr(" \t\r\x1E", *first) == nullptr) return false;
+        if (*first != ' ' && *first != '\t' && *first != '\r' && *first != '\x1E') return false;
     return true;
 }
 

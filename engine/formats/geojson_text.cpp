@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "double_format.h"
@@ -38,13 +39,14 @@ public:
 
     // The members of a GeoJSON object (the top, a feature, a geometry).
     simdjson::error_code Object(ondemand::object object, bool top, bool document) {
-        for (auto field : object) {
+        for (auto member : object) {
+            ondemand::field field;
+            if (auto error = std::move(member).get(field)) return error;
             // The key's place first: reading it unescaped gives it up.
             const char* keyStart = field.key().raw() - 1;
             std::string_view key;
             if (auto error = field.unescaped_key().get(key)) return error;
-            ondemand::value value;
-            if (auto error = field.value().get(value)) return error;
+            ondemand::value value = field.value();
             if (key == "coordinates") {
                 if (auto error = Coordinates(value)) return error;
             } else if (key == "bbox") {
@@ -254,6 +256,9 @@ Reader& ThreadReader() {
     return reader;
 }
 
+// JSON's white space (RFC 8259).
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Whether the document has been read to its end: no token left after it.
 bool AtEnd(ondemand::document& document) {
     const char* at = nullptr;
@@ -275,8 +280,10 @@ bool GeoJsonAvailable() { return true; }
 bool IsOneJsonObject(const char* first, const char* last) {
     const std::size_t size = static_cast<std::size_t>(last - first);
     Reader& reader = ThreadReader();
-    if (reader.buffer.size() < size) reader.buffer = simdjson::padded_string(size + size / 2);
-    std::memcpy(reader.buffer.data(), first, size);
+    // At least one byte of room: an empty padded_string has no buffer at all.
+    if (reader.buffer.size() < size || reader.buffer.size() == 0)
+        reader.buffer = simdjson::padded_string(size + size / 2 + 1);
+    if (size > 0) std::memcpy(reader.buffer.data(), first, size);
     std::memset(reader.buffer.data() + size, ' ', reader.buffer.size() - size);
     ondemand::document document;
     if (reader.parser.iterate(reader.buffer.data(), size, reader.buffer.size() + simdjson::SIMDJSON_PADDING)
@@ -294,8 +301,10 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
                         PieceReport& report, FormatProblem& problem) {
     const std::size_t size = static_cast<std::size_t>(last - first);
     Reader& reader = ThreadReader();
-    if (reader.buffer.size() < size) reader.buffer = simdjson::padded_string(size + size / 2);
-    std::memcpy(reader.buffer.data(), first, size);
+    // At least one byte of room: an empty padded_string has no buffer at all.
+    if (reader.buffer.size() < size || reader.buffer.size() == 0)
+        reader.buffer = simdjson::padded_string(size + size / 2 + 1);
+    if (size > 0) std::memcpy(reader.buffer.data(), first, size);
     std::memset(reader.buffer.data() + size, ' ', reader.buffer.size() - size);
     const char* text = reader.buffer.data();
 
@@ -303,6 +312,8 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
     Walker walker(text, transform, firstLine, found);
     ondemand::document document;
     auto error = reader.parser.iterate(text, size, reader.buffer.size() + simdjson::SIMDJSON_PADDING).get(document);
+    // Where the reader stopped is known only of a document it began to read.
+    const bool began = !error;
     ondemand::object top;
     if (!error) {
         ondemand::json_type type;
@@ -317,7 +328,7 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
         // The line of the byte the reader stopped at, where it knows it.
         std::int64_t line = firstLine;
         const char* at = nullptr;
-        if (document.current_location().get(at) == simdjson::SUCCESS && at >= text && at <= text + size)
+        if (began && document.current_location().get(at) == simdjson::SUCCESS && at >= text && at <= text + size)
             for (const char* p = text; p < at; ++p) line += *p == '\n';
         return Fail(problem, FormatProblem::Code::InvalidJson, line, simdjson::error_message(error));
     }
@@ -336,13 +347,13 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
                 // The member and one comma beside it go, the spacing before it stays.
                 std::size_t from = walker.crsFrom_, to = walker.crsTo_;
                 std::size_t after = to;
-                while (after < size && std::strchr(" \t\r\n", first[after]) != nullptr) ++after;
+                while (after < size && IsJsonSpace(first[after])) ++after;
                 if (after < size && first[after] == ',') {
                     to = after + 1;
-                    while (to < size && std::strchr(" \t\r\n", first[to]) != nullptr) ++to;
+                    while (to < size && IsJsonSpace(first[to])) ++to;
                 } else {
                     std::size_t before = from;
-                    while (before > 0 && std::strchr(" \t\r\n", first[before - 1]) != nullptr) --before;
+                    while (before > 0 && IsJsonSpace(first[before - 1])) --before;
                     if (before > 0 && first[before - 1] == ',') from = before - 1;
                 }
                 replacements.push_back({from, to, std::string()});
@@ -354,7 +365,7 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
             const char* brace = static_cast<const char*>(std::memchr(first, '{', size));
             const std::size_t open = static_cast<std::size_t>(brace - first) + 1;
             std::size_t next = open;
-            while (next < size && std::strchr(" \t\r\n", first[next]) != nullptr) ++next;
+            while (next < size && IsJsonSpace(first[next])) ++next;
             const bool empty = next < size && first[next] == '}';
             std::string spacing(first + open, first + next);
             if (spacing.empty() && !compact) spacing = " ";

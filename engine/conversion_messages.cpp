@@ -88,11 +88,12 @@ const char* Plural(RowWord word) {
 
 std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
     const std::int64_t read = report.records + report.skipped.count;
-    const std::string noun = read == 1 ? std::string(Plural(word)).substr(0, std::string(Plural(word)).size() - 1)
-                                       : std::string(Plural(word));
-    return "Not one of the " + Count(read) + " " + noun + " was converted: " +
-           (word == RowWord::Positions ? "none is a latitude and longitude" : "none has a latitude and longitude") +
-           " (first: line " + Count(report.skipped.firstLine) + ").";
+    const std::string plural = Plural(word);
+    const std::string where = " (first: line " + Count(report.skipped.firstLine) + ").";
+    const char* what = word == RowWord::Positions ? "a possible latitude and longitude" : "a latitude and longitude";
+    if (read == 1)
+        return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: it has no " + what + where;
+    return "Not one of the " + Count(read) + " " + plural + " was converted: none has " + what + where;
 }
 
 std::string ConvertedOfRead(const PieceReport& report, RowWord word) {

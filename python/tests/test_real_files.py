@@ -88,7 +88,7 @@ def test_convert_file_returns_what_the_command_line_says_after_its_sentences(tmp
     damaged.write_text("LAT;LNG\n52.368.362;49.017.482\n")
     output = tmp_path / "kept.csv"
     output.write_text("keep me")
-    with pytest.raises(ValueError, match=r"(?s)Not one of the 1 row.*0 of 1 rows converted.*lat= and lon="):
+    with pytest.raises(ValueError, match=r"(?s)The one row was not converted.*0 of 1 rows converted.*lat= and lon="):
         wgs84rd.convert_file(damaged, output, csv=True)
     assert output.read_text() == "keep me"
 

@@ -26,6 +26,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 
 
+# --method rdnaptrans as a PROJ pipeline (tests/accuracy/rdnaptrans_test.cpp has the same).
+RDNAPTRANS_PIPELINE = (
+    "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+    "+step +proj=cart +ellps=GRS80 +step +inv +proj=helmert +x=565.7381 +y=50.4018 +z=465.2904 "
+    "+rx=0.395025981036064 +ry=-0.330772431242031 +rz=1.87607329462821 +s=4.07244 +convention=coordinate_frame "
+    "+step +inv +proj=cart +ellps=bessel +step +inv +proj=hgridshift +grids={grid} "
+    "+step +proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 "
+    "+ellps=bessel")
+
+
 def cpu_model():
     try:
         with open("/proc/cpuinfo") as info:
@@ -54,7 +64,8 @@ def tool_version(argv):
 
 
 class Tool:
-    def __init__(self, key, label, argv, what, stdin=None, stdout=None, slow=False, keep=False, env=None):
+    def __init__(self, key, label, argv, what, stdin=None, stdout=None, slow=False, keep=False, env=None,
+                 one_thread=False):
         self.key = key
         self.label = label
         self.argv = argv          # with {in}, {txt}, {out} placeholders
@@ -64,6 +75,7 @@ class Tool:
         self.slow = slow          # may get fewer runs on large inputs
         self.keep = keep          # keep the output for the checks
         self.env = env
+        self.one_thread = one_thread  # pinned to one core with --pin
 
 
 def expand(text, paths):
@@ -72,8 +84,10 @@ def expand(text, paths):
     return text
 
 
-def run_once(tool, paths):
+def run_once(tool, paths, pin=None):
     argv = [expand(a, paths) for a in tool.argv]
+    if pin is not None and tool.one_thread:
+        argv = ["taskset", "-c", str(pin)] + argv
     stdin_path = expand(tool.stdin, paths) if tool.stdin else None
     out_path = paths["out"]
     if os.path.exists(out_path):
@@ -256,12 +270,26 @@ def main():
     parser.add_argument("--cpus", default=None,
                         help="run everything on these cores only, e.g. 0,1 or 0-1, to simulate a smaller machine")
     parser.add_argument("--note", default="", help="a line to put in the report (e.g. about load)")
+    parser.add_argument("--base", default=None,
+                        help="the previous release's wgs84rd, timed beside ours in the same rounds")
+    parser.add_argument("--base-label", default="previous release", help="its name in the report")
+    parser.add_argument("--pin", default="auto",
+                        help="core for the one-thread runs (taskset -c); 'auto': the last core this process may use; "
+                             "'none': not pinned (default %(default)s)")
+    parser.add_argument("--quick", action="store_true",
+                        help="only our tools, the previous release and the floors (no cs2cs, proj4js, pandas, plain loop)")
+    parser.add_argument("--instructions", default=None,
+                        help="markdown of bench/instructions.py to put in the report")
     args = parser.parse_args()
 
     if args.cpus:
         # A smaller machine, simulated: this process and every tool it starts
         # run on the given cores only.
         os.sched_setaffinity(0, parse_cpus(args.cpus))
+    pin = None
+    if args.pin != "none" and shutil.which("taskset"):
+        pin = max(os.sched_getaffinity(0)) if args.pin == "auto" else int(args.pin)
+    args.pinned = pin
     work = os.path.abspath(args.work)
     outdir = os.path.join(work, "out")
     os.makedirs(outdir, exist_ok=True)
@@ -274,32 +302,71 @@ def main():
     node_modules = args.node_modules or os.path.join(work, "node_modules")
     tools = [
         Tool("ours1", "wgs84rd --threads 1", [args.ours, "--threads", "1", "{in}", "{out}"],
-             "our command line, one thread", keep=True),
+             "our command line, one thread", keep=True, one_thread=True),
         Tool("oursN", "wgs84rd (all %d cores)" % cores, [args.ours, "{in}", "{out}"],
              "our command line, default thread count (one per core)", keep=True)
         if not args.cpus else
         Tool("oursN", "wgs84rd --threads %d (all cores)" % cores, [args.ours, "--threads", str(cores), "{in}", "{out}"],
              "our command line, one thread per core of the simulated machine (its default would count "
              "the real machine's cores)", keep=True),
-        Tool("plain", "plain loop", [args.plain, "{in}", "{out}"],
-             "bench/plain_loop.cpp, -O2: fgets, strtok, sscanf %f/%d, pow(), fprintf \"%lf, %lf, %d \\n\"",
-             slow=True, keep=True),
     ]
+    if args.base:
+        base = args.base_label
+        tools.append(Tool("base1", "%s --threads 1" % base, [args.base, "--threads", "1", "{in}", "{out}"],
+                          "the previous release's command line (bench/previous-release), one thread", keep=True,
+                          one_thread=True))
+        tools.append(Tool("baseN", "%s (all cores)" % base, [args.base, "{in}", "{out}"],
+                          "the previous release on all cores", keep=True))
+    tools.append(Tool("prec1", "wgs84rd --precise --threads 1", [args.ours, "--precise", "--threads", "1", "{in}", "{out}"],
+                      "our command line, the polynomial in double precision, one thread", one_thread=True))
+    if args.base:
+        tools.append(Tool("baseprec1", "%s --precise --threads 1" % base,
+                          [args.base, "--precise", "--threads", "1", "{in}", "{out}"],
+                          "the previous release, the same", one_thread=True))
+    if not args.quick:
+        tools.append(Tool("plain", "plain loop", [args.plain, "{in}", "{out}"],
+                          "bench/plain_loop.cpp, -O2: fgets, strtok, sscanf %f/%d, pow(), fprintf \"%lf, %lf, %d \\n\"",
+                          slow=True, keep=True))
     ours_help = subprocess.run([args.ours, "--help"], capture_output=True, text=True).stdout
+    versions = {}
     if "--method" in ours_help:
         tools.append(Tool("rig1", "wgs84rd --method rigorous --threads 1",
                           [args.ours, "--method", "rigorous", "--threads", "1", "{in}", "{out}"],
-                          "our command line, the rigorous datum shift and projection in double precision, one thread"))
+                          "our command line, the rigorous datum shift and projection in double precision, one thread",
+                          one_thread=True))
         tools.append(Tool("rigN", "wgs84rd --method rigorous (all cores)", [args.ours, "--method", "rigorous", "{in}", "{out}"],
                           "the same on all cores"))
+    if "rdnaptrans" in ours_help:
+        tools.append(Tool("nsgi1", "wgs84rd --method rdnaptrans --threads 1",
+                          [args.ours, "--method", "rdnaptrans", "--threads", "1", "{in}", "{out}"],
+                          "our command line, NSGI's RDNAPTRANS 2018 with its built-in grids (similarity at 43 m, "
+                          "the RD correction grid, the projection), one thread"))
+        tools.append(Tool("nsgih1", "wgs84rd --method rdnaptrans --heights --threads 1",
+                          [args.ours, "--method", "rdnaptrans", "--heights", "--threads", "1", "{in}", "{out}"],
+                          "the same with heights: the third field read as h and written as NAP H (nlgeo2018), one "
+                          "thread"))
+        if shutil.which("cct"):
+            versions["cct"] = tool_version(["cct", "--version"]) or "cct"
+            grid = os.path.join(os.path.dirname(HERE), "data", "nsgi", "rdcorr2018.gsb")
+            tools.append(Tool("cct", "PROJ cct, the rdnaptrans pipeline",
+                              ["env", "PROJ_NETWORK=OFF", "cct", "-c", "1,2,5", "-z", "43", "-d", "6"] +
+                              RDNAPTRANS_PIPELINE.replace("{grid}", grid).split(),
+                              "PROJ's cct with the same pipeline and grid as --method rdnaptrans (axisswap, "
+                              "unitconvert, cart, inverse helmert EPSG:9281, inverse cart, inverse hgridshift "
+                              "rdcorr2018.gsb, sterea) on the whitespace-separated copy, latitude and longitude from columns 1 and 2 at z = 43 m (-c 1,2,5 -z 43), "
+                              "one thread (cct has no others)",
+                              stdin="{txt}", stdout="{out}", slow=True))
     if "--csv" in ours_help:
         tools.append(Tool("csv1", "wgs84rd --csv --threads 1", [args.ours, "--csv", "--threads", "1", "{csv}", "{out}"],
                           "our command line on the spreadsheet copy (header `name,lat,lon,id,time`), every cell kept, "
-                          "rd_x and rd_y appended, one thread"))
+                          "rd_x and rd_y appended, one thread", one_thread=True))
         tools.append(Tool("csvN", "wgs84rd --csv (all cores)", [args.ours, "--csv", "{csv}", "{out}"],
                           "the same on all cores"))
-    versions = {}
-    if shutil.which("cs2cs"):
+        if args.base:
+            tools.append(Tool("basecsv1", "%s --csv --threads 1" % base,
+                              [args.base, "--csv", "--threads", "1", "{csv}", "{out}"],
+                              "the previous release, the same", one_thread=True))
+    if shutil.which("cs2cs") and not args.quick:
         versions["cs2cs"] = tool_version(["cs2cs"])
         tools.append(Tool("cs2cs", "PROJ cs2cs", ["cs2cs", "-f", "%.6f", "EPSG:4326", "EPSG:28992"],
                           "PROJ's rigorous EPSG:4326 -> EPSG:28992 (it picks Amersfoort to WGS 84 (4): Helmert 7-parameter "
@@ -307,7 +374,7 @@ def main():
                           "(commas made spaces before timing; reads lat lon, takes the id as z, writes "
                           "\"x<TAB>y z\" with %.6f; junk lines give its error output)",
                           stdin="{txt}", stdout="{out}", slow=True))
-    if shutil.which("node") and os.path.exists(os.path.join(node_modules, "proj4", "package.json")):
+    if shutil.which("node") and os.path.exists(os.path.join(node_modules, "proj4", "package.json")) and not args.quick:
         try:
             import json
             with open(os.path.join(node_modules, "proj4", "package.json")) as f:
@@ -318,7 +385,7 @@ def main():
                           "bench/proj4js_convert.js: readline streams lines, split at commas, parseFloat, "
                           "proj4 EPSG:4326 -> RD New (sterea + 7-parameter shift), toFixed(6), buffered writes",
                           slow=True, env={"NODE_PATH": node_modules}))
-    if have_module(python_for_pyproj, "pyproj") and have_module(python_for_pyproj, "pandas"):
+    if not args.quick and have_module(python_for_pyproj, "pyproj") and have_module(python_for_pyproj, "pandas"):
         versions["pyproj"] = tool_version([python_for_pyproj, "-c",
                                            "import pyproj,pandas;print('pyproj',pyproj.__version__,'(PROJ',pyproj.proj_version_str+'), pandas',pandas.__version__)"])
         tools.append(Tool("pyproj", "pyproj + pandas", [python_for_pyproj, os.path.join(HERE, "pyproj_convert.py"), "{in}", "{out}"],
@@ -363,7 +430,7 @@ def main():
                     continue
                 paths = {"in": path, "txt": txt, "csv": csv, "out": os.path.join(outdir, "%s-%d.out" % (tool.key, lines)),
                          "ratio": output_ratio(outdir, lines, size)}
-                elapsed, peak, code, err = run_once(tool, paths)
+                elapsed, peak, code, err = run_once(tool, paths, pin)
                 if code != 0:
                     errors[tool.key] = "exit %d: %s" % (code, err[:300])
                     print("bench:   %-34s FAILED (%s)" % (tool.label, errors[tool.key]), flush=True)
@@ -382,6 +449,11 @@ def main():
         if os.path.exists(o1) and os.path.exists(on):
             same = subprocess.run(["cmp", "-s", o1, on]).returncode == 0
             checks.append(("1 thread and %d threads byte-identical (cmp)" % cores, "yes" if same else "**NO**"))
+        ob = os.path.join(outdir, "base1-%d.out" % lines)
+        if os.path.exists(o1) and os.path.exists(ob):
+            same = subprocess.run(["cmp", "-s", o1, ob]).returncode == 0
+            checks.append(("ours and the %s byte-identical (cmp, one thread)" % args.base_label,
+                           "yes" if same else "**NO**"))
         if os.path.exists(o1) and os.path.exists(op):
             differ, last_digit, a_count, b_count, first = differing_lines(o1, op)
             text = "%d of %d lines differ, %d of them only by one in the sixth decimal" % (
@@ -392,7 +464,7 @@ def main():
                 text += "; first at output line %d: ours `%s`, plain loop `%s`" % (
                     first[0], first[1].decode("latin-1"), first[2].decode("latin-1"))
             checks.append(("plain loop vs ours (CR and trailing space ignored; informative)", text))
-        for key in ("ours1", "oursN", "plain"):
+        for key in ("ours1", "oursN", "plain", "base1", "baseN"):
             p = os.path.join(outdir, "%s-%d.out" % (key, lines))
             if os.path.exists(p):
                 os.remove(p)
@@ -440,6 +512,8 @@ def render(args, tools, results, cores, versions, total):
           "the all-cores numbers noisier), %.2f at the end (including the benchmark's own)" % (before[0], after[0]))
     if args.note:
         w("- Note: %s" % args.note)
+    if getattr(args, "pinned", None) is not None:
+        w("- One-thread runs pinned to core %d (`taskset -c %d`)" % (args.pinned, args.pinned))
     w("")
     w("Times are wall clock; *min* and *median* over the runs; lines/s and MB/s from the median "
       "and the input's lines and bytes; peak memory is the largest resident set of the runs "
@@ -474,6 +548,32 @@ def render(args, tools, results, cores, versions, total):
             for name, value in res["checks"]:
                 w("- %s: %s" % (name, value))
 
+    if args.base:
+        w("")
+        w("## Side by side with the %s" % args.base_label)
+        w("")
+        w("Medians of the same rounds as above (interleaved, one-thread runs pinned); *speed-up* is the "
+          "%s's median over ours." % args.base_label)
+        w("")
+        w("| lines | case | %s s | ours s | speed-up |" % args.base_label)
+        w("| ---: | --- | ---: | ---: | ---: |")
+        for res in results:
+            times = res["times"]
+            for ours_key, base_key, what in (("ours1", "base1", "default, one thread"),
+                                             ("oursN", "baseN", "default, all %d cores" % cores),
+                                             ("prec1", "baseprec1", "--precise, one thread"),
+                                             ("csv1", "basecsv1", "--csv, one thread")):
+                if times.get(ours_key) and times.get(base_key):
+                    o, b = statistics.median(times[ours_key]), statistics.median(times[base_key])
+                    w("| %s | %s | %s | %s | %.2f× |" % ("{:,}".format(res["lines"]), what, fmt_seconds(b),
+                                                         fmt_seconds(o), b / o))
+    if args.instructions and os.path.exists(args.instructions):
+        w("")
+        w("## Instructions per line, by function")
+        w("")
+        with open(args.instructions) as f:
+            w(f.read().rstrip("\n"))
+
     # Targets, on the largest input.
     res = results[-1]
     med = {k: statistics.median(v) for k, v in res["times"].items() if v}
@@ -497,9 +597,34 @@ def render(args, tools, results, cores, versions, total):
         limit = 1.25 if cores >= 8 else 3.0
         row("all %d cores vs the read + write floor" % cores, "within %.2f× of the floor%s" % (
             limit, " (8+ cores)" if cores >= 8 else " (2-core rule; 1.25× on 8+ cores)"), "%.2f× floor" % r, r <= limit)
+    if "nsgi1" in med:
+        rate = res["line_count"] / med["nsgi1"]
+        row("--method rdnaptrans, one thread", "≥ 2 M lines/s", fmt_rate(rate), rate >= 2e6)
+        if "cct" in med:
+            r = med["cct"] / med["nsgi1"]
+            row("--method rdnaptrans, one thread vs cct", "≥ 10× faster", "%.1f×" % r, r >= 10)
+    if "nsgih1" in med:
+        rate = res["line_count"] / med["nsgih1"]
+        row("--method rdnaptrans --heights, one thread", "≥ 1.5 M lines/s", fmt_rate(rate), rate >= 1.5e6)
     if "csv1" in med and "ours1" in med:
         r = med["ours1"] / med["csv1"]
         row("--csv per thread vs the default format", "≥ 0.5× its lines/s", "%.2f×" % r, r >= 0.5)
+    for ours_key, base_key, what in (("ours1", "base1", "one thread"), ("prec1", "baseprec1", "--precise, one thread"),
+                                     ("csv1", "basecsv1", "--csv, one thread")):
+        if ours_key in med and base_key in med:
+            r = med[base_key] / med[ours_key]
+            row("%s vs the %s" % (what, args.base_label), "≥ 2.5× faster" if ours_key == "ours1" else "faster",
+                "%.2f×" % r, r >= 2.5 if ours_key == "ours1" else r > 1.0)
+    # Instructions per line under callgrind (bench/instructions.py), ours against the goals.
+    summary = os.path.splitext(args.instructions)[0] + ".json" if args.instructions else None
+    if summary and os.path.exists(summary):
+        import json
+        with open(summary) as f:
+            counts = json.load(f)
+        for label, goal in (("default", 350), ("--precise", 350), ("--csv (spreadsheet copy)", 500)):
+            if label in counts:
+                value = counts[label][-1]
+                row("instructions per line, %s, one thread" % label, "≤ %d" % goal, "%.0f" % value, value <= goal)
     # Peak memory must not grow with the input: compare the smallest and the largest size.
     first = results[0]
     for key in ("ours1", "oursN"):

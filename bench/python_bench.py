@@ -13,13 +13,22 @@ Dask run's throughput on a local cluster of two worker processes.
 - Dask: the same CSV cut into files, read by dask.dataframe.read_csv,
   wgs84rd.dask.add_rd, and written as CSV files, on a LocalCluster of two
   worker processes with one thread each.
+- Cluster (--cluster-rows, --cluster-files): CSV files converted by
+  wgs84rd.dask.convert_files on a LocalCluster of 4 worker processes with
+  one thread each, against convert_file over the same files one after
+  another on one thread and against read_csv + add_rd + to_csv on the same
+  cluster; one file of --cluster-files times the rows cut into 4 ranges
+  against convert_file on it on one thread.
+- Many files (--small-files): `wgs84rd --csv --output-dir` on that many
+  small CSV files against a shell loop running the command line once a file.
 
 Medians of --runs runs (the CSV and Dask runs: --csv-runs); points (or
 rows) per second, and each figure as a ratio of pyproj's on the same
 threads. Writes a markdown report (--report) and prints it.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py
-       [--points 10000000] [--csv-lines 2000000] [--report FILE]
+       [--points 10000000] [--csv-lines 2000000] [--cluster-rows 1000000]
+       [--small-files 1000] [--cli build/native/wgs84rd] [--report FILE]
 """
 
 import argparse
@@ -28,6 +37,7 @@ import os
 import platform
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -171,6 +181,98 @@ def bench_csv(work, lines, runs, all_cores):
     return rows
 
 
+def bench_cluster(work, rows, files, runs):
+    """convert_files on 4 workers against convert_file one file after another."""
+    import dask
+    import dask.dataframe as dd
+    from distributed import Client, LocalCluster
+
+    folder = os.path.join(work, "cluster-in")
+    os.makedirs(folder)
+    sources = []
+    for i in range(files):
+        lat, lon = seeded_points(rows)
+        path = os.path.join(folder, f"gps-{i}.csv")
+        write_csv(path, lat + i * 1e-7, lon, i * rows)
+        sources.append(path)
+    big = os.path.join(work, "big.csv")
+    with open(big, "wb") as out:  # the files one after another, one header
+        for i, path in enumerate(sources[:4]):
+            with open(path, "rb") as part:
+                if i > 0:
+                    part.readline()
+                shutil.copyfileobj(part, out)
+    out = os.path.join(work, "cluster-out")
+    os.makedirs(out)
+
+    def serial():
+        for path in sources:
+            wgs84rd.convert_file(path, os.path.join(out, os.path.basename(path)), csv=True, threads=1)
+
+    def big_serial():
+        wgs84rd.convert_file(big, os.path.join(out, "big.csv"), csv=True, threads=1)
+
+    def frames():
+        target = os.path.join(work, "frames-out")
+        shutil.rmtree(target, ignore_errors=True)
+        frame = dd.read_csv(os.path.join(folder, "gps-*.csv"), float_precision="round_trip", blocksize=16 << 20)
+        wgs84rd.dask.add_rd(frame).to_csv(os.path.join(target, "rd-*.csv"), index=False, float_format="%.3f")
+
+    big_size = os.path.getsize(big)
+    rows_out = []
+    one_thread = median_seconds(serial, runs)
+    big_one_thread = median_seconds(big_serial, runs)
+    with dask.config.set({"distributed.worker.daemon": False}):
+        with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+                Client(cluster):
+            cluster_files = median_seconds(lambda: wgs84rd.dask.convert_files(sources, out, csv=True), runs)
+            cluster_big = median_seconds(
+                lambda: wgs84rd.dask.convert_files([big], out, csv=True, split_bytes=big_size // 4 + 1), runs)
+            cluster_frames = median_seconds(frames, runs)
+    rows_out.append((f"convert_file, {files} files one after another, 1 thread", files * rows, one_thread, one_thread))
+    rows_out.append((f"convert_files, {files} files, 4 workers", files * rows, cluster_files, one_thread))
+    rows_out.append((f"read_csv + add_rd + to_csv, {files} files, 4 workers", files * rows, cluster_frames, one_thread))
+    rows_out.append((f"convert_file, one file of {4 * rows:,} rows, 1 thread", 4 * rows, big_one_thread, big_one_thread))
+    rows_out.append((f"convert_files, one file of {4 * rows:,} rows in 4 ranges, 4 workers", 4 * rows, cluster_big,
+                     big_one_thread))
+    return rows_out
+
+
+def bench_many_files(work, cli, count, runs):
+    """--output-dir on many small files against a shell loop of single runs."""
+    folder = os.path.join(work, "small-in")
+    os.makedirs(folder)
+    lat, lon = seeded_points(100 * count)
+    for i in range(count):
+        write_csv(os.path.join(folder, f"log-{i:05d}.csv"), lat[i * 100:(i + 1) * 100], lon[i * 100:(i + 1) * 100])
+    names = sorted(os.listdir(folder))
+    out = os.path.join(work, "small-out")
+    os.makedirs(out)
+    loop = 'for f in "$1"/*.csv; do "$2" --csv "$f" "$3/${f##*/}" || exit 1; done'
+
+    def shell_loop():
+        subprocess.run(["sh", "-c", loop, "sh", folder, cli, out], check=True)
+
+    def output_dir():
+        subprocess.run([cli, "--csv", "--output-dir", out] + [os.path.join(folder, n) for n in names], check=True)
+
+    looped = median_seconds(shell_loop, runs)
+    together = median_seconds(output_dir, runs)
+    return [
+        (f"shell loop, wgs84rd --csv once a file, {count:,} files", 100 * count, looped, looped),
+        (f"wgs84rd --csv --output-dir, {count:,} files", 100 * count, together, looped),
+    ]
+
+
+def speed_table(rows):
+    lines = ["| what | median s | rows/s | × the first of its group |", "| --- | ---: | ---: | ---: |"]
+    for label, count, seconds, reference in rows:
+        rate = count / seconds
+        rate_text = f"{rate / 1e6:.1f} M" if rate >= 1e6 else f"{rate / 1e3:.0f} k"
+        lines.append(f"| {label} | {seconds:.3f} | {rate_text} | {reference / seconds:.1f} |")
+    return "\n".join(lines)
+
+
 def table(rows, count, unit):
     lines = [f"| what | threads | median s | {unit}/s | × pyproj |", "| --- | ---: | ---: | ---: | ---: |"]
     for label, threads, seconds, reference in rows:
@@ -186,11 +288,52 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--csv-lines", type=int, default=2_000_000)
     parser.add_argument("--csv-runs", type=int, default=1)
+    parser.add_argument("--cluster-rows", type=int, default=1_000_000, help="rows in each file of the cluster run")
+    parser.add_argument("--cluster-files", type=int, default=8)
+    parser.add_argument("--small-files", type=int, default=1000)
+    parser.add_argument("--cli", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "native", "wgs84rd"))
+    parser.add_argument("--skip-arrays", action="store_true", help="only the cluster and many-files runs")
     parser.add_argument("--threads", type=int, default=cores(), help="the all-cores thread count")
     parser.add_argument("--report", default=None)
     parser.add_argument("--note", default="")
     args = parser.parse_args()
 
+    with tempfile.TemporaryDirectory(prefix="wgs84rd-python-bench-") as work:
+        cluster_rows = bench_cluster(work, args.cluster_rows, args.cluster_files, args.csv_runs)
+        many_rows = bench_many_files(work, os.path.abspath(args.cli), args.small_files, args.csv_runs)
+    def seconds_of(rows, start):
+        return next(r[2] for r in rows if r[0].startswith(start))
+
+    files_ratio = seconds_of(cluster_rows, "convert_file, ") / seconds_of(cluster_rows, "convert_files, ")
+    frames_ratio = seconds_of(cluster_rows, "read_csv") / seconds_of(cluster_rows, "convert_files, ")
+    ranges_ratio = seconds_of(cluster_rows, "convert_file, one") / seconds_of(cluster_rows, "convert_files, one")
+    many_ratio = seconds_of(many_rows, "shell loop") / seconds_of(many_rows, "wgs84rd --csv --output-dir")
+    cluster_report = "\n".join([
+        f"## Files on a Dask cluster: {args.cluster_files} CSV files of {args.cluster_rows:,} rows, "
+        f"medians of {args.csv_runs} run(s)",
+        "",
+        "LocalCluster of 4 worker processes with one thread each; each file written whole with rd_x and rd_y, "
+        "the command line's bytes. The 4-range file is the first 4 files in one.",
+        "",
+        speed_table(cluster_rows),
+        "",
+        f"Against the goals: convert_files on 4 workers is {files_ratio:.1f}× convert_file over the same files one "
+        f"after another (goal 3×) and {frames_ratio:.0f}× read_csv + add_rd + to_csv on the same cluster (goal 10×); "
+        f"the file in 4 ranges is {ranges_ratio:.1f}× one thread (goal 2.5×).",
+        "",
+        f"## Many small files: {args.small_files:,} CSV files of 100 rows, medians of {args.csv_runs} run(s)",
+        "",
+        speed_table(many_rows),
+        "",
+        f"`--output-dir` is {many_ratio:.1f}× the shell loop (goal 5×).",
+        "",
+    ])
+    if args.skip_arrays:
+        print(cluster_report)
+        if args.report:
+            with open(args.report, "w") as out:
+                out.write(cluster_report)
+        return
     arrays, apart = bench_arrays(args.points, args.runs, args.threads)
     with tempfile.TemporaryDirectory(prefix="wgs84rd-python-bench-") as work:
         csv_rows = bench_csv(work, args.csv_lines, args.csv_runs, args.threads)
@@ -223,6 +366,7 @@ def main():
         "",
         table(csv_rows, args.csv_lines, "rows"),
         "",
+        cluster_report,
     ])
     print(report)
     if args.report:

@@ -8,6 +8,7 @@
 # and writes bench/results.md.
 #
 # Environment: BENCH_SIZES (default 1000000:5,10000000:3 as LINES:RUNS),
+# BENCH_BASE_REF (default: the commit in bench/previous-release),
 # BENCH_WORK (default build/bench), BENCH_NOTE (a line for the report),
 # BENCH_REPORT (default bench/results.md).
 set -eu
@@ -25,7 +26,17 @@ fi
 
 python=$(command -v python3)
 mkdir -p "$work"
-exec "$python" "$here/bench.py" \
+
+# The previous release, timed beside ours (bench/base.sh), and the
+# instructions per line of both under callgrind (bench/instructions.py).
+base=$(sh "$here/base.sh" 2>"$work/base.log") || { echo "bench: no previous release built (see $work/base.log)" >&2; base=""; }
+instructions=""
+if [ -n "$base" ] && command -v valgrind >/dev/null 2>&1; then
+    instructions=$work/instructions.md
+    "$python" "$here/instructions.py" --ours "$native/wgs84rd" --base "$base" --work "$work" \
+        --report "$instructions" --summary "${instructions%.md}.json" >/dev/null || instructions=""
+fi
+exec "$python" "$here/bench.py" ${base:+--base "$base"} ${instructions:+--instructions "$instructions"} \
     --ours "$native/wgs84rd" \
     --plain "$native/bench/plain_loop" \
     --floor "$native/bench/read_write_floor" \

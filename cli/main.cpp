@@ -12,9 +12,12 @@
 
 #include "conversion_setup.h"
 #include "convert.h"
-#include "correction_grid.h"
+#include "grid_file.h"
+#include "nsgi_grids.h"
 #include "cpu_count.h"
+#include "exit_status.h"
 #include "hint_sentence.h"
+#include "many_files.h"
 #include "options.h"
 #include "progress.h"
 #include "system_files.h"
@@ -24,28 +27,16 @@ namespace {
 constexpr char kProgram[] = "wgs84rd";
 constexpr std::ptrdiff_t kHintBytes = 64 * 1024;
 
-enum ExitCode {
-    kExitConverted = 0,
-    kExitInputOpenFailed = 1,
-    kExitUsage = 2,
-    kExitInputReadFailed = 3,
-    kExitOutputWriteFailed = 4,
-    kExitNothingConverted = 5,
-};
-
-// The options the engine's sentences about an input name, as spelt here.
-const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ",   "COL", "--lat COL --lon COL",
-                                       "--wkt", "--x",   "--y",   "--x COL --y COL"};
-
 class StderrNotifier final : public Notifier {
 public:
-    StderrNotifier(ProgressMeter& meter, RowWord rowWord) : meter_(meter), rowWord_(rowWord) {}
+    StderrNotifier(ProgressMeter& meter, RowWord rowWord, ConversionArea area)
+        : meter_(meter), rowWord_(rowWord), area_(area) {}
 
     void Show(const Notice& notice) override {
         meter_.Finish();
         if (notice.outcome->status == ConversionStatus::Converted) {
             // "File Convert" goes without saying; the sentences after it do not.
-            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_))
+            for (const std::string& sentence : ReportSentences(notice.outcome->report, rowWord_, area_))
                 std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
             return;
         }
@@ -55,6 +46,7 @@ public:
 private:
     ProgressMeter& meter_;
     RowWord rowWord_;
+    ConversionArea area_;
 };
 
 // What is said after the outcome's own sentences: what a format that
@@ -96,20 +88,6 @@ int FinishStandardOutput() {
     return kExitOutputWriteFailed;
 }
 
-int ExitCodeFor(const ConversionOutcome& outcome) {
-    switch (outcome.status) {
-        case ConversionStatus::Converted: return kExitConverted;
-        case ConversionStatus::InputOpenFailed: return kExitInputOpenFailed;
-        case ConversionStatus::OptionsDoNotFit: return kExitUsage;
-        case ConversionStatus::InputReadFailed:
-        case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
-        case ConversionStatus::OutputWriteFailed:
-        case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
-        case ConversionStatus::NothingConverted: return kExitNothingConverted;
-    }
-    return kExitOutputWriteFailed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,14 +95,22 @@ int main(int argc, char** argv) {
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error)) return UsageError(error);
     if (line.help || line.version) {
-        if (line.help) PrintUsage(kProgram, true);
-        else std::printf("%s %s\n", kProgram, WGS84RD_VERSION);
+        if (line.help) {
+            PrintUsage(kProgram, true);
+        } else {
+            std::printf("%s %s\n"
+                        "Built-in grids of RDNAPTRANS 2018 (rdcorr2018.gsb, nlgeo2018.gtx, rdtrans2018.gsb,\n"
+                        "naptrans2018.gtx): source NSGI (Kadaster, Rijkswaterstaat, Hydrographic Service),\n"
+                        "licence Creative Commons Attribution 4.0 (CC BY 4.0).\n",
+                        kProgram, WGS84RD_VERSION);
+        }
         return FinishStandardOutput();
     }
 
     RemovePendingOutputsOnSignals();
-    const bool inputIsStdin = std::strcmp(line.input, "-") == 0;
-    const bool outputIsStdout = std::strcmp(line.output, "-") == 0;
+    // With --output-dir there are inputs and no INPUT or OUTPUT.
+    const bool inputIsStdin = line.input != nullptr && std::strcmp(line.input, "-") == 0;
+    const bool outputIsStdout = line.output != nullptr && std::strcmp(line.output, "-") == 0;
 
     ConversionRequest request;
     request.inputPath = inputIsStdin ? "standard input" : line.input;
@@ -155,13 +141,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<CorrectionGrid> grid;
     if (!line.options.grid.empty()) {
         std::string gridError;
-        grid = CorrectionGrid::Load(line.options.grid.c_str(), gridError);
+        grid = LoadCorrectionGrid(files, line.options.grid.c_str(), GridKind::BesselToEtrs, gridError);
         if (grid == nullptr) {
             std::fprintf(stderr, "%s: %s\n", kProgram, gridError.c_str());
             return kExitInputOpenFailed;
         }
         request.grid = grid.get();
     }
+    if (line.options.method == TransformMethod::Rdnaptrans) {
+        std::string nsgiError;
+        request.nsgi = BuiltInNsgiGrids(nsgiError);
+        if (request.nsgi == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, nsgiError.c_str());
+            return kExitInputOpenFailed;
+        }
+    }
+    if (line.outputDir != nullptr)
+        return ConvertManyFiles(
+            {line.inputs, line.outputDir, request.options, grid.get(), request.nsgi, IsTerminal(stderr)});
 
     // Lines converted to a terminal show the progress themselves, and a
     // meter between them would garble both.
@@ -169,7 +166,7 @@ int main(int argc, char** argv) {
     ProgressMeter meter(inputIsStdin ? nullptr : line.input, showProgress);
     request.stream.progress = [&meter](std::uint64_t bytes) { meter.Update(bytes); };
 
-    StderrNotifier notifier(meter, RowWordOf(line.options.format));
+    StderrNotifier notifier(meter, RowWordOf(line.options.format), AreaOf(MethodOf(line.options)));
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
     const InputHint hint = SniffInput(start.data(), start.data() + start.size());

@@ -51,8 +51,8 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     case Code::ThreadsOutOfRange: return ThreadsSentence(line.threadsText);
     case Code::EpochOutOfRange: return EpochSentence(line.epochText);
     case Code::SettingNeedsFormat:
-        return "--no-header, --separator, --decimal-comma, --lat, --lon, --x, --y, --wkt and --flag-column go with "
-               "--csv";
+        return "--no-header, --separator, --decimal-comma, --lat, --lon, --x, --y, --wkt, --flag-column and --height "
+               "go with --csv";
     case Code::ReverseNeedsPlain: return "--reverse does not go with --gpx (GPX holds WGS84 positions)";
     case Code::ColumnsNotPaired:
         return line.options.reverse ? "--x and --y go together" : "--lat and --lon go together";
@@ -64,6 +64,10 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
         return std::string(line.options.reverse ? (problem.latitude ? "--x" : "--y")
                                                 : (problem.latitude ? "--lat" : "--lon")) +
                " 0: columns count from 1.";
+    case Code::HeightsNeedRdnaptrans: return "--heights needs --method rdnaptrans (NAP heights come with NSGI's grids)";
+    case Code::GridNotWithRdnaptrans:
+        return "--grid does not go with --method rdnaptrans, which has NSGI's grids built in";
+    case Code::HeightColumnNeedsHeights: return "--height goes with --heights";
     }
     return "bad options";
 }
@@ -81,19 +85,17 @@ const char* OptionValue(const char* arg, const char* name, int argc, char** argv
 
 }  // namespace
 
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ",   "COL",    "--lat COL --lon COL",
+                                       "--wkt", "--x",   "--y",   "--x COL --y COL", "--height"};
+
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
-    const char* paths[2] = {nullptr, nullptr};
-    int pathCount = 0;
+    std::vector<const char*> paths;
     bool optionsEnded = false;
     ConversionOptions& options = line.options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            if (pathCount == 2) {
-                error = std::string("too many arguments: ") + arg;
-                return false;
-            }
-            paths[pathCount++] = arg;
+            paths.push_back(arg);
             continue;
         }
         bool missing = false;
@@ -108,6 +110,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.precise = true;
         } else if (std::strcmp(arg, "--reverse") == 0) {
             options.reverse = true;
+        } else if (std::strcmp(arg, "--heights") == 0) {
+            options.heights = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
             options.format = FormatKind::Csv;
         } else if (std::strcmp(arg, "--geojson") == 0) {
@@ -151,6 +155,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
                 return false;
             }
             line.separatorText = value;
+        } else if ((value = OptionValue(arg, "--output-dir", argc, argv, i, missing)) != nullptr) {
+            line.outputDir = value;
         } else if ((value = OptionValue(arg, "--lat", argc, argv, i, missing)) != nullptr) {
             options.csv.latitudeColumn = value;
         } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
@@ -163,6 +169,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             line.rdColumns = true;
         } else if ((value = OptionValue(arg, "--wkt", argc, argv, i, missing)) != nullptr) {
             options.csv.wktColumn = value;
+        } else if ((value = OptionValue(arg, "--height", argc, argv, i, missing)) != nullptr) {
+            options.csv.heightColumn = value;
         } else if (!missing) {
             error = std::string("unknown option ") + arg;
             return false;
@@ -174,12 +182,24 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
     }
     if (line.help || line.version) return true;
-    if (pathCount < 2) {
-        error = "INPUT and OUTPUT are both needed";
-        return false;
+    if (line.outputDir != nullptr) {
+        if (paths.empty()) {
+            error = "--output-dir needs at least one INPUT";
+            return false;
+        }
+        line.inputs = paths;
+    } else {
+        if (paths.size() < 2) {
+            error = "INPUT and OUTPUT are both needed";
+            return false;
+        }
+        if (paths.size() > 2) {
+            error = std::string("too many arguments: ") + paths[2] + " (--output-dir DIR converts many inputs)";
+            return false;
+        }
+        line.input = paths[0];
+        line.output = paths[1];
     }
-    line.input = paths[0];
-    line.output = paths[1];
 
     if (line.rdColumns && !options.reverse) {
         error = "--x and --y name RD columns, read with --reverse; --lat and --lon name WGS84 ones";
@@ -197,6 +217,7 @@ void PrintUsage(const char* program, bool toStdout) {
     std::FILE* stream = toStdout ? stdout : stderr;
     std::fprintf(stream,
                  "Usage: %s [OPTIONS] INPUT OUTPUT\n"
+                 "       %s [OPTIONS] --output-dir DIR INPUT...\n"
                  "Convert WGS84 latitude,longitude[,integer] lines (decimal degrees) into\n"
                  "RD x, y, integer lines (metres), one output line per line with a position.\n"
                  "INPUT or OUTPUT may be - for standard input or standard output.\n"
@@ -204,9 +225,10 @@ void PrintUsage(const char* program, bool toStdout) {
                  "Options:\n"
                  "  --precise          compute in double precision (default: the dialog program's 32-bit values)\n"
                  "  --reverse          RD x,y[,integer] lines in, latitude, longitude, integer out\n"
-                 "  --method METHOD    polynomial (default) or rigorous (ETRS89, datum shift and projection)\n"
-                 "  --grid FILE        apply NSGI's correction grid (rdtrans2018.gsb); implies rigorous\n"
-                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous\n"
+                 "  --method METHOD    polynomial (default), rigorous (ETRS89, datum shift) or rdnaptrans (NSGI's, built in)\n"
+                 "  --heights          with rdnaptrans: third field ETRS89 height h in, NAP height out (reverse: back)\n"
+                 "  --grid FILE        apply an RD correction grid such as rdtrans2018.gsb; implies rigorous\n"
+                 "  --epoch YEAR       input is ITRF2014 at YEAR (today's GNSS); implies rigorous unless rdnaptrans\n"
                  "  --csv              spreadsheet CSV in, the same CSV with rd_x, rd_y columns out\n"
                  "  --no-header        with --csv: the first line is data, not a header\n"
                  "  --separator CHAR   with --csv: the separator (a character, or tab); default: found\n"
@@ -220,6 +242,8 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  -q, --quiet        with --csv, --geojson, --gpx: no line on what was understood\n"
                  "  --geojson          GeoJSON in, the same with RD x, y (3 decimals) and RD's crs out%s\n"
                  "  --gpx              GPX in, CSV of its points with rd_x, rd_y out%s\n"
+                 "  --height COL       with --csv --heights: the ellipsoidal height column; default: found\n"
+                 "  --output-dir DIR   convert each INPUT into DIR under its own name, several at once\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
                  "  -h, --help         show this help and exit\n"
                  "  --version          show the version and exit\n"
@@ -232,6 +256,6 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  4  the output cannot be written\n"
                  "  5  --csv, --geojson, --gpx: not one position converted (the output is left as it was)\n"
                  "  128+N  interrupted by signal N (the output is left as it was)\n",
-                 program, GeoJsonAvailable() ? "" : " (not in this build)",
+                 program, program, GeoJsonAvailable() ? "" : " (not in this build)",
                  GpxAvailable() ? "" : " (not in this build)");
 }

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "conversion_messages.h"
 #include "conversion_options.h"
 
 struct CommandLine {
     const char* input = nullptr;   // "-" for standard input
     const char* output = nullptr;  // "-" for standard output
+    // --output-dir DIR INPUT...: each input into DIR under its own name.
+    const char* outputDir = nullptr;
+    std::vector<const char*> inputs;
     ConversionOptions options;
 
     // The values as typed, for the sentences about them.
@@ -27,3 +32,6 @@ struct CommandLine {
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
 
 void PrintUsage(const char* program, bool toStdout);
+
+// The options the engine's sentences about an input name, as spelt here.
+extern const OptionWords kCommandLineWords;

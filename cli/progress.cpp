@@ -15,14 +15,11 @@
 #define WGS84RD_FILENO fileno
 #endif
 
-namespace {
-
-double Now() {
+double SecondsNow() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// 0 when the input is no regular file (a pipe, a terminal) or cannot be looked at.
 std::uint64_t RegularFileSize(const char* path) {
 #ifdef _WIN32
     struct _stat64 status;
@@ -36,19 +33,17 @@ std::uint64_t RegularFileSize(const char* path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-}  // namespace
-
 bool IsTerminal(std::FILE* stream) { return WGS84RD_ISATTY(WGS84RD_FILENO(stream)) != 0; }
 
 ProgressMeter::ProgressMeter(const char* inputPath, bool enabled) : enabled_(enabled) {
     if (!enabled_) return;
     total_ = RegularFileSize(inputPath);
-    start_ = lastShown_ = Now();
+    start_ = lastShown_ = SecondsNow();
 }
 
 void ProgressMeter::Update(std::uint64_t bytesRead) {
     if (!enabled_) return;
-    const double now = Now();
+    const double now = SecondsNow();
     // Quiet for the first second, then at most five times a second.
     if (now - start_ < 1.0 || now - lastShown_ < 0.2) return;
     lastShown_ = now;

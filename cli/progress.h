@@ -21,3 +21,10 @@ private:
 };
 
 bool IsTerminal(std::FILE* stream);
+
+// 0 when the input is no regular file (a pipe, a terminal) or cannot be
+// looked at; nullptr: standard input.
+std::uint64_t RegularFileSize(const char* path);
+
+// A steady clock in seconds, for rates.
+double SecondsNow();

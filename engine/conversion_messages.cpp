@@ -11,6 +11,20 @@ std::string Count(std::int64_t value) {
     return std::string(digits, FormatCount(value, digits));
 }
 
+// A bound of an area (not negative) with as few decimals as it needs, at
+// most two: "50", "50.75", "3.2".
+std::string Degrees(double value) {
+    const std::int64_t hundredths = static_cast<std::int64_t>(value * 100.0 + 0.5);
+    std::string text = Count(hundredths / 100);
+    const int rest = static_cast<int>(hundredths % 100);
+    if (rest != 0) {
+        text += '.';
+        text += static_cast<char>('0' + rest / 10);
+        if (rest % 10 != 0) text += static_cast<char>('0' + rest % 10);
+    }
+    return text;
+}
+
 std::string FirstLine(const LineTally& tally) { return "first: line " + Count(tally.firstLine) + ")"; }
 
 std::string Size(std::size_t bytes) {
@@ -101,11 +115,11 @@ std::string ConvertedOfRead(const PieceReport& report, RowWord word) {
            " converted";
 }
 
-std::string OutsideAreaSentence(const LineTally& outside) {
+std::string OutsideAreaSentence(const LineTally& outside, const ConversionArea& area) {
     if (outside.count == 0) return {};
-    return Count(outside.count) +
-           " record(s) outside the area the conversion holds for (latitude 50 to 56, longitude 2 to 8; " +
-           FirstLine(outside);
+    return Count(outside.count) + " record(s) outside the area the conversion holds for (latitude " +
+           Degrees(area.south) + " to " + Degrees(area.north) + ", longitude " + Degrees(area.west) + " to " +
+           Degrees(area.east) + "; " + FirstLine(outside);
 }
 
 std::string SaturatedSentence(const LineTally& saturated) {
@@ -120,11 +134,23 @@ std::string OutsideGridSentence(const LineTally& outside) {
            FirstLine(outside);
 }
 
-std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word) {
+std::string OutsideGeoidSentence(const LineTally& outside) {
+    if (outside.count == 0) return {};
+    return Count(outside.count) + " record(s) outside the quasi-geoid, written without a height (" +
+           FirstLine(outside);
+}
+
+std::string NoHeightSentence(const LineTally& without) {
+    if (without.count == 0) return {};
+    return Count(without.count) + " record(s) given without a height, written without one (" + FirstLine(without);
+}
+
+std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word, const ConversionArea& area) {
     std::vector<std::string> sentences;
     for (const std::string& sentence :
-         {SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea),
-          SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid)}) {
+         {SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea, area),
+          SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid),
+          OutsideGeoidSentence(report.outsideGeoid), NoHeightSentence(report.noHeight)}) {
         if (!sentence.empty()) sentences.push_back(sentence);
     }
     return sentences;
@@ -164,19 +190,27 @@ std::string Choice(const FormatProblem& problem, std::size_t index) {
 std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words) {
     using Code = FormatProblem::Code;
     const bool latitude = problem.column == FormatProblem::Column::Latitude;
+    const bool height = problem.column == FormatProblem::Column::Height;
     const bool wkt = problem.column == FormatProblem::Column::Wkt;
-    const std::string option = wkt ? words.wkt
+    const std::string option = height ? words.height
+                               : wkt  ? words.wkt
                                : problem.rd ? (latitude ? words.x : words.y)
                                             : (latitude ? words.latitude : words.longitude);
-    const std::string what = wkt ? "WKT" : problem.rd ? (latitude ? "x" : "y") : (latitude ? "latitude" : "longitude");
+    const std::string what = height ? "height"
+                             : wkt  ? "WKT"
+                             : problem.rd ? (latitude ? "x" : "y")
+                                          : (latitude ? "latitude" : "longitude");
     const std::string both = problem.rd ? words.bothRdColumns : words.bothColumns;
     const std::string howToChoose =
         "choose them with " + both + ", or a column of WKT points with " + words.wkt + words.valueJoin +
         words.placeholder;
     const std::string howToName =
-        std::string(problem.rd ? "Name the columns x and y (rd_x, x_rd, xcoord and rdx do too)"
-                               : "Name the columns lat and lon (latitude, longitude, breedte and lengte do too)") +
-        ", or " + howToChoose + " (a name from the header or a column number, the first is 1).";
+        height ? std::string("Name the column h (height, hoogte and ellipsoidal_height do too), or choose it with ") +
+                     words.height + words.valueJoin + words.placeholder + "."
+               : std::string(problem.rd ? "Name the columns x and y (rd_x, x_rd, xcoord and rdx do too)"
+                                        : "Name the columns lat and lon (latitude, longitude, breedte and lengte do "
+                                          "too)") +
+                     ", or " + howToChoose + " (a name from the header or a column number, the first is 1).";
     const std::string rows = Count(problem.line) + (problem.line == 1 ? " row" : " rows");
     switch (problem.code) {
     case Code::None: return {};

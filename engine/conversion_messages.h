@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion_outcome.h"
+#include "point_transform.h"
 #include "record_format.h"
 
 // What the report calls the records: plain lines, rows of a CSV file,
@@ -23,19 +24,24 @@ struct OptionWords {
     const char* valueJoin;    // between an option and its value: " ", "="
     const char* placeholder;  // a column still to be chosen: "COL", ""
     const char* bothColumns;  // both columns to be chosen: "--lat COL --lon COL", "lat= and lon="
-    const char* wkt;          // a column of WKT points: "--wkt", "wkt"
-    const char* x;            // the RD x column when converting back: "--x", "x"
-    const char* y;            // "--y", "y"
-    const char* bothRdColumns;  // "--x COL --y COL", "x= and y="
+    const char* wkt = "the WKT column";          // a column of WKT points: "--wkt", "wkt"
+    const char* x = "the x column";           // the RD x column when converting back: "--x", "x"
+    const char* y = "the y column";           // "--y", "y"
+    const char* bothRdColumns = "the x and y columns";  // "--x COL --y COL", "x= and y="
+    const char* height = "the height column";  // with heights: "--height", "height"
 };
 
 // One sentence per thing worth a word, in this order, each empty when its
-// count is 0: skipped lines, records outside the area, saturated
-// integers, records outside the correction grid.
+// count is 0: skipped lines, records outside the area (the method's,
+// named in the sentence), saturated integers, records outside the
+// correction grid, records outside the quasi-geoid, records without a height.
 std::string SkippedSentence(const LineTally& skipped, RowWord word = RowWord::Lines);
-std::string OutsideAreaSentence(const LineTally& outside);
+std::string OutsideAreaSentence(const LineTally& outside,
+                                const ConversionArea& area = AreaOf(TransformMethod::Polynomial));
 std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
+std::string OutsideGeoidSentence(const LineTally& outside);
+std::string NoHeightSentence(const LineTally& without);
 
 // "Not one of the 45 rows was converted: none has a latitude and longitude
 // (first: line 2)." For an input with records of which none converted.
@@ -57,7 +63,8 @@ std::string ChooseColumnsHint(const OptionWords& words);
 std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word);
 
 // The sentences above that apply, in that order.
-std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines);
+std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines,
+                                         const ConversionArea& area = AreaOf(TransformMethod::Polynomial));
 
 // "File Convert", then each sentence that applies as a paragraph of its own.
 std::string DoneText(const PieceReport& report, RowWord word = RowWord::Lines);

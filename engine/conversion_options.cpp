@@ -9,6 +9,7 @@ struct MethodEntry {
 constexpr MethodEntry kMethods[] = {
     {TransformMethod::Polynomial, "polynomial"},
     {TransformMethod::Rigorous, "rigorous"},
+    {TransformMethod::Rdnaptrans, "rdnaptrans"},
 };
 
 OptionProblem Problem(OptionProblem::Code code) {
@@ -28,7 +29,8 @@ OptionProblem::Setting CsvSettingGiven(const CsvOptions& csv) {
     if (!csv.header) return Setting::Header;
     if (csv.separator != 0) return Setting::Separator;
     if (csv.decimalComma) return Setting::DecimalComma;
-    if (!csv.latitudeColumn.empty() || !csv.longitudeColumn.empty()) return Setting::Columns;
+    if (!csv.latitudeColumn.empty() || !csv.longitudeColumn.empty() || !csv.heightColumn.empty())
+        return Setting::Columns;
     if (!csv.wktColumn.empty()) return Setting::WktColumn;
     if (csv.flagColumn) return Setting::FlagColumn;
     return Setting::None;
@@ -77,10 +79,17 @@ std::vector<OptionProblem> CheckOptions(const ConversionOptions& options) {
         problem.latitude = latitude;
         problems.push_back(problem);
     }
+    if (options.heights && options.method != TransformMethod::Rdnaptrans)
+        problems.push_back(Problem(Code::HeightsNeedRdnaptrans));
+    if (!options.grid.empty() && options.method == TransformMethod::Rdnaptrans)
+        problems.push_back(Problem(Code::GridNotWithRdnaptrans));
+    if (!options.csv.heightColumn.empty() && !options.heights)
+        problems.push_back(Problem(Code::HeightColumnNeedsHeights));
     return problems;
 }
 
 TransformMethod MethodOf(const ConversionOptions& options) {
+    if (options.method == TransformMethod::Rdnaptrans) return options.method;
     if (!options.grid.empty() || options.epoch) return TransformMethod::Rigorous;
     return options.method;
 }

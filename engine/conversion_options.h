@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "csv_format.h"
+#include "csv_options.h"
 #include "transform_method.h"
 
 // The record formats a conversion reads and writes. A new format is a
@@ -30,9 +30,14 @@ struct ConversionOptions {
     TransformMethod method = TransformMethod::Polynomial;
     bool precise = false;
     bool reverse = false;   // RD x, y in; latitude, longitude out
+    bool longitudeFirst = false;  // the plain format's lines hold the longitude first (the dialog's Swap X and Y)
     std::string grid;              // the correction grid's path; empty: none
     std::optional<double> epoch;   // the input is ITRF2014 at this epoch (a year)
     std::optional<int> threads;    // none: one per hardware thread
+    // With the rdnaptrans method: heights too, the ETRS89 ellipsoidal height
+    // in and the NAP height out (in reverse the other way round); the plain
+    // format's third field, or CSV's height column (csv.heightColumn).
+    bool heights = false;
 
     // The format and its settings.
     FormatKind format = FormatKind::Plain;
@@ -53,6 +58,9 @@ struct OptionProblem {
         SeparatorNotAllowed, // `character` cannot separate cells (a quote or a line break)
         ColumnZero,          // the column number 0 for `latitude` (else the longitude): columns count from 1
         WktWithColumns,      // a WKT column and a latitude and longitude column at once
+        HeightsNeedRdnaptrans,  // heights with a method other than rdnaptrans
+        GridNotWithRdnaptrans,  // a grid file with rdnaptrans, which has NSGI's grids built in
+        HeightColumnNeedsHeights,  // a height column without heights
     };
     enum class Setting { None, Header, Separator, DecimalComma, Columns, WktColumn, FlagColumn };
 
@@ -68,17 +76,18 @@ struct OptionProblem {
 // conversion may run.
 std::vector<OptionProblem> CheckOptions(const ConversionOptions& options);
 
-// The method that runs: the rigorous one when a grid or an epoch is given.
+// The method that runs: the rigorous one when a grid or an epoch is given
+// (an epoch goes with rdnaptrans too).
 TransformMethod MethodOf(const ConversionOptions& options);
 
 // Whether the plain format keeps the dialog program's 32-bit values: only
 // with the polynomial forward and nothing that asks for doubles.
 bool UsesDialogValues(const ConversionOptions& options);
 
-// The names the faces use for the methods: "polynomial", "rigorous".
-// false when `name` is none of them. (The formats' names are in the
-// format registry.)
+// The names the faces use for the methods: "polynomial", "rigorous",
+// "rdnaptrans". false when `name` is none of them. (The formats' names are
+// in the format registry.)
 const char* MethodName(TransformMethod method);
 bool MethodFromName(const std::string& name, TransformMethod& method);
-// "polynomial or rigorous", for the sentence that lists them.
+// "polynomial, rigorous or rdnaptrans", for the sentence that lists them.
 std::string MethodNames(const char* quote = "");

@@ -2,17 +2,23 @@
 
 #include "format_registry.h"
 
-TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid) {
+TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid,
+                                     const NsgiGrids* nsgi) {
     TransformOptions transform;
     transform.reverse = options.reverse;
     transform.method = MethodOf(options);
     transform.grid = grid;
     transform.hasEpoch = options.epoch.has_value();
     transform.epoch = options.epoch.value_or(0.0);
+    transform.nsgi = nsgi;
+    transform.heights = options.heights;
     return transform;
 }
 
-ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid)
-    : transform_(TransformOptionsFor(options, grid)), format_(FormatFor(options.format).make != nullptr ? FormatFor(options.format).make(options, transform_) : nullptr) {}
+ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid,
+                                 const NsgiGrids* nsgi)
+    : transform_(TransformOptionsFor(options, grid, nsgi)),
+      format_(FormatFor(options.format).make != nullptr ? FormatFor(options.format).make(options, transform_)
+                                                         : nullptr) {}
 
 RowWord RowWordOf(FormatKind format) { return FormatFor(format).rowWord; }

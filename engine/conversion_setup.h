@@ -14,13 +14,15 @@
 class CorrectionGrid;
 
 // The transformation the options ask for; `grid` is the loaded
-// options.grid (nullptr when none), and must outlive what is built.
-TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid);
+// options.grid (nullptr when none), `nsgi` NSGI's grids for the rdnaptrans
+// method; both must outlive what is built.
+TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid,
+                                     const NsgiGrids* nsgi = nullptr);
 
 class ConversionSetup {
 public:
     // `options` must have passed CheckOptions.
-    ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid);
+    ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid, const NsgiGrids* nsgi = nullptr);
     ConversionSetup(const ConversionSetup&) = delete;
     ConversionSetup& operator=(const ConversionSetup&) = delete;
 

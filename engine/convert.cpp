@@ -93,7 +93,7 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
         input = opened.get();
     }
 
-    ConversionSetup setup(request.options, request.grid);
+    ConversionSetup setup(request.options, request.grid, request.nsgi);
     DeferredOutput output(files, request.outputPath, request.output);
     const FormatKind format = request.options.format;
     if (format == FormatKind::GeoJson || format == FormatKind::Gpx) {

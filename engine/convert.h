@@ -11,6 +11,7 @@
 #include "stream_converter.h"
 
 class CorrectionGrid;
+struct NsgiGrids;
 
 enum class NoticeIcon { Exclamation, Information };
 
@@ -50,6 +51,7 @@ struct ConversionRequest {
     OutputFile* output = nullptr;   // write this instead of creating outputPath
     ConversionOptions options;      // the defaults: the dialog program's conversion
     const CorrectionGrid* grid = nullptr;  // options.grid, loaded; must outlive the call
+    const NsgiGrids* nsgi = nullptr;       // NSGI's grids, for the rdnaptrans method
     StreamOptions stream;           // block size, progress
     const OptionWords* words = &DialogWords();  // how the face names its options in a format's problem
 };

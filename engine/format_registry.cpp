@@ -9,8 +9,9 @@ namespace {
 std::unique_ptr<RecordFormat> MakePlain(const ConversionOptions& options, const PointTransform& transform) {
     // Without an option that asks for doubles, the plain format is the
     // dialog program's 32-bit conversion.
-    if (UsesDialogValues(options)) return std::make_unique<LineFormat>(LineFormat::DialogValues{});
-    return std::make_unique<LineFormat>(transform);
+    if (UsesDialogValues(options))
+        return std::make_unique<LineFormat>(LineFormat::DialogValues{}, options.longitudeFirst);
+    return std::make_unique<LineFormat>(transform, options.longitudeFirst);
 }
 
 std::unique_ptr<RecordFormat> MakeCsv(const ConversionOptions& options, const PointTransform& transform) {

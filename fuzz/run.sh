@@ -17,7 +17,7 @@ trap 'exit 130' INT TERM
 
 passed=0
 failed=0
-for target in fuzz_lines fuzz_stream fuzz_csv fuzz_geojson; do
+for target in fuzz_lines fuzz_stream fuzz_csv fuzz_geojson fuzz_grid; do
     binary="$build/fuzz/$target"
     if [ ! -x "$binary" ]; then
         echo "fuzz: $binary is missing (make fuzz)"
@@ -25,9 +25,12 @@ for target in fuzz_lines fuzz_stream fuzz_csv fuzz_geojson; do
         continue
     fi
     mkdir -p "$work/$target"
+    # The grid target mutates grid files, the others text.
+    corpus="$here/corpus"
+    [ "$target" = fuzz_grid ] && corpus="$here/corpus-grid"
     if "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=16384 \
         -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-        "$work/$target" "$here/corpus" >"$work/$target.log" 2>&1; then
+        "$work/$target" "$corpus" >"$work/$target.log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")
         echo "fuzz: $target passed (${runs:-?} runs in ${seconds} s)"
         passed=$((passed + 1))

@@ -86,7 +86,10 @@ def table(rows):
         rendered = inline(content)
         return "T{\n" + rendered + "\nT}" if column == wrapped else rendered
 
-    out = [".TS", "tab(\t);", " ".join("l" for _ in header), " ".join(align) + "."]
+    # A table starts on a new page unless it fits on this one: a wrapped
+    # cell's text block cannot be split across pages, and where the pages
+    # break moves whenever text is added above the table.
+    out = [".ne %dv" % (2 * len(body) + 3), ".TS", "tab(\t);", " ".join("l" for _ in header), " ".join(align) + "."]
     out.append("\t".join("\\fB" + inline(name) + "\\fR" for name in header))
     out.append("_")
     for row in body:

@@ -1,5 +1,6 @@
 // The engine's file interfaces on this system's files: POSIX on Linux,
-// the Win32 A functions on Windows.
+// the Win32 wide-character functions on Windows (paths in the ANSI code page,
+// or UTF-8 after UseUtf8Paths; see wide_path_win32.h).
 //
 // A named output is written to a temporary file beside it (".NAME.XXXXXX.tmp")
 // that Commit renames over it, so that until then an existing output, or the

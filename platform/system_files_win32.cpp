@@ -1,6 +1,6 @@
-// The engine's files on Windows: the Win32 A functions on raw handles (no C
-// runtime streams, so no text mode), errors given to the engine as errno
-// values for strerror.
+// The engine's files on Windows: the Win32 file functions on raw handles (no
+// C runtime streams, so no text mode), errors given to the engine as errno
+// values for strerror. Paths go through wide_path_win32.h.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -14,6 +14,7 @@
 #include "pending_outputs.h"
 #include "system_files.h"
 #include "temporary_name.h"
+#include "wide_path_win32.h"
 
 namespace {
 
@@ -140,17 +141,17 @@ public:
     int Close(FileHandle file) override { return CloseHandle(FromHandle(file)) ? 0 : LastErrno(); }
 
     int Rename(const char* from, const char* to) override {
-        return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastErrno();
+        return MoveFileOver(from, to) ? 0 : LastErrno();
     }
 
-    int Remove(const char* path) override { return DeleteFileA(path) ? 0 : LastErrno(); }
+    int Remove(const char* path) override { return DeleteFileAt(path) ? 0 : LastErrno(); }
 
     int OpenToRead(const char* path, FileHandle& file) override {
-        return Opened(CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr), file);
+        return Opened(CreateFileAt(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN), file);
     }
 
     int OpenToOverwrite(const char* path, FileHandle& file) override {
-        return Opened(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), file);
+        return Opened(CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL), file);
     }
 
 private:
@@ -171,13 +172,9 @@ std::unique_ptr<OutputFile> WrittenDirectly(HANDLE file, bool owned) {
 // be a backslash in the ANSI code page, is never taken for a separator.
 std::size_t FolderLength(const char* path) {
     std::size_t folder = 0;
-    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+    for (std::size_t i = 0; path[i] != '\0'; i += PathCharLength(path + i)) {
         const char c = path[i];
-        if (c == '\\' || c == '/' || c == ':') {
-            folder = i + 1;
-        } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && path[i + 1] != '\0') {
-            ++i;
-        }
+        if (c == '\\' || c == '/' || c == ':') folder = i + 1;
     }
     return folder;
 }
@@ -186,7 +183,7 @@ std::size_t FolderLength(const char* path) {
 std::size_t CutName(const char* name, std::size_t limit) {
     std::size_t length = 0;
     while (name[length] != '\0') {
-        const std::size_t step = IsDBCSLeadByte(static_cast<BYTE>(name[length])) && name[length + 1] != '\0' ? 2 : 1;
+        const std::size_t step = PathCharLength(name + length);
         if (length + step > limit) break;
         length += step;
     }
@@ -203,7 +200,7 @@ std::uint64_t RandomSeed() {
 
 // Writes the output in place, refusing the input that is still being read.
 std::unique_ptr<OutputFile> OpenInPlace(const char* path, int refusal, int& error) {
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) {
         error = LastErrno();
         return nullptr;
@@ -232,11 +229,10 @@ public:
             return nullptr;
         }
         // Shared for writing and deletion, so that the output may be this same file.
-        const HANDLE file = CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        const HANDLE file = CreateFileAt(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
         if (file == INVALID_HANDLE_VALUE) {
             error = LastErrno();
-            const DWORD attributes = GetFileAttributesA(path);
+            const DWORD attributes = FileAttributesAt(path);
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) error = EISDIR;
             return nullptr;
         }
@@ -251,7 +247,7 @@ public:
         bool exists = false;
         DWORD attributes = 0;
         // No access asked: this only looks at what the path is.
-        const HANDLE look = CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE look = CreateFileAt(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         if (look != INVALID_HANDLE_VALUE) {
             const DWORD type = GetFileType(look);
             BY_HANDLE_FILE_INFORMATION info;
@@ -259,8 +255,7 @@ public:
             CloseHandle(look);
             if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
                 // NUL, CON, a named pipe: written as they are.
-                const HANDLE device = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                const HANDLE device = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
                 if (device == INVALID_HANDLE_VALUE) {
                     error = LastErrno();
                     return nullptr;
@@ -287,9 +282,9 @@ public:
             // The move at Commit needs the file not to be held by a program that
             // shares it for writing only (a log viewer, say); such a file is
             // written in place, as before.
-            HANDLE probe = CreateFileA(path, GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE probe = CreateFileAt(path, GENERIC_WRITE | DELETE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
             if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
-                probe = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                probe = CreateFileAt(path, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
                 if (probe != INVALID_HANDLE_VALUE) {
                     CloseHandle(probe);
                     return OpenInPlace(path, EACCES, error);
@@ -305,7 +300,7 @@ public:
         // The full path, so that the move at Commit still finds the folder if
         // the current one has changed in the meantime (a file dialog changes it).
         char full[MAX_PATH];
-        const DWORD fullLength = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+        const DWORD fullLength = FullPathAt(path, full, MAX_PATH);
         if (fullLength == 0 || fullLength >= MAX_PATH) {
             error = fullLength == 0 ? LastErrno() : ENAMETOOLONG;
             return nullptr;
@@ -325,8 +320,7 @@ public:
             // so that it never meets a temporary file it does not know of.
             const int slot = AddPendingOutput(temporary.c_str());
             // Shared for deletion, so that a console control handler can remove it while it is open.
-            const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                            CREATE_NEW, temporaryAttributes, nullptr);
+            const HANDLE file = CreateFileAt(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, temporaryAttributes);
             if (file != INVALID_HANDLE_VALUE) return std::make_unique<ReplacingOutput>(HandleOf(file), temporary, full, slot);
             code = GetLastError();
             RemovePendingOutput(slot);
@@ -339,7 +333,7 @@ public:
     }
 };
 
-void RemovePath(const char* path) { DeleteFileA(path); }
+void RemovePath(const char* path) { DeleteFileAt(path); }
 
 BOOL WINAPI RemovePendingOnControl(DWORD event) {
     switch (event) {

@@ -2,39 +2,41 @@
 
 #include <process.h>
 
+#include <string>
+
+#include "chosen_files.h"
 #include "convert.h"
-#include "dialog_state.h"
-#include "system_files.h"
-#include "message_box_notifier.h"
+#include "done_advice.h"
+#include "failure_text.h"
+#include "message_box.h"
+#include "option_boxes.h"
 #include "resource.h"
 #include "status_text.h"
+#include "system_files.h"
 
 // How the dialog's thread and the conversion's worker thread share the work.
 // Everything that crosses between them is in this file.
 //
-// 1. The worker runs the engine and nothing else: it touches no window. It
-//    reads the dialog's paths (dialog_state.h) when it starts, while the
-//    dialog's thread leaves them alone; it writes none of the dialog's state.
+// 1. The worker runs the engine and nothing else: it touches no window. The
+//    conversion (its request and the start of the input it records) is the
+//    worker's from its start until it ends, except while it waits in
+//    HandOffNotifier::Show: then it is the dialog thread's again.
 // 2. A notice goes from the worker to the dialog's thread, which shows the
 //    message box, while the worker waits for it to be closed. The boxes are
 //    therefore the same boxes, in the same order, from the same thread as
-//    when the engine ran on the dialog's thread, and they nest the same way:
-//    while a box is open the dialog takes input again, and a Convert pressed
-//    then runs a whole conversion of its own (with a worker of its own, on
-//    the same engine state, which the waiting worker does not use) before
-//    that box's call returns.
+//    when the engine ran on the dialog's thread. They are owned by the
+//    dialog, which takes no input while one is open.
 // 3. The hand-overs are the two events and the worker's end, which order
 //    the threads' memory: whatever one thread wrote before it hands over,
 //    the other sees after.
-// 4. The status bar's count is taken from the notice's outcome on the
-//    dialog's thread, when the notice arrives, into recordsRead; a
-//    conversion that could not open its input keeps the count before it.
-//    It is shown then and when the worker has ended.
-// 5. While the worker runs, the user's clicks and keys
-//    for the dialog and its controls are thrown away (the window can still
-//    be moved, and it repaints), and so are those still queued when the
-//    notice arrives: nothing done during a conversion acts after it. Close
-//    does nothing meanwhile either (see ConversionHoldsInput).
+// 4. The status bar changes only on the dialog's thread, when a notice
+//    arrives: to the count of a conversion that ended, or to saying that
+//    nothing was converted. In between it keeps the count of the last one.
+// 5. While the worker owns the conversion, the user's clicks and keys for
+//    the dialog and its controls are thrown away (the window can still be
+//    moved, and it repaints), and so are those still queued when the notice
+//    arrives: nothing done during a conversion acts after it. Close does
+//    nothing meanwhile either (see ConversionHoldsInput).
 
 namespace {
 
@@ -53,8 +55,8 @@ void RefreshCursor(HWND dialog) {
                  MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
-// Sets the hold for one scope and puts back what it was; nested
-// conversions and their boxes stack.
+// Sets the hold for one scope and puts back what it was: a box shown in
+// the middle of a conversion releases it while it is open.
 class InputHold {
 public:
     InputHold(HWND dialog, bool hold) : dialog_(dialog), saved_(holdingInput) {
@@ -83,16 +85,6 @@ bool IsForDialog(HWND dialog, HWND window) {
     return window == dialog || IsChild(dialog, window);
 }
 
-// The message boxes of an outer Convert (see rule 2) keep their keys:
-// Enter and Esc close them as in their own loop.
-bool IsKeyForOuterBox(HWND dialog, MSG& message) {
-    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || message.hwnd == nullptr) return false;
-    HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    const ATOM dialogClass = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(WC_DIALOG));
-    return root != nullptr && root != dialog && GetClassLongPtrA(root, GCW_ATOM) == dialogClass &&
-           IsDialogMessageA(root, &message);
-}
-
 // Clicks and keys for the dialog that are still queued.
 void DropQueuedInput(HWND dialog) {
     MSG message;
@@ -102,38 +94,54 @@ void DropQueuedInput(HWND dialog) {
     }
 }
 
-// Shows a notice on the dialog's thread: the new count first, then the box,
-// with the dialog taking input while the box is open.
+// One press of Convert: what it converts, and what it learns on the way.
+struct Conversion {
+    OptionBoxes boxes;
+    std::string input;   // UTF-8
+    std::string output;
+    ConversionRequest request;
+    std::string start;   // the input's first bytes, for the advice after Done
+};
+
+// The beginning of the input that the advice looks at.
+constexpr std::size_t kAdviceBytes = 64 * 1024;
+
+// Shows a notice on the dialog's thread: the status bar first, then the box.
 class DialogNotifier final : public Notifier {
 public:
-    explicit DialogNotifier(HWND dialog) : dialog_(dialog) {}
+    DialogNotifier(HWND dialog, const Conversion& conversion) : dialog_(dialog), conversion_(conversion) {}
 
     void Show(const Notice& notice) override {
-        if (notice.outcome->status != ConversionStatus::InputOpenFailed) recordsRead = notice.outcome->report.records;
-        ShowRecordCount(dialog_, recordsRead);
         DropQueuedInput(dialog_);
         InputHold released(dialog_, false);
-        MessageBoxNotifier boxes;
-        boxes.Show(notice);
+        if (notice.outcome->status != ConversionStatus::Converted) {
+            ShowNothingConverted(dialog_);
+            ShowBox(dialog_, notice.caption, FailureText(notice), true);
+            return;
+        }
+        const PieceReport& report = notice.outcome->report;
+        ShowRecordCount(dialog_, report.records);
+        const DoneAdvice advice = AdviseAfterDone(conversion_.boxes, report, conversion_.start);
+        std::string text = notice.text;
+        if (!advice.sentence.empty()) text += "\n\n" + advice.sentence;
+        ShowBox(dialog_, notice.caption, text, advice.warn);
     }
 
 private:
     HWND dialog_;
+    const Conversion& conversion_;
 };
 
-// The engine's Convert, the one call into it: the dialog program's own
-// conversion (the options' defaults) of the chosen files.
-void Convert(Notifier& notifier) {
-    ConversionRequest request;
-    request.inputPath = inputPath;
-    request.outputPath = outputPath;
-    ConvertFiles(request, SystemFiles(), notifier);
+// The engine's Convert, the one call into it.
+void Convert(const Conversion& conversion, Notifier& notifier) {
+    ConvertFiles(conversion.request, SystemFiles(), notifier);
 }
 
 struct Handover {
     HANDLE noticeReady = nullptr;   // set by the worker when `notice` is there
     HANDLE noticeClosed = nullptr;  // set by the dialog's thread when its box is closed
     const Notice* notice = nullptr;
+    const Conversion* conversion = nullptr;
 };
 
 // The worker's notifier: hands the notice over and waits until it is closed.
@@ -152,8 +160,9 @@ private:
 };
 
 unsigned __stdcall ConvertOnWorker(void* argument) {
-    HandOffNotifier notifier(*static_cast<Handover*>(argument));
-    Convert(notifier);
+    Handover& handover = *static_cast<Handover*>(argument);
+    HandOffNotifier notifier(handover);
+    Convert(*handover.conversion, notifier);
     return 0;
 }
 
@@ -173,14 +182,13 @@ void WaitForWorker(HWND dialog, Handover& handover, HANDLE worker) {
                 continue;
             }
             if (IsUserInput(message.message) && IsForDialog(dialog, message.hwnd)) continue;
-            if (IsKeyForOuterBox(dialog, message)) continue;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
         HANDLE objects[] = {handover.noticeReady, worker};
         const DWORD woke = MsgWaitForMultipleObjectsEx(2, objects, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0) {
-            DialogNotifier notifier(dialog);
+            DialogNotifier notifier(dialog, *handover.conversion);
             notifier.Show(*handover.notice);
             SetEvent(handover.noticeClosed);
         } else if (woke == WAIT_OBJECT_0 + 1) {
@@ -204,8 +212,49 @@ void ShowRecordCount(HWND dialog, std::int64_t count) {
     SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), text);
 }
 
+void ShowNothingConverted(HWND dialog) { SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), kNothingConverted); }
+
+namespace {
+
+bool Checked(HWND dialog, int box) { return IsDlgButtonChecked(dialog, box) == BST_CHECKED; }
+
+// What is wrong before anything is read: no file chosen, or the output is
+// the input, which the conversion would destroy. Empty when nothing is.
+std::string RefusalOf(const Conversion& conversion) {
+    if (conversion.input.empty()) return NoInputText();
+    if (conversion.output.empty()) return NoOutputText();
+    if (SameFile(chosenInput, chosenOutput)) return OutputIsInputText(conversion.output.c_str());
+    return std::string();
+}
+
+}  // namespace
+
 void RunConvertCommand(HWND dialog) {
+    Conversion conversion;
+    conversion.boxes.spreadsheet = Checked(dialog, IDC_OPTION_QUOTES);
+    conversion.boxes.decimalComma = Checked(dialog, IDC_OPTION_COMMA);
+    conversion.boxes.longitudeFirst = Checked(dialog, IDC_OPTION_SWAP);
+    conversion.input = Utf8(chosenInput);
+    conversion.output = Utf8(chosenOutput);
+    const std::string refusal = RefusalOf(conversion);
+    if (!refusal.empty()) {
+        ShowNothingConverted(dialog);
+        ShowBox(dialog, "Error!", refusal, true);
+        return;
+    }
+
+    ConversionRequest& request = conversion.request;
+    request.inputPath = conversion.input.c_str();
+    request.outputPath = conversion.output.c_str();
+    request.options = OptionsFor(conversion.boxes);
+    std::string& start = conversion.start;
+    request.stream.inspectStart = [&start](const char* first, const char* last) {
+        const std::size_t size = static_cast<std::size_t>(last - first);
+        start.assign(first, size < kAdviceBytes ? size : kAdviceBytes);
+    };
+
     Handover handover;
+    handover.conversion = &conversion;
     handover.noticeReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     handover.noticeClosed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE worker = nullptr;
@@ -220,10 +269,9 @@ void RunConvertCommand(HWND dialog) {
     if (worker == nullptr) {
         // No thread to be had: the conversion runs here, the window frozen
         // meanwhile, and does everything else the same.
-        DialogNotifier notifier(dialog);
-        Convert(notifier);
+        DialogNotifier notifier(dialog, conversion);
+        Convert(conversion, notifier);
     }
     if (handover.noticeReady != nullptr) CloseHandle(handover.noticeReady);
     if (handover.noticeClosed != nullptr) CloseHandle(handover.noticeClosed);
-    ShowRecordCount(dialog, recordsRead);
 }

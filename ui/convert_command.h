@@ -1,5 +1,5 @@
-// The Convert button: one whole conversion of inputPath into outputPath,
-// with the window alive while it runs.
+// The Convert button: one whole conversion of the chosen input into the
+// chosen output, as the check boxes ask, with the window alive while it runs.
 #pragma once
 
 #include <windows.h>
@@ -18,3 +18,6 @@ bool ConversionHoldsInput();
 
 // Shows "Records: N" in the status bar.
 void ShowRecordCount(HWND dialog, std::int64_t count);
+
+// Shows that the last Convert converted nothing, after a failure.
+void ShowNothingConverted(HWND dialog);

@@ -2,27 +2,27 @@
 
 #include <commdlg.h>
 
-#include "dialog_state.h"
+#include "chosen_files.h"
 #include "preview.h"
 #include "resource.h"
 
 namespace {
 
 // Pairs of description and pattern, closed by an empty item.
-constexpr char kFilter[] =
-    "Text (*.csv, *.txt *.xyz)\0*.csv;*.txt;*.xyz\0"
-    "All Files (*.*)\0*.*\0";
+constexpr wchar_t kFilter[] =
+    L"Text (*.csv, *.txt *.xyz)\0*.csv;*.txt;*.xyz\0"
+    L"All Files (*.*)\0*.*\0";
 
 // The path buffer is the dialog's file-name buffer both ways: it opens on the
 // path chosen last and receives the new one. No default extension, so a name
 // typed without one is taken as typed.
-OPENFILENAMEA MakeRequest(HWND dialog, char* path, const char* title, DWORD flags) {
-    OPENFILENAMEA request{};
+OPENFILENAMEW MakeRequest(HWND dialog, wchar_t* path, const wchar_t* title, DWORD flags) {
+    OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = dialog;
     request.lpstrFilter = kFilter;
     request.lpstrFile = path;
-    request.nMaxFile = kMaxPath;
+    request.nMaxFile = kPathChars;
     request.lpstrTitle = title;
     request.Flags = flags;
     return request;
@@ -31,18 +31,18 @@ OPENFILENAMEA MakeRequest(HWND dialog, char* path, const char* title, DWORD flag
 }  // namespace
 
 int ChooseInputFile(HWND dialog) {
-    OPENFILENAMEA request = MakeRequest(dialog, inputPath, "Select file to open",
+    OPENFILENAMEW request = MakeRequest(dialog, chosenInput, L"Select file to open",
                                         OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
-    if (!GetOpenFileNameA(&request)) return 0;
+    if (!GetOpenFileNameW(&request)) return 0;
     // The path shows even when the preview cannot be loaded.
-    SetWindowTextA(GetDlgItem(dialog, IDC_INPUT_PATH), inputPath);
-    return LoadFileIntoControl(GetDlgItem(dialog, IDC_PREVIEW), inputPath);
+    SetWindowTextW(GetDlgItem(dialog, IDC_INPUT_PATH), chosenInput);
+    return LoadFileIntoControl(GetDlgItem(dialog, IDC_PREVIEW), chosenInput);
 }
 
 int ChooseOutputFile(HWND dialog) {
-    OPENFILENAMEA request = MakeRequest(dialog, outputPath, "Select file to save",
+    OPENFILENAMEW request = MakeRequest(dialog, chosenOutput, L"Select file to save",
                                         OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
-    if (!GetSaveFileNameA(&request)) return 0;
+    if (!GetSaveFileNameW(&request)) return 0;
     // Nothing is written yet: Convert creates the file.
-    return SetWindowTextA(GetDlgItem(dialog, IDC_OUTPUT_PATH), outputPath) ? 1 : 0;
+    return SetWindowTextW(GetDlgItem(dialog, IDC_OUTPUT_PATH), chosenOutput) ? 1 : 0;
 }

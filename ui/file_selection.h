@@ -1,5 +1,5 @@
 // The Input File and Output File buttons: the standard open and save dialogs,
-// which write the chosen path straight into inputPath and outputPath.
+// which write the chosen path straight into chosenInput and chosenOutput.
 #pragma once
 
 #include <windows.h>

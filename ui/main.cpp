@@ -4,6 +4,7 @@
 
 #include "main_dialog.h"
 #include "resource.h"
+#include "wide_path_win32.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ bool RegisterDialogClass(HINSTANCE instance) {
 // The command line and the show state are ignored: the dialog shows itself
 // through WS_VISIBLE in its template, and there is nothing to configure.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // The file dialogs give wide paths, handed to the engine as UTF-8.
+    UseUtf8Paths();
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_WIN95_CLASSES;  // brings in the status bar class

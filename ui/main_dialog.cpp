@@ -4,8 +4,6 @@
 #include "file_selection.h"
 #include "resource.h"
 
-#include "dialog_state.h"
-
 namespace {
 
 // While a conversion runs the dialog stays open: closing it then would cut
@@ -16,10 +14,18 @@ BOOL OnClose(HWND dialog) {
     return TRUE;
 }
 
+// "," reads a spreadsheet file with decimal commas, so it ticks "" too, and
+// clearing "" clears ",": the marks always show what Convert will do.
+void KeepOptionMarksTogether(HWND dialog, WORD box) {
+    const bool checked = IsDlgButtonChecked(dialog, box) == BST_CHECKED;
+    if (box == IDC_OPTION_COMMA && checked) CheckDlgButton(dialog, IDC_OPTION_QUOTES, BST_CHECKED);
+    if (box == IDC_OPTION_QUOTES && !checked) CheckDlgButton(dialog, IDC_OPTION_COMMA, BST_UNCHECKED);
+}
+
 // The three push buttons act on every command carrying their number, so a
 // click, the space bar and Enter (which sends IDOK, the Input File button)
-// all do the same. The option boxes toggle their own marks and nothing reads
-// them; IDCANCEL (Esc) is left alone so that the dialog stays open.
+// all do the same. The option boxes toggle their own marks, which Convert
+// reads; IDCANCEL (Esc) is left alone so that the dialog stays open.
 BOOL OnCommand(HWND dialog, WORD command) {
     // The controls take no input during a conversion; this keeps a command
     // from any other source from starting a second one.
@@ -32,9 +38,11 @@ BOOL OnCommand(HWND dialog, WORD command) {
         ChooseOutputFile(dialog);
         return TRUE;
     case IDC_CONVERT:
-        // The boxes have no owner, so the dialog stays usable while one is
-        // open and a second Convert runs to its end inside this one.
         RunConvertCommand(dialog);
+        return TRUE;
+    case IDC_OPTION_QUOTES:
+    case IDC_OPTION_COMMA:
+        KeepOptionMarksTogether(dialog, command);
         return TRUE;
     default:
         return FALSE;
@@ -50,13 +58,20 @@ BOOL OnSetCursor(HWND dialog) {
 
 }  // namespace
 
-INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         // Not earlier: the status bar faults in comctl32 (seen under Wine)
         // when its text is set while it is being created.
-        ShowRecordCount(dialog, recordsRead);
+        ShowRecordCount(dialog, 0);
         return TRUE;  // the dialog manager focuses the first tab stop, Input File
+    case WM_CTLCOLORSTATIC:
+        // The preview is read-only, but it shows a file: white like a page,
+        // not grey like a disabled box.
+        if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != IDC_PREVIEW) return FALSE;
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
     case WM_SIZE:
         return TRUE;  // fixed layout: nothing moves
     case WM_SETCURSOR:

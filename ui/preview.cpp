@@ -1,10 +1,15 @@
 #include "preview.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "chosen_files.h"
 #include "number_format.h"
+#include "system_files.h"
 
 namespace {
 
@@ -129,40 +134,62 @@ char* AppendLines(char* out, const char* data, std::size_t length) {
     return out;
 }
 
-// Reads up to `size` bytes; false on a read error.
-bool ReadStart(HANDLE file, char* into, std::size_t size, std::size_t& count) {
+// Reads up to `size` bytes; false with `error` on a read error.
+bool ReadStart(ByteSource& file, char* into, std::size_t size, std::size_t& count, int& error) {
     count = 0;
     while (count < size) {
-        DWORD got = 0;
-        if (!ReadFile(file, into + count, static_cast<DWORD>(size - count), &got, nullptr)) return false;
+        const std::ptrdiff_t got = file.Read(into + count, size - count, error);
+        if (got < 0) return false;
         if (got == 0) break;
-        count += got;
+        count += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// The box says why it is empty rather than showing the last file's text.
+int ShowUnreadable(HWND control, int error) {
+    const std::string text = std::string("The file cannot be shown: ") + std::strerror(error != 0 ? error : EIO);
+    SetWindowTextA(control, text.c_str());
+    return 0;
 }
 
 // One preview at a time, on the dialog's thread: the buffers can be static.
 char fileStart[kPreviewBytes + 1];
 // Each byte may become two (LF to CR LF), then CR LF and the note.
 char boxText[2 * kPreviewBytes + 160];
+// The same as UTF-16: a character for each byte at most.
+constexpr int kWideBoxChars = 2 * kPreviewBytes + 160;
+wchar_t wideBoxText[kWideBoxChars];
 
 }  // namespace
 
-int LoadFileIntoControl(HWND control, const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    LARGE_INTEGER size{};
+int LoadFileIntoControl(HWND control, const wchar_t* path) {
+    // Opened as Convert opens it, so that the box and Convert agree on
+    // what can be read.
+    int error = 0;
+    std::unique_ptr<ByteSource> file = SystemFiles().OpenInput(Utf8(path).c_str(), error);
+    if (file == nullptr) return ShowUnreadable(control, error);
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &attributes)) return ShowUnreadable(control, EIO);
+    const std::int64_t size =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow);
     std::size_t count = 0;
-    const bool read = GetFileSizeEx(file, &size) && ReadStart(file, fileStart, sizeof fileStart, count);
-    CloseHandle(file);
-    if (!read) return 0;
+    if (!ReadStart(*file, fileStart, sizeof fileStart, count, error)) return ShowUnreadable(control, error);
+    file.reset();
 
     const Extract extract = FindExtract(fileStart, count);
-    char* end = AppendLines(boxText, fileStart, extract.length);
+    // A file that says it is UTF-8 (a byte-order mark, as "CSV UTF-8"
+    // exports have) shows as UTF-8, without the mark; any other in the
+    // ANSI code page, byte for byte.
+    const bool utf8 = extract.length >= 3 && std::memcmp(fileStart, "\xEF\xBB\xBF", 3) == 0;
+    const std::size_t skipped = utf8 ? 3 : 0;
+    char* end = AppendLines(boxText, fileStart + skipped, extract.length - skipped);
     if (!extract.whole) {
         if (!extract.atLineEnd) end = Append(end, "\r\n");
-        end = AppendNote(end, extract, size.QuadPart);
+        end = AppendNote(end, extract, size);
     }
     *end = '\0';
-    return SetWindowTextA(control, boxText) ? 1 : 0;
+    if (!utf8) return SetWindowTextA(control, boxText) ? 1 : 0;
+    const int length = MultiByteToWideChar(CP_UTF8, 0, boxText, -1, wideBoxText, kWideBoxChars);
+    return length > 0 && SetWindowTextW(control, wideBoxText) ? 1 : 0;
 }

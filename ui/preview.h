@@ -19,6 +19,7 @@ constexpr int kPreviewLineBytes = 1024;
 // shows the file's lines. When no line fits, the box shows the first bytes
 // of the first one. A zero byte ends the text there. When the box does not
 // show the whole file, a last line says how much of the file it shows and
-// how big the file is. 1 on success, 0 on any failure, which leaves the
-// control as it was.
-int LoadFileIntoControl(HWND control, const char* path);
+// how big the file is. The box only shows: nothing reads it back. 1 on
+// success; 0 on any failure, when the box says why the file cannot be
+// shown instead.
+int LoadFileIntoControl(HWND control, const wchar_t* path);

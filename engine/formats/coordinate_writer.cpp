@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-char* FormatRecordLine(const CoordinateRecord& record, char* out) {
+#include "digit_text.h"
+
+namespace {
+
+char* FormatRecordLineEach(const CoordinateRecord& record, char* out) {
     out = FormatFixed6(record.x, out);
     *out++ = ',';
     *out++ = ' ';
@@ -12,4 +16,75 @@ char* FormatRecordLine(const CoordinateRecord& record, char* out) {
     out = FormatInteger(record.z, out);
     std::memcpy(out, " \r\n", 3);
     return out + 3;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+// "x, y, " for a record whose x and y are both of magnitude below 2^26,
+// and in the lanes of SSE2: Fixed6Parts' steps (the same operations, so
+// the same bits) for both, then the four values' 32 digits at once.
+// FormatFixed6 writes the same bytes one at a time. nullptr for others.
+inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
+    std::uint32_t bitsX, bitsY;
+    std::memcpy(&bitsX, &record.x, 4);
+    std::memcpy(&bitsY, &record.y, 4);
+    if ((bitsX & 0x7FFFFFFFu) >= 0x4C800000u || (bitsY & 0x7FFFFFFFu) >= 0x4C800000u) return nullptr;
+    const __m128 xy = _mm_setr_ps(record.x, record.y, 0.0f, 0.0f);
+    const __m128d a = _mm_cvtps_pd(_mm_and_ps(xy, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))));
+    const __m128i whole = _mm_cvttpd_epi32(a);
+    const __m128d fraction = _mm_sub_pd(a, _mm_cvtepi32_pd(whole));
+    const __m128i scaled = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, _mm_set1_pd(1e6)), _mm_set1_pd(0.5)));
+    const __m128i carry = _mm_cmpeq_epi32(scaled, _mm_set1_epi32(1000000));  // all ones where it carries
+    const __m128i integers = _mm_sub_epi32(whole, carry);
+    const __m128i decimals = _mm_andnot_si128(carry, scaled);
+    std::uint64_t text[4];  // x's integer part, its decimals, y's, y's decimals
+    digit_text::EightDigitsOfFour(_mm_unpacklo_epi32(integers, decimals), text);
+    // The integer digits with their leading zeros shifted out, then "."
+    // and the six decimals (the top two of eight are zeros), each an
+    // eight-byte store that the next one partly covers.
+    auto number = [](bool negative, std::uint64_t integerText, std::uint64_t decimalText, char* p) {
+        *p = '-';
+        p += negative;
+        const int zeros = digit_text::LeadingZeros(integerText);
+        integerText >>= 8 * zeros;
+        std::memcpy(p, &integerText, 8);
+        p += 8 - zeros;
+        const std::uint64_t pointText = ((decimalText >> 8) & ~std::uint64_t{0xFF}) | '.';
+        std::memcpy(p, &pointText, 8);
+        std::memcpy(p + 7, ", ", 2);
+        return p + 9;
+    };
+    out = number((bitsX >> 31) != 0, text[0], text[1], out);
+    return number((bitsY >> 31) != 0, text[2], text[3], out);
+}
+#endif
+
+char* FormatRecordLine(const CoordinateRecord& record, char* out) {
+#if defined(__SSE2__)
+    if (char* end = FormatCoordinates(record, out)) {
+        end = FormatInteger(record.z, end);
+        std::memcpy(end, " \r\n", 3);
+        return end + 3;
+    }
+#endif
+    return FormatRecordLineEach(record, out);
+}
+
+char* FormatRecordLine(const CoordinateRecord& record, std::uint64_t zText, int zLength, char* out) {
+    char* end = nullptr;
+#if defined(__SSE2__)
+    end = FormatCoordinates(record, out);
+#endif
+    if (end == nullptr) {
+        end = FormatFixed6(record.x, out);
+        std::memcpy(end, ", ", 2);
+        end = FormatFixed6(record.y, end + 2);
+        std::memcpy(end, ", ", 2);
+        end += 2;
+    }
+    std::memcpy(end, &zText, 8);
+    end += zLength;
+    std::memcpy(end, " \r\n", 3);
+    return end + 3;
 }

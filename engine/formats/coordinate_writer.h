@@ -13,3 +13,8 @@ constexpr int kMaxLineLength = 2 * kMaxFixed6Length + 4 + kMaxIntegerLength + 3;
 // Writes one record's line; returns the end. Like the number formatters it
 // may store up to kFormatSlack bytes past that end.
 char* FormatRecordLine(const CoordinateRecord& record, char* out);
+
+// The same for a record whose integer's text is known: the first
+// `zLength` (1 to 8) bytes of `zText` (first byte lowest), the digits
+// FormatInteger would write for record.z, which is not looked at.
+char* FormatRecordLine(const CoordinateRecord& record, std::uint64_t zText, int zLength, char* out);

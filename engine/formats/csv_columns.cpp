@@ -63,6 +63,7 @@ const char* const kLatitudeNames[] = {"lat", "latitude", "breedte", "breedtegraa
 const char* const kLongitudeNames[] = {"lon", "lng", "long", "longitude", "lengte", "lengtegraad", nullptr};
 const char* const kRdXNames[] = {"x", "rd_x", "x_rd", "xcoord", "rdx", nullptr};
 const char* const kRdYNames[] = {"y", "rd_y", "y_rd", "ycoord", "rdy", nullptr};
+const char* const kHeightNames[] = {"h", "height", "hoogte", "ellipsoidal_height", nullptr};
 
 bool IsColumnNumber(const std::string& choice) {
     if (choice.empty()) return false;
@@ -80,24 +81,22 @@ bool Fail(FormatProblem& problem, Code code, FormatProblem::Column column = Form
 }
 
 // One column from its choice; `names` are the names it is found by when
-// the choice is empty.
-bool ChooseColumnBy(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
-                  const char* const* names, std::ptrdiff_t& column, FormatProblem& problem) {
-    problem.choice = choice;
-    if (header != nullptr) problem.header = *header;
+// the choice is empty. Code::None when found; `candidates` gets the two
+// first of several that could be it.
+Code FindColumn(const std::vector<std::string>* header, const std::string& choice, const char* const* names,
+                std::ptrdiff_t& column, std::ptrdiff_t* candidates) {
     if (IsColumnNumber(choice)) {
         std::size_t digits = 0;
         while (digits + 1 < choice.size() && choice[digits] == '0') ++digits;  // leading zeros
-        if (choice.size() - digits > 9) return Fail(problem, Code::ColumnNumberTooLarge, which);
+        if (choice.size() - digits > 9) return Code::ColumnNumberTooLarge;
         const long number = std::stol(choice);
         // CheckOptions refuses column 0; options that bypassed it find none.
-        if (number == 0) return Fail(problem, Code::NoSuchColumn, which);
-        if (header != nullptr && static_cast<std::size_t>(number) > header->size())
-            return Fail(problem, Code::ColumnPastHeader, which);
+        if (number == 0) return Code::NoSuchColumn;
+        if (header != nullptr && static_cast<std::size_t>(number) > header->size()) return Code::ColumnPastHeader;
         column = number - 1;
-        return true;
+        return Code::None;
     }
-    if (header == nullptr) return Fail(problem, choice.empty() ? Code::ColumnsNeeded : Code::ColumnNumberNeeded, which);
+    if (header == nullptr) return choice.empty() ? Code::ColumnsNeeded : Code::ColumnNumberNeeded;
     std::vector<std::size_t> found;
     const std::string wanted = Lowercase(CellText(choice.data(), choice.data() + choice.size()));
     for (std::size_t i = 0; i < header->size(); ++i) {
@@ -106,14 +105,23 @@ bool ChooseColumnBy(const std::vector<std::string>* header, const std::string& c
     }
     if (found.size() == 1) {
         column = static_cast<std::ptrdiff_t>(found[0]);
-        return true;
+        return Code::None;
     }
     if (found.size() > 1) {
-        problem.candidates[0] = static_cast<std::ptrdiff_t>(found[0]);
-        problem.candidates[1] = static_cast<std::ptrdiff_t>(found[1]);
-        return Fail(problem, Code::ColumnAmbiguous, which);
+        candidates[0] = static_cast<std::ptrdiff_t>(found[0]);
+        candidates[1] = static_cast<std::ptrdiff_t>(found[1]);
+        return Code::ColumnAmbiguous;
     }
-    return Fail(problem, choice.empty() ? Code::ColumnNotFound : Code::NoSuchColumn, which);
+    return choice.empty() ? Code::ColumnNotFound : Code::NoSuchColumn;
+}
+
+bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
+                  const char* const* names, std::ptrdiff_t& column, FormatProblem& problem) {
+    const Code code = FindColumn(header, choice, names, column, problem.candidates);
+    if (code == Code::None) return true;
+    problem.choice = choice;
+    if (header != nullptr) problem.header = *header;
+    return Fail(problem, code, which);
 }
 
 }  // namespace
@@ -187,7 +195,7 @@ bool IsLongitudeName(const std::string& text) { return LongitudeName(text) != Na
 bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
                   std::ptrdiff_t& column, FormatProblem& problem) {
     static const char* const kNoNames[] = {nullptr};
-    if (!ChooseColumnBy(header, choice, which, kNoNames, column, problem)) return false;
+    if (!ChooseColumn(header, choice, which, kNoNames, column, problem)) return false;
     problem = FormatProblem{};
     return true;
 }
@@ -211,13 +219,24 @@ bool ChooseColumns(const std::vector<std::string>* header, const std::string& la
             return Fail(problem, Code::NoColumnsFound);
         }
     }
-    if (!ChooseColumnBy(header, latitudeChoice, FormatProblem::Column::Latitude, firstNames, latitude, problem))
+    if (!ChooseColumn(header, latitudeChoice, FormatProblem::Column::Latitude, firstNames, latitude, problem))
         return false;
-    if (!ChooseColumnBy(header, longitudeChoice, FormatProblem::Column::Longitude, secondNames, longitude, problem))
+    if (!ChooseColumn(header, longitudeChoice, FormatProblem::Column::Longitude, secondNames, longitude, problem))
         return false;
     if (latitude == longitude) {
         problem.candidates[0] = latitude;
         return Fail(problem, Code::SameColumn);
+    }
+    return true;
+}
+
+bool ChooseHeightColumn(const std::vector<std::string>* header, const std::string& choice, std::ptrdiff_t latitude,
+                        std::ptrdiff_t longitude, std::ptrdiff_t& height, FormatProblem& problem) {
+    if (header == nullptr && choice.empty()) return Fail(problem, Code::ColumnsNeeded, FormatProblem::Column::Height);
+    if (!ChooseColumn(header, choice, FormatProblem::Column::Height, kHeightNames, height, problem)) return false;
+    if (height == latitude || height == longitude) {
+        problem.candidates[0] = height;
+        return Fail(problem, Code::SameColumn, FormatProblem::Column::Height);
     }
     problem = FormatProblem{};
     return true;

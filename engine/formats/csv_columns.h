@@ -55,6 +55,12 @@ bool ChooseColumns(const std::vector<std::string>* header, const std::string& la
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
                    FormatProblem& problem, bool rd = false);
 
+// The ellipsoidal height's column (from 0), chosen as the others; found by
+// name among h, height, hoogte, ellipsoidal_height (any case); not the
+// latitude's or the longitude's.
+bool ChooseHeightColumn(const std::vector<std::string>* header, const std::string& choice, std::ptrdiff_t latitude,
+                        std::ptrdiff_t longitude, std::ptrdiff_t& height, FormatProblem& problem);
+
 // Decides the decimal mark from the latitude and longitude cells of the
 // first rows: counts cells that are a number only when read with a comma,
 // and those that are one only when read with a point.

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "csv_columns.h"
 #include "csv_rows.h"
+#include "dialog_polynomial.h"
 #include "utf16_start.h"
 #include "double_format.h"
 #include "wkt_point.h"
@@ -60,6 +62,15 @@ char* WriteFlag(RowFlag flag, char separator, char* out) {
     return out;
 }
 
+// A first line none of whose cells is a latitude or longitude name, as a
+// line of numbers is.
+bool NamesNoCoordinate(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) {
+        if (csv::IsLatitudeName(cell) || csv::IsLongitudeName(cell)) return false;
+    }
+    return true;
+}
+
 // The line, counted from 1 at `rowFirst`, where the quoted cell still open
 // at `last` opened.
 std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separator) {
@@ -88,15 +99,15 @@ CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
       kind_(transform.options().reverse ? csv::PositionKind::Rd : csv::PositionKind::Geographic),
       decimals_(transform.options().reverse ? 9 : 3) {}
 
-std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, const char* rowsStart,
-                                      const char* last, bool atEnd, FormatProblem& problem) {
+std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
+                                      const std::string& longitudeChoice, const char* rowsStart, const char* last,
+                                      bool atEnd, FormatProblem& problem) {
     const bool reverse = kind_ == csv::PositionKind::Rd;
     // CheckOptions refuses a WKT column beside the pair; the pair decides.
-    const bool pairGiven = !options_.latitudeColumn.empty() || !options_.longitudeColumn.empty();
+    const bool pairGiven = !latitudeChoice.empty() || !longitudeChoice.empty();
     const bool wktGiven = !options_.wktColumn.empty() && !pairGiven;
     if (pairGiven || (header == nullptr && !wktGiven)) {
-        return csv::ChooseColumns(header, options_.latitudeColumn, options_.longitudeColumn, latitude_, longitude_,
-                                  problem, reverse)
+        return csv::ChooseColumns(header, latitudeChoice, longitudeChoice, latitude_, longitude_, problem, reverse)
                    ? 0
                    : kFailed;
     }
@@ -211,12 +222,29 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     } else {
         headerCells_ = 0;
     }
+    header_ = options_.header;
+    std::string latitudeChoice = options_.latitudeColumn;
+    std::string longitudeChoice = options_.longitudeColumn;
+    if (header_ && NamesNoCoordinate(header) && latitudeChoice.empty() && longitudeChoice.empty() &&
+        !options_.latitudeWithoutNames.empty() && !options_.longitudeWithoutNames.empty()) {
+        header_ = false;
+        headerCells_ = 0;
+        rowsStart = text;
+        latitudeChoice = options_.latitudeWithoutNames;
+        longitudeChoice = options_.longitudeWithoutNames;
+    }
 
-    const std::ptrdiff_t columns = FindColumns(options_.header ? &header : nullptr, rowsStart, last, atEnd, problem);
+    const std::ptrdiff_t columns =
+        FindColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, rowsStart, last, atEnd, problem);
     if (columns != 0) return columns;
+    if (transform_.options().heights && kind_ == csv::PositionKind::Geographic && wkt_ < 0 &&
+        !csv::ChooseHeightColumn(options_.header ? &header : nullptr, options_.heightColumn, latitude_, longitude_,
+                                 height_, problem))
+        return kFailed;
     auto nameOf = [&](std::ptrdiff_t column) {
-        return column >= 0 && static_cast<std::size_t>(column) < header.size() ? header[static_cast<std::size_t>(column)]
-                                                                              : std::string();
+        return header_ && column >= 0 && static_cast<std::size_t>(column) < header.size()
+                   ? header[static_cast<std::size_t>(column)]
+                   : std::string();
     };
     firstName_ = nameOf(latitude_);
     secondName_ = nameOf(longitude_);
@@ -257,7 +285,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     // The output's start: the byte-order mark, the header with the two new cells.
     std::string start;
     if (byteOrderMark) start.append(first, kByteOrderMarkLength);
-    if (options_.header) {
+    if (header_) {
         start.append(text, headerRow.textEnd);
         if (!headerRow.unclosedQuote) {
             const bool reverse = kind_ == csv::PositionKind::Rd;
@@ -265,6 +293,10 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
             AppendCell(start, reverse ? "lat" : "rd_x", separator_);
             start.push_back(separator_);
             AppendCell(start, reverse ? "lon" : "rd_y", separator_);
+            if (height_ >= 0) {
+                start.push_back(separator_);
+                AppendCell(start, "nap_h", separator_);
+            }
             if (options_.flagColumn) {
                 start.push_back(separator_);
                 AppendCell(start, "rd_flag", separator_);
@@ -275,7 +307,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         if (headerRow.textEnd == last && !csv::IsLineBreak(last[-1])) report.lines += 1;  // no line end
     }
     if (!Append(out, start.data(), start.size())) return OutOfMemory(problem);
-    return (options_.header ? headerRow.next : text) - first;
+    return (header_ ? headerRow.next : text) - first;
 }
 
 const char* CsvFormat::CompleteRecordsEnd(const char* first, const char* last) const {
@@ -365,25 +397,56 @@ void CsvFormat::SplitPieces(const char* first, const char* last, int count, cons
     }
 }
 
+char* CsvFormat::WriteNumber(double value, int decimals, char* out) const {
+    *out++ = separator_;
+    if (quoteNumbers_) *out++ = '"';
+    char* end = FormatFixed(value, decimals, out);
+    if (decimalMark_ != '.' && end - out >= decimals + 1 && end[-decimals - 1] == '.') end[-decimals - 1] = decimalMark_;
+    out = end;
+    if (quoteNumbers_) *out++ = '"';
+    return out;
+}
+
 char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
-    const double values[2] = {x, y};
-    for (double value : values) {
-        *out++ = separator_;
-        if (quoteNumbers_) *out++ = '"';
-        char* end = FormatFixed(value, decimals_, out);
-        if (decimalMark_ != '.' && end - out > decimals_ && end[-decimals_ - 1] == '.') end[-decimals_ - 1] = decimalMark_;
-        out = end;
-        if (quoteNumbers_) *out++ = '"';
+    if (decimals_ != 3) return WriteNumber(y, decimals_, WriteNumber(x, decimals_, out));
+    // separator [quote] x [quote] separator [quote] y [quote]
+    const unsigned char separator = static_cast<unsigned char>(separator_);
+    *out++ = separator_;
+    if (quoteNumbers_) *out++ = '"';
+    const std::uint64_t between = quoteNumbers_ ? '"' | (std::uint64_t{separator} << 8) | ('"' << 16) : separator;
+    out = FormatFixedPair(x, y, 3, decimalMark_, between, quoteNumbers_ ? 3 : 1, out);
+    if (quoteNumbers_) *out++ = '"';
+    return out;
+}
+
+char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* heightFirst, const char* heightLast,
+                                 std::int64_t rowLine, PieceReport& piece, char* out) const {
+    double h = std::numeric_limits<double>::quiet_NaN();
+    const bool hasHeight =
+        heightFirst != nullptr && csv::CellNumber(heightFirst, heightLast, decimalMark_, h) && std::isfinite(h);
+    double x, y, napHeight;
+    if (!transform_.Apply(latitude, longitude, h, x, y, napHeight)) piece.outsideGrid.Note(rowLine);
+    out = WriteCoordinates(x, y, out);
+    // No height to write is an empty cell, as for a row without a position.
+    if (!hasHeight) {
+        piece.noHeight.Note(rowLine);
+    } else if (napHeight != napHeight) {
+        piece.outsideGeoid.Note(rowLine);
+    } else {
+        return WriteNumber(napHeight, 4, out);
     }
+    *out++ = separator_;
     return out;
 }
 
 bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     const RowScanner scanner(separator_);
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !reverse;
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
     const std::ptrdiff_t wktColumn = wkt_;
-    const bool reverse = kind_ == csv::PositionKind::Rd;
+    const std::ptrdiff_t heightColumn = reverse ? -1 : height_;
     const std::size_t flagLength = options_.flagColumn ? kLongestFlag : 0;
     PieceReport piece;
     std::int64_t lines = 0;
@@ -393,10 +456,20 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* latitudeLast = nullptr;
         const char* longitudeFirst = nullptr;
         const char* longitudeLast = nullptr;
-        const RowEnd row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
-            if (index == latitudeColumn || index == wktColumn) latitudeFirst = a, latitudeLast = b;
-            if (index == longitudeColumn || index == wktColumn) longitudeFirst = a, longitudeLast = b;
-        });
+        const char* heightFirst = nullptr;
+        const char* heightLast = nullptr;
+        RowEnd row;
+        const char* cells[4];
+        if (heightColumn < 0 && wktColumn < 0 &&
+            scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
+            latitudeFirst = cells[0], latitudeLast = cells[1], longitudeFirst = cells[2], longitudeLast = cells[3];
+        } else {
+            row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
+                if (index == latitudeColumn || index == wktColumn) latitudeFirst = a, latitudeLast = b;
+                if (index == longitudeColumn || index == wktColumn) longitudeFirst = a, longitudeLast = b;
+                if (index == heightColumn) heightFirst = a, heightLast = b;
+            });
+        }
         const std::int64_t rowLine = lines + 1;
         lines += row.lineBreaksInside + (row.textEnd != last ? 1 : 0);
         const std::size_t textLength = static_cast<std::size_t>(row.textEnd - p);
@@ -412,7 +485,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
+        if (textLength > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
             break;
         }
@@ -423,7 +496,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         const std::size_t padding =
             headerCells_ > row.cells ? static_cast<std::size_t>(headerCells_ - row.cells) : 0;
-        if (!out.Reserve(textLength + padding + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + flagLength +
+        if (!out.Reserve(textLength + padding + 3 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + flagLength +
                          breakLength))
             return false;
         char* o = out.end();
@@ -442,8 +515,10 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             if (position) csv::WktPosition(kind_, wktSwapped_, a, b, inFirst, inSecond);
         } else {
             position = latitudeFirst != nullptr && longitudeFirst != nullptr &&
-                       csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, inFirst) &&
-                       csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, inSecond);
+                       (csv::PlainCellNumbers(latitudeFirst, latitudeLast, longitudeFirst, longitudeLast, first, last,
+                                              decimalMark_, inFirst, inSecond) ||
+                        (csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, inFirst) &&
+                         csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, inSecond)));
         }
         // A latitude beyond the poles (51985 for 51.985) is no position;
         // RD coordinates are any finite numbers.
@@ -452,24 +527,37 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
                                : csv::PlausiblePosition(csv::PositionKind::Geographic, inFirst, inSecond);
         }
         RowFlag flag = RowFlag::None;
-        double outFirst = 0, outSecond = 0;
-        if (position) {
-            const bool onGrid = transform_.Apply(inFirst, inSecond, outFirst, outSecond);
-            const bool inArea = reverse ? InConversionArea(outFirst, outSecond) : InConversionArea(inFirst, inSecond);
-            if (!onGrid) piece.outsideGrid.Note(rowLine), flag = RowFlag::OutsideGrid;
+        if (position && heightColumn >= 0) {
+            const std::int64_t outsideGrid = piece.outsideGrid.count;
+            o = WriteWithHeight(inFirst, inSecond, heightFirst, heightLast, rowLine, piece, o);
+            if (piece.outsideGrid.count != outsideGrid) flag = RowFlag::OutsideGrid;
+            if (!transform_.InArea(inFirst, inSecond)) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
+            ++piece.records;
+        } else if (position) {
+            double outFirst = 0, outSecond = 0;
+            // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
+            if (polynomial) {
+                PolynomialToRd(inFirst, inSecond, outFirst, outSecond);
+            } else if (!transform_.Apply(inFirst, inSecond, outFirst, outSecond)) {
+                piece.outsideGrid.Note(rowLine);
+                flag = RowFlag::OutsideGrid;
+            }
+            const bool inArea = reverse ? transform_.InArea(outFirst, outSecond) : transform_.InArea(inFirst, inSecond);
             if (!inArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
             // Far outside, the polynomial's inverse has no answer.
-            if (reverse && !(std::isfinite(outFirst) && std::isfinite(outSecond))) position = false;
+            if (reverse && !(std::isfinite(outFirst) && std::isfinite(outSecond))) {
+                *o++ = separator_;
+                *o++ = separator_;
+            } else {
+                o = WriteCoordinates(outFirst, outSecond, o);
+                ++piece.records;
+            }
         } else {
             flag = RowFlag::NoPosition;
             if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
-        }
-        if (position) {
-            o = WriteCoordinates(outFirst, outSecond, o);
-            ++piece.records;
-        } else {
             *o++ = separator_;
             *o++ = separator_;
+            if (heightColumn >= 0) *o++ = separator_;
         }
         if (flagLength > 0) o = WriteFlag(flag, separator_, o);
         std::memcpy(o, row.textEnd, breakLength);

@@ -17,23 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "csv_options.h"
 #include "csv_position_columns.h"
 #include "point_transform.h"
 #include "record_format.h"
-
-struct CsvOptions {
-    char separator = 0;          // 0: comma, semicolon or tab, whichever the first line has most of
-    bool decimalComma = false;   // false: a comma when the separator is not one and the first rows use it
-    bool header = true;          // the first line names the columns
-    // A column: all digits for its number (the first is 1), anything else
-    // for its name in the header (any case). With a reverse transform
-    // these are the RD x and y columns. All three empty: found by their
-    // names and what the first rows hold (see csv_position_columns.h).
-    std::string latitudeColumn;
-    std::string longitudeColumn;
-    std::string wktColumn;       // a column of WKT points in place of the two
-    bool flagColumn = false;     // add rd_flag: why a row's result does not hold
-};
 
 class CsvFormat final : public RecordFormat {
 public:
@@ -86,8 +73,15 @@ private:
     char* WriteCoordinates(double x, double y, char* out) const;
     // The columns from the options, or found from the header and the
     // first rows; kNeedMoreInput, kFailed or 0.
-    std::ptrdiff_t FindColumns(const std::vector<std::string>* header, const char* rowsStart, const char* last,
+    std::ptrdiff_t FindColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
+                               const std::string& longitudeChoice, const char* rowsStart, const char* last,
                                bool atEnd, FormatProblem& problem);
+    // A separator and the number with `decimals` in the input's decimal mark.
+    char* WriteNumber(double value, int decimals, char* out) const;
+    // With heights: rd_x, rd_y and nap_h from the row's height cell
+    // [heightFirst, heightLast) (nullptr when the row has none).
+    char* WriteWithHeight(double latitude, double longitude, const char* heightFirst, const char* heightLast,
+                          std::int64_t rowLine, PieceReport& piece, char* out) const;
 
     CsvOptions options_;
     const PointTransform& transform_;
@@ -101,6 +95,8 @@ private:
     std::ptrdiff_t wkt_ = -1;
     bool wktSwapped_ = false;
     std::string firstName_, secondName_, wktName_;  // their header cells, for Understood
+    std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
+    bool header_ = true;              // the first line is a header
     std::size_t maxHeldLine_ = kMaxHeldLine;
 };

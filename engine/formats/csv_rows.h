@@ -23,6 +23,8 @@
 #endif
 
 #include "double_scan.h"
+#include "exact_decimal.h"
+#include "number_syntax.h"
 
 namespace csv {
 
@@ -180,6 +182,63 @@ public:
         }
     }
 
+    // Read for the common row, which holds no quote, giving the bounds of
+    // two of its cells (index from 0) in cells[0], cells[1] and cells[2],
+    // cells[3], nullptr for one it does not have. One pass of SSE2 masks
+    // over sixteen bytes at a time gives every separator and the line
+    // break. false when a quote comes before the line break, the row has
+    // more than kMaxUnquotedCells cells or reaches into the last 16 bytes
+    // of [p, last); Read takes those.
+    static constexpr int kMaxUnquotedCells = 64;
+    bool ReadUnquoted(const char* p, const char* last, std::ptrdiff_t first, std::ptrdiff_t second,
+                      const char* cells[4], RowEnd& row) const {
+#if defined(__SSE2__)
+        const __m128i separator = _mm_set1_epi8(separator_);
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i quote = _mm_set1_epi8('"');
+        const char* ends[kMaxUnquotedCells];  // each cell's end but the last's
+        int count = 0;
+        for (const char* q = p; last - q >= 16; q += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, separator)));
+            const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+            const unsigned breaks = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            const unsigned stops = quotes | breaks;
+            const unsigned firstStop = stops & (0u - stops);  // 0 when none
+            if ((quotes & firstStop) != 0) return false;
+            if (firstStop != 0) separators &= firstStop - 1;
+            for (; separators != 0; separators &= separators - 1) {
+                if (count == kMaxUnquotedCells - 1) return false;
+                ends[count++] = q + LowestSetBit(separators);
+            }
+            if (firstStop != 0) {
+                const char* end = q + LowestSetBit(firstStop);
+                ends[count] = end;
+                auto bounds = [&](std::ptrdiff_t index, const char*& a, const char*& b) {
+                    if (index < 0 || index > count) return;
+                    a = index == 0 ? p : ends[index - 1] + 1;
+                    b = ends[index];
+                };
+                cells[0] = cells[1] = cells[2] = cells[3] = nullptr;
+                bounds(first, cells[0], cells[1]);
+                bounds(second, cells[2], cells[3]);
+                row = RowEnd{end, SkipLineBreak(end, last), count + 1, 0, false};
+                return true;
+            }
+        }
+#else
+        (void)p;
+        (void)last;
+        (void)first;
+        (void)second;
+        (void)cells;
+        (void)row;
+#endif
+        return false;
+    }
+
 private:
     char separator_;
     ByteSet cellEnds_;    // separator, CR, LF
@@ -269,6 +328,78 @@ private:
     const char* block_;   // the 64 bytes `mask_` is of
     std::uint64_t mask_;  // their quotes not yet taken
 };
+
+#if defined(__SSE2__)
+// The shape of the common cell, [-]digits[mark digits] with at most 15
+// digits and nothing else, from one SSE2 load at its start (16 bytes up
+// to `readable` needed): whether the cell has it, its sign, its digits
+// and how many follow the mark (all of them when it has none).
+inline bool PlainCellShape(const char* first, const char* last, const char* readable, char decimalMark,
+                           bool& negative, int& digits, int& decimals) {
+    negative = first < last && *first == '-';
+    const char* p = first + (negative ? 1 : 0);
+    const std::ptrdiff_t length = last - p;
+    if (length < 1 || length > 16 || readable - p < 16) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i distance = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const unsigned digitMask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(9)), distance)));
+    const unsigned others = ~digitMask & ((1u << length) - 1);
+    const int count = static_cast<int>(length);
+    if (others == 0) {
+        digits = decimals = count;
+        return count <= 15;
+    }
+    // One mark, with digits on both sides.
+    const int mark = LowestSetBit(others);
+    if ((others & (others - 1)) != 0 || p[mark] != decimalMark || mark == 0 || mark == count - 1) return false;
+    digits = count - 1;
+    decimals = count - mark - 1;
+    return true;
+}
+#endif
+
+// Two common cells at once (PlainCellShape), as ScanReal gets their values
+// on its exact fast path: the digits as one integer over a power of ten,
+// both cells' digits made integers together (number_syntax::SixteenDigitValues).
+// [readableFirst, readableLast) are the bytes that may be read: 17 before
+// each cell's end and 16 from its start. false (nothing stored) unless
+// both cells have the shape.
+inline bool PlainCellNumbers(const char* firstA, const char* lastA, const char* firstB, const char* lastB,
+                             const char* readableFirst, const char* readableLast, char decimalMark, double& a,
+                             double& b) {
+#if defined(__SSE2__)
+    bool negativeA, negativeB;
+    int digitsA, decimalsA, digitsB, decimalsB;
+    if (lastA - readableFirst < 17 || lastB - readableFirst < 17 ||
+        !PlainCellShape(firstA, lastA, readableLast, decimalMark, negativeA, digitsA, decimalsA) ||
+        !PlainCellShape(firstB, lastB, readableLast, decimalMark, negativeB, digitsB, decimalsB))
+        return false;
+    std::uint64_t mantissas[2];
+    number_syntax::SixteenDigitValues(number_syntax::RightAlignedDigits(lastA, decimalsA, digitsA),
+                                      number_syntax::RightAlignedDigits(lastB, decimalsB, digitsB), mantissas);
+    // An integer is its mantissa (decimals = digits stands for no mark).
+    auto value = [](std::uint64_t mantissa, int digits, int decimals, bool negative) {
+        const double magnitude = decimals == digits ? static_cast<double>(static_cast<std::int64_t>(mantissa))
+                                                    : exact_decimal::DecimalToDouble(mantissa, decimals);
+        return negative ? -magnitude : magnitude;
+    };
+    a = value(mantissas[0], digitsA, decimalsA, negativeA);
+    b = value(mantissas[1], digitsB, decimalsB, negativeB);
+    return true;
+#else
+    (void)firstA;
+    (void)lastA;
+    (void)firstB;
+    (void)lastB;
+    (void)readableFirst;
+    (void)readableLast;
+    (void)decimalMark;
+    (void)a;
+    (void)b;
+    return false;
+#endif
+}
 
 // Whether the cell [first, last) holds a number and nothing else but
 // white space around it; quotes around it are fine, a quote in it is not.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "coordinate_writer.h"
+#include "height_line.h"
 #include "line_parser.h"
 #include "utf16_start.h"
 #include "double_format.h"
 #include "dialog_polynomial.h"
+#include "exact_decimal.h"
 
 namespace {
 
@@ -18,14 +21,19 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedDoubleLength + 4 + kMaxIntegerLength + 3;
 constexpr std::size_t kLineRoom = kMaxDoubleLineLength + (kFixedDoubleSlack > kFormatSlack ? kFixedDoubleSlack : kFormatSlack);
 
-char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, char* out) {
-    out = FormatFixed(first, decimals, out);
-    *out++ = ',';
-    *out++ = ' ';
-    out = FormatFixed(second, decimals, out);
-    *out++ = ',';
-    *out++ = ' ';
-    out = FormatInteger(z, out);
+// With zLength above 0, the integer is written as the first zLength bytes of zText.
+char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
+                       char* out) {
+    constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
+    out = FormatFixedPair(first, second, decimals, '.', kCommaSpace, 2, out);
+    std::memcpy(out, ", ", 2);
+    out += 2;
+    if (zLength > 0) {
+        std::memcpy(out, &zText, 8);
+        out += zLength;
+    } else {
+        out = FormatInteger(z, out);
+    }
     std::memcpy(out, " \r\n", 3);
     return out + 3;
 }
@@ -34,11 +42,12 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
 // worth a word, and adds its record (as read, before the transform) to
 // `records`.
 void ReadFloatLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
-                   PieceReport& report, CoordinateRecord* records, int& count) {
+                   bool longitudeFirst, PieceReport& report, CoordinateRecord* records, int& count) {
     const std::int64_t number = ++report.lines;
     LineFields<float> fields;
     const LineKind kind = ParseLine(first, textLast, lineLast, cut, fields);
     if (kind == LineKind::Record) {
+        if (longitudeFirst) std::swap(fields.first, fields.second);
         if (!InConversionArea(fields.first, fields.second)) report.outsideArea.Note(number);
         if (fields.zSaturated) report.saturated.Note(number);
         records[count++] = {fields.first, fields.second, fields.z};
@@ -48,12 +57,16 @@ void ReadFloatLine(const char* first, const char* textLast, const char* lineLast
 }
 
 // Transforms the records read and writes their lines; false when no
-// memory can be had for them.
-bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report) {
+// memory can be had for them. A record's integer is written from its text
+// where zLengths (when given) has a length for it.
+bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report,
+                       const std::uint64_t* zTexts = nullptr, const int* zLengths = nullptr) {
     TransformToRd(records, count);
     if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
     char* text = out.end();
-    for (int i = 0; i < count; ++i) text = FormatRecordLine(records[i], text);
+    for (int i = 0; i < count; ++i)
+        text = zLengths != nullptr && zLengths[i] > 0 ? FormatRecordLine(records[i], zTexts[i], zLengths[i], text)
+                                                      : FormatRecordLine(records[i], text);
     out.size = static_cast<std::size_t>(text - out.data);
     report.records += count;
     return true;
@@ -109,10 +122,12 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
     if (transform_ == nullptr) {
         CoordinateRecord record;
         int count = 0;
-        ReadFloatLine(first, textLast, lineLast, cut, report, &record, count);
+        ReadFloatLine(first, textLast, lineLast, cut, longitudeFirst_, report, &record, count);
         return WriteFloatRecords(&record, count, out, report);
     }
 
+    if (transform_->options().heights)
+        return ConvertHeightLine(*transform_, first, textLast, lineLast, cut, out, report);
     const std::int64_t line = ++report.lines;
     if (!out.Reserve(kLineRoom)) return false;
     LineFields<double> fields;
@@ -121,13 +136,14 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         if (kind == LineKind::Skipped) report.skipped.Note(line);
         return true;
     }
+    if (longitudeFirst_) std::swap(fields.first, fields.second);
     double a, b;
     if (!transform_->Apply(fields.first, fields.second, a, b)) report.outsideGrid.Note(line);
     const bool reverse = transform_->options().reverse;
-    const bool inArea = reverse ? InConversionArea(a, b) : InConversionArea(fields.first, fields.second);
+    const bool inArea = reverse ? transform_->InArea(a, b) : transform_->InArea(fields.first, fields.second);
     if (!inArea) report.outsideArea.Note(line);
     if (fields.zSaturated) report.saturated.Note(line);
-    out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, out.end()) - out.data);
+    out.size = static_cast<std::size_t>(FormatDoubleLine(a, b, reverse ? 9 : 6, fields.z, 0, 0, out.end()) - out.data);
     ++report.records;
     return true;
 }
@@ -151,7 +167,16 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
         return ConvertLongLine(p, held, restHasText, out, report);
     };
-    if (transform_ != nullptr) {
+    // Lines of the common shape are read in one pass (ReadCommonLine) at
+    // the line starts where it may read all it needs; the rest, and every
+    // line when lines are held to fewer bytes than it looks at, are found
+    // and read by the general rules.
+    const bool common = maxHeldLine_ >= static_cast<std::size_t>(kCommonLineWindow) &&
+                        last - first >= kCommonLineBefore + kCommonLineReach;
+    const char* commonFirst = common ? first + kCommonLineBefore : last;
+    const char* commonLast = common ? last - kCommonLineReach : first;
+    if (transform_ != nullptr && transform_->options().heights) {
+        // A height in the third field: each line by the general rules.
         for (const char* p = first; p < last;) {
             const LineBounds line = FindLineEnd(p, last);
             const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_
@@ -162,28 +187,135 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         }
         return true;
     }
+    if (transform_ != nullptr) return ConvertDoubleLines(first, last, commonFirst, commonLast, out, report);
 
     // The dialog program's conversion a batch of lines at a time: read,
     // then transform the batch's records together (the same operations on
     // each, so the same bits), then write them, each step in a tight loop.
     constexpr int kBatch = 64;
     CoordinateRecord records[kBatch];
+    std::uint64_t zTexts[kBatch];
+    int zLengths[kBatch];
+    const int latitudeField = longitudeFirst_ ? 1 : 0;
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
         LineBounds line{};
         while (count < kBatch && p < last) {
+            CommonLine fields;
+            float latitude, longitude;
+            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields) &&
+                exact_decimal::DecimalToFloat(fields.mantissa[latitudeField], fields.fractionDigits[latitudeField],
+                                              latitude) &&
+                exact_decimal::DecimalToFloat(fields.mantissa[1 - latitudeField],
+                                              fields.fractionDigits[1 - latitudeField], longitude)) {
+                const std::int64_t number = ++report.lines;
+                if (!InConversionArea(latitude, longitude)) report.outsideArea.Note(number);
+                zTexts[count] = fields.zText;
+                zLengths[count] = fields.zLength;
+                records[count++] = {latitude, longitude, fields.z};
+                p = fields.next;
+                continue;
+            }
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
                 break;
             }
-            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, report, records, count);
+            zLengths[count] = 0;
+            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, longitudeFirst_, report, records, count);
             p = line.next;
         }
-        if (!WriteFloatRecords(records, count, out, report)) return false;
+        if (!WriteFloatRecords(records, count, out, report, zTexts, zLengths)) return false;
         if (longLine) {
             if (!convertLongLine(p, line)) return false;
+            p = line.next;
+        }
+    }
+    return true;
+}
+
+bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const char* commonFirst,
+                                    const char* commonLast, TextBuffer& out, PieceReport& report) const {
+    const TransformOptions& options = transform_->options();
+    const bool reverse = options.reverse;
+    const int decimals = reverse ? 9 : 6;
+    const int firstField = longitudeFirst_ ? 1 : 0;
+    // Forward by the polynomial, the lines read in one pass go through it
+    // as a batch (PolynomialToRd on each, as Apply does for finite values);
+    // every other record goes through Apply.
+    const bool batchPolynomial = !reverse && options.method == TransformMethod::Polynomial;
+    constexpr int kBatch = 64;
+    double firsts[kBatch], seconds[kBatch], outFirsts[kBatch], outSeconds[kBatch];
+    std::int32_t zs[kBatch];
+    std::uint64_t zTexts[kBatch];
+    int zLengths[kBatch];
+    std::int64_t numbers[kBatch];
+    bool general[kBatch];
+    for (const char* p = first; p < last;) {
+        int count = 0;
+        bool longLine = false;
+        LineBounds line{};
+        while (count < kBatch && p < last) {
+            CommonLine fields;
+            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields)) {
+                const double a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
+                const double b =
+                    exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
+                const std::int64_t number = ++report.lines;
+                if (!reverse && !transform_->InArea(a, b)) report.outsideArea.Note(number);
+                firsts[count] = a;
+                seconds[count] = b;
+                zs[count] = fields.z;
+                zTexts[count] = fields.zText;
+                zLengths[count] = fields.zLength;
+                numbers[count] = number;
+                general[count] = !batchPolynomial;
+                ++count;
+                p = fields.next;
+                continue;
+            }
+            line = FindLineEnd(p, last);
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
+                longLine = true;
+                break;
+            }
+            const std::int64_t number = ++report.lines;
+            LineFields<double> parsed;
+            const LineKind kind = ParseLine(p, line.textLast, line.lineLast, nullptr, parsed);
+            p = line.next;
+            if (kind != LineKind::Record) {
+                if (kind == LineKind::Skipped) report.skipped.Note(number);
+                continue;
+            }
+            if (longitudeFirst_) std::swap(parsed.first, parsed.second);
+            if (!reverse && !transform_->InArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
+            if (parsed.zSaturated) report.saturated.Note(number);
+            firsts[count] = parsed.first;
+            seconds[count] = parsed.second;
+            zs[count] = parsed.z;
+            zLengths[count] = 0;
+            numbers[count] = number;
+            general[count] = true;
+            ++count;
+        }
+        if (batchPolynomial) PolynomialToRd(firsts, seconds, outFirsts, outSeconds, count);
+        for (int i = 0; i < count; ++i) {
+            if (!general[i]) continue;
+            if (!transform_->Apply(firsts[i], seconds[i], outFirsts[i], outSeconds[i]))
+                report.outsideGrid.Note(numbers[i]);
+            if (reverse && !transform_->InArea(outFirsts[i], outSeconds[i])) report.outsideArea.Note(numbers[i]);
+        }
+        if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
+        char* text = out.end();
+        for (int i = 0; i < count; ++i)
+            text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], zTexts[i], zLengths[i], text);
+        out.size = static_cast<std::size_t>(text - out.data);
+        report.records += count;
+        if (longLine) {
+            const char* held = p + maxHeldLine_;
+            const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
+            if (!ConvertLongLine(p, held, restHasText, out, report)) return false;
             p = line.next;
         }
     }

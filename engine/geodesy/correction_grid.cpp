@@ -1,9 +1,7 @@
 #include "correction_grid.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "portable_math.h"
@@ -18,12 +16,11 @@ namespace {
 constexpr std::size_t kRecord = 16;
 constexpr std::size_t kHeaderRecords = 11;
 constexpr std::size_t kHeaderBytes = kHeaderRecords * kRecord;
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t(1) << 30;
-constexpr std::int64_t kMaxNodes = std::int64_t(1) << 26;
+constexpr std::int64_t kMaxNodes = static_cast<std::int64_t>(kMaxGridFileBytes / kRecord);
 
 class Reader {
 public:
-    Reader(const std::vector<unsigned char>& bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
+    Reader(const unsigned char* bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
 
     bool KeyIs(std::size_t record, const char* key) const {
         return std::memcmp(&bytes_[record * kRecord], key, 8) == 0;
@@ -59,54 +56,51 @@ private:
         return v;
     }
 
-    const std::vector<unsigned char>& bytes_;
+    const unsigned char* bytes_;
     bool bigEndian_;
 };
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string& problem) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        problem = std::string("cannot be opened: ") + std::strerror(errno);
+// A datum grid's shifts are the difference between two realisations of
+// nearly the same datum: for RD's Bessel and ETRS89 about 100 m. Nothing a
+// grid holds can sensibly be more than this.
+constexpr double kMaxShiftMetres = 500.0;
+constexpr double kMetresPerRadian = 6378137.0;
+
+bool IsTiff(const unsigned char* bytes, std::size_t size) {
+    return size >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) ||
+                         (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42));
+}
+
+const char* NeededGrid(GridKind kind) {
+    return kind == GridKind::BesselToEtrs ? "; NSGI's NTv2 grid rdtrans2018.gsb is needed" : "";
+}
+
+}  // namespace
+
+bool CorrectionGrid::StartsAsNtv2(const unsigned char* bytes, std::size_t size, GridKind kind,
+                                  std::string& problem) {
+    if (IsTiff(bytes, size)) {
+        problem = std::string("is a GeoTIFF grid (such as PROJ's nl_nsgi_rdtrans2018.tif), not NTv2") + NeededGrid(kind);
         return false;
     }
-    unsigned char chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > kMaxFileBytes) {
-            std::fclose(file);
-            problem = "is larger than any NTv2 grid for the Netherlands (over 1 GiB)";
-            return false;
-        }
-        if (got < sizeof chunk) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        problem = std::string("cannot be read: ") + std::strerror(readErrno);
+    if ((size >= 8 && std::memcmp(bytes, "NUM_OREC", 8) != 0) || (size < 8 && std::memcmp(bytes, "NUM_OREC", size) != 0)) {
+        problem = std::string("is not an NTv2 grid file (.gsb)") + NeededGrid(kind);
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::string& error) {
-    const std::string name = std::string("Correction grid ") + path + ": ";
-    std::vector<unsigned char> bytes;
+std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes, std::size_t size,
+                                                      const std::string& fileName, GridKind kind,
+                                                      std::string& error) {
+    const std::string name = std::string("Correction grid ") + fileName + ": ";
+    const std::string want = NeededGrid(kind);
     std::string problem;
-    if (!ReadWholeFile(path, bytes, problem)) {
+    if (!StartsAsNtv2(bytes, size, kind, problem)) {
         error = name + problem;
         return nullptr;
     }
-    const std::string want = "; NSGI's NTv2 grid rdtrans2018.gsb is needed";
-    if (bytes.size() >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) ||
-                              (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42))) {
-        error = name + "is a GeoTIFF grid (such as PROJ's nl_nsgi_rdtrans2018.tif), not NTv2" + want;
-        return nullptr;
-    }
-    if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), "NUM_OREC", 8) != 0) {
+    if (size < kHeaderBytes) {
         error = name + "is not an NTv2 grid file (.gsb)" + want;
         return nullptr;
     }
@@ -149,7 +143,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
     std::size_t record = kHeaderRecords;
     for (std::int32_t index = 0; index < subgridCount; ++index) {
         const std::string which = "subgrid " + std::to_string(index + 1);
-        if ((record + kHeaderRecords) * kRecord > bytes.size()) {
+        if ((record + kHeaderRecords) * kRecord > size) {
             error = name + "is cut short: it ends before the header of " + which;
             return nullptr;
         }
@@ -187,7 +181,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
             return nullptr;
         }
         record += kHeaderRecords;
-        if ((record + static_cast<std::size_t>(count)) * kRecord > bytes.size()) {
+        if ((record + static_cast<std::size_t>(count)) * kRecord > size) {
             error = name + "is cut short: it ends inside the nodes of " + which + " (" + names.back() + ")";
             return nullptr;
         }
@@ -201,6 +195,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
         sub.shifts.resize(static_cast<std::size_t>(count) * 2);
         // Nodes run row by row from the south, each row from the east.
         for (int row = 0; row < sub.rows; ++row) {
+            const double rowLatitude = sub.south + row * sub.latitudeStep;
             for (int column = 0; column < sub.columns; ++column) {
                 const std::size_t offset =
                     (record + static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
@@ -217,6 +212,17 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
                                            2];
                 node[0] = static_cast<double>(dLatitude) * radiansPerUnit;
                 node[1] = -static_cast<double>(dLongitudeWest) * radiansPerUnit;
+                // Every node, not only those near Amersfoort that the check
+                // below sees: a wild node far away would move points by
+                // kilometres without a word.
+                const double nodeNorth = node[0] * kMetresPerRadian;
+                const double nodeEast = node[1] * kMetresPerRadian * pmath::Cos(rowLatitude);
+                if (!(nodeNorth * nodeNorth + nodeEast * nodeEast <= kMaxShiftMetres * kMaxShiftMetres)) {
+                    error = name + "is corrupt: " + which + " (" + names.back() +
+                            ") holds a shift of more than " + std::to_string(static_cast<int>(kMaxShiftMetres)) +
+                            " m, which no datum grid has";
+                    return nullptr;
+                }
             }
         }
         record += static_cast<std::size_t>(count);
@@ -253,32 +259,44 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Load(const char* path, std::stri
         }
     }
 
-    // The file must be a grid from RD's Bessel datum to ETRS89: at
-    // Amersfoort its inverse shift must land within a metre of the datum
-    // transformation, which the corrections of RDNAPTRANS 2018 (at most a
-    // few decimetres) cannot leave.
+    if (!grid->CoversAmersfoortAsExpected(kind, name, error)) return nullptr;
+    return grid;
+}
+
+bool CorrectionGrid::CoversAmersfoortAsExpected(GridKind kind, const std::string& name, std::string& error) const {
     const double latitude = 52.0 + 9.0 / 60.0 + 22.178 / 3600.0;
     const double longitude = 5.0 + 23.0 / 60.0 + 15.5 / 3600.0;
-    double tanBessel, longitudeBessel;
-    RigorousRd().EtrsToBessel(Grs80FromDegrees(latitude, longitude), tanBessel, longitudeBessel);
-    const double latitudeBessel = pmath::Atan(tanBessel);
-    double gridLatitude, gridLongitude;
-    if (!grid->Inverse(latitude * pmath::kRadiansPerDegree, longitude * pmath::kRadiansPerDegree, gridLatitude,
-                       gridLongitude)) {
-        error = name + "does not cover Amersfoort, the origin of RD" + want;
-        return nullptr;
+    const double phi = latitude * pmath::kRadiansPerDegree;
+    const double lambda = longitude * pmath::kRadiansPerDegree;
+    // A grid from RD's Bessel datum to ETRS89: at Amersfoort its inverse
+    // shift must land within a metre of the datum transformation, which
+    // the corrections of RDNAPTRANS 2018 (at most a few decimetres) cannot
+    // leave. A correction grid of RD itself is nearly zero there.
+    double expectedLatitude = phi, expectedLongitude = lambda;
+    if (kind == GridKind::BesselToEtrs) {
+        double tanBessel;
+        RigorousRd().EtrsToBessel(Grs80FromDegrees(latitude, longitude), tanBessel, expectedLongitude);
+        expectedLatitude = pmath::Atan(tanBessel);
     }
-    const double metresPerRadian = 6378137.0;
-    const double north = (gridLatitude - latitudeBessel) * metresPerRadian;
-    const double east = (gridLongitude - longitudeBessel) * metresPerRadian * pmath::Cos(latitudeBessel);
+    double gridLatitude, gridLongitude;
+    if (!Inverse(phi, lambda, gridLatitude, gridLongitude)) {
+        error = name + "does not cover Amersfoort, the origin of RD" + NeededGrid(kind);
+        return false;
+    }
+    const double north = (gridLatitude - expectedLatitude) * kMetresPerRadian;
+    const double east = (gridLongitude - expectedLongitude) * kMetresPerRadian * pmath::Cos(expectedLatitude);
     const double miss = std::sqrt(north * north + east * east);
     if (!(miss <= 1.0)) {
         const std::string metres = miss < 1e9 ? std::to_string(static_cast<long long>(miss + 0.5)) : "far";
-        error = name + "does not shift RD's Bessel datum to ETRS89 (at Amersfoort it is " + metres +
-                " m from the datum transformation)" + want;
-        return nullptr;
+        error = name +
+                (kind == GridKind::BesselToEtrs
+                     ? "does not shift RD's Bessel datum to ETRS89 (at Amersfoort it is " + metres +
+                           " m from the datum transformation)"
+                     : "is not a correction grid of RD (at Amersfoort it shifts by " + metres + " m)") +
+                NeededGrid(kind);
+        return false;
     }
-    return grid;
+    return true;
 }
 
 const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double longitude) const {

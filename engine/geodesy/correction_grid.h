@@ -9,14 +9,34 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <cstddef>
+
+// What a grid file must be, checked at Amersfoort when it is read.
+enum class GridKind {
+    BesselToEtrs,  // RD's Bessel datum to ETRS89 (rdtrans2018.gsb, for --grid)
+    RdCorrection,  // RD's correction of pseudo-Bessel positions (rdcorr2018.gsb): about zero there
+};
+
+// No NTv2 grid for the Netherlands comes near this (NSGI's are 1.4 MiB):
+// files are read up to it and refused beyond, so that a device or an
+// endless pipe given as a grid costs neither time nor memory.
+constexpr std::size_t kMaxGridFileBytes = std::size_t{16} << 20;
 
 class CorrectionGrid {
 public:
-    // Reads the whole file. On failure returns nullptr with `error` set to
-    // a sentence naming the file and what is wrong: it cannot be opened or
-    // read, it is not NTv2, it is cut short or inconsistent, or it is not a
-    // grid from ETRS89 to RD's Bessel datum. Standard C++ file reading only.
-    static std::unique_ptr<CorrectionGrid> Load(const char* path, std::string& error);
+    // The grid in the file's bytes. On failure returns nullptr with `error`
+    // set to a sentence naming the file and what is wrong: it is not NTv2,
+    // it is cut short or inconsistent, a node holds a shift no datum grid
+    // has (not a number, or more than a few hundred metres), or it is not
+    // a grid of the kind asked for. Every size a header announces is
+    // checked against `size` before anything is allocated for it.
+    static std::unique_ptr<CorrectionGrid> Parse(const unsigned char* bytes, std::size_t size,
+                                                 const std::string& fileName, GridKind kind, std::string& error);
+
+    // Whether a file that starts with these bytes (fewer than a header
+    // will do) can be an NTv2 grid; false with `problem` the sentence Parse
+    // would give, so that a reader can stop at the first bytes.
+    static bool StartsAsNtv2(const unsigned char* bytes, std::size_t size, GridKind kind, std::string& problem);
 
     // The file's direction (for rdtrans2018.gsb, Bessel to ETRS89),
     // latitude and longitude in radians, east positive. False, with the
@@ -42,6 +62,7 @@ private:
     };
 
     CorrectionGrid() = default;
+    bool CoversAmersfoortAsExpected(GridKind kind, const std::string& name, std::string& error) const;
     const Subgrid* Find(double latitude, double longitude) const;
     bool Shift(const Subgrid& grid, double latitude, double longitude, double& dLatitude,
                double& dLongitude) const;

@@ -1,72 +1,88 @@
 #include "point_transform.h"
 
+#include <cmath>
+#include <limits>
 
 #include "correction_grid.h"
 #include "itrf_epoch.h"
-#include "portable_math.h"
-#include "rd_polynomial_inverse.h"
-#include "dialog_polynomial.h"
+#include "rigorous_rd.h"
+#include "transform_steps.h"
 
-PointTransform::PointTransform(const TransformOptions& options)
-    : options_(options), itrfToEtrs_(ItrfToEtrf2000(options.hasEpoch ? options.epoch : 2010.0)) {}
-
-bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
-    if (options_.reverse) return Reverse(first, second, outFirst, outSecond);
-    return Forward(first, second, outFirst, outSecond);
+ConversionArea AreaOf(TransformMethod method) {
+    if (method == TransformMethod::Rigorous) return ConversionArea{50.75, 53.7, 3.2, 7.22};
+    return ConversionArea{50.0, 56.0, 2.0, 8.0};
 }
 
-bool PointTransform::Forward(double latitude, double longitude, double& x, double& y) const {
-    if (options_.method == TransformMethod::Polynomial) {
-        PolynomialToRd(latitude, longitude, x, y);
-        return true;
+PointTransform::PointTransform(const TransformOptions& options) : options_(options) {
+    if (options.method == TransformMethod::Polynomial) {
+        steps_.push_back(std::make_unique<PolynomialStep>());
+        return;
     }
-    Geocentric etrs = Grs80FromDegrees(latitude, longitude);
-    if (options_.hasEpoch) etrs = itrfToEtrs_.Forward(etrs);
-    if (!options_.grid) {
-        rigorous_.EtrsToRd(etrs, x, y);
-        return true;
-    }
-    double phi = latitude * pmath::kRadiansPerDegree;
-    double lambda = longitude * pmath::kRadiansPerDegree;
-    if (options_.hasEpoch) {
-        double t;
-        GeocentricToGeodetic(Grs80(), etrs, t, lambda);
-        phi = pmath::Atan(t);
-    }
-    double besselPhi, besselLambda;
-    if (options_.grid->Inverse(phi, lambda, besselPhi, besselLambda)) {
-        rigorous_.BesselToRd(besselPhi, besselLambda, x, y);
-        return true;
-    }
-    rigorous_.EtrsToRd(etrs, x, y);
-    return false;
-}
-
-bool PointTransform::Reverse(double x, double y, double& latitude, double& longitude) const {
-    if (options_.method == TransformMethod::Polynomial) {
-        PolynomialFromRd(x, y, latitude, longitude);
-        return true;
-    }
-    bool inGrid = false;
-    Geocentric etrs;
-    if (options_.grid) {
-        double besselPhi, besselLambda, phi, lambda;
-        rigorous_.RdToBessel(x, y, besselPhi, besselLambda);
-        if (options_.grid->Forward(besselPhi, besselLambda, phi, lambda)) {
-            inGrid = true;
-            if (!options_.hasEpoch) {
-                latitude = phi * pmath::kDegreesPerRadian;
-                longitude = lambda * pmath::kDegreesPerRadian;
-                return true;
-            }
-            double sinPhi, cosPhi, sinLambda, cosLambda;
-            pmath::SinCos(phi, sinPhi, cosPhi);
-            pmath::SinCos(lambda, sinLambda, cosLambda);
-            etrs = GeodeticToGeocentric(Grs80(), sinPhi, cosPhi, sinLambda, cosLambda, 0.0);
+    // Without NSGI's grids there is no RDNAPTRANS: no steps, and every
+    // point comes out as NaN rather than as a result without its grids.
+    if (options.method == TransformMethod::Rdnaptrans && options.nsgi == nullptr) return;
+    fixedHeight_ = kFixedEtrsHeight;
+    if (options.hasEpoch)
+        steps_.push_back(std::make_unique<SimilarityStep>(ItrfToEtrf2000(options.epoch), false, Grs80(), Grs80()));
+    if (options.heights && options.nsgi != nullptr)
+        steps_.push_back(std::make_unique<QuasiGeoidStep>(*options.nsgi->quasiGeoid));
+    if (options.method == TransformMethod::Rdnaptrans) {
+        // The similarity takes ETRS89 at NSGI's fixed height to
+        // pseudo-Bessel, whatever the point's own height (the correction
+        // grid was made so), and back to that height; the correction grid,
+        // whose file runs from RD Bessel to pseudo-Bessel, inverted takes
+        // pseudo-Bessel to RD Bessel. Outside the grid the correction is zero.
+        steps_.push_back(std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841(),
+                                                          kFixedEtrsHeight));
+        steps_.push_back(std::make_unique<GridShiftStep>(*options.nsgi->rdCorrection, true, Bessel1841(),
+                                                         Bessel1841(), nullptr));
+    } else {
+        auto datumShift = std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841());
+        if (options.grid != nullptr) {
+            // The grid's file runs from Bessel to ETRS89: inverted here.
+            steps_.push_back(
+                std::make_unique<GridShiftStep>(*options.grid, true, Grs80(), Bessel1841(), datumShift.get()));
+            fallbacks_.push_back(std::move(datumShift));
+        } else {
+            steps_.push_back(std::move(datumShift));
         }
     }
-    if (!inGrid) etrs = rigorous_.RdToEtrs(x, y);
-    if (options_.hasEpoch) etrs = itrfToEtrs_.Inverse(etrs);
-    Grs80ToDegrees(etrs, latitude, longitude);
-    return inGrid || !options_.grid;
+    steps_.push_back(std::make_unique<ProjectionStep>(RdProjection(), Bessel1841()));
+}
+
+bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
+    double unused;
+    return Apply(first, second, std::numeric_limits<double>::quiet_NaN(), outFirst, outSecond, unused);
+}
+
+bool PointTransform::Apply(double first, double second, double third, double& outFirst, double& outSecond,
+                           double& outThird) const {
+    // A coordinate that is no number has no position: NaN out, which every
+    // format writes as such and the area check counts, rather than
+    // infinities sent through the iterations and the grid. A height that is
+    // no number is only that: the position does not depend on it (the
+    // similarity takes NSGI's fixed height).
+    if (!std::isfinite(first) || !std::isfinite(second) || steps_.empty()) {
+        outFirst = outSecond = outThird = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    bool allDone = true;
+    if (!options_.reverse) {
+        Coordinate c = Coordinate::FromDegrees(first, second, fixedHeight_);
+        c.recordHeight = third;
+        for (const auto& step : steps_) allDone &= step->Forward(c);
+        c.Projected(outFirst, outSecond);
+        outThird = c.recordHeight;
+    } else {
+        Coordinate c = Coordinate::FromProjected(first, second);
+        c.recordHeight = third;
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) allDone &= (*step)->Inverse(c);
+        c.Degrees(outFirst, outSecond);
+        outThird = c.recordHeight;
+    }
+    return allDone;
+}
+
+bool PointTransform::InArea(double latitude, double longitude) const {
+    return AreaOf(options_.method).Holds(latitude, longitude);
 }

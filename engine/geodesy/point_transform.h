@@ -3,11 +3,25 @@
 // values, the dialog program's numbers) is dialog_polynomial.h, not this.
 #pragma once
 
-#include "helmert.h"
-#include "rigorous_rd.h"
+#include <memory>
+#include <vector>
+
 #include "transform_method.h"
+#include "transform_step.h"
 
 class CorrectionGrid;
+class QuasiGeoid;
+
+// NSGI's grids of RDNAPTRANS 2018, variant 1.
+struct NsgiGrids {
+    const CorrectionGrid* rdCorrection = nullptr;  // rdcorr2018.gsb: RD Bessel to pseudo-Bessel
+    const QuasiGeoid* quasiGeoid = nullptr;        // nlgeo2018.gtx
+};
+
+// The ETRS89 ellipsoidal height NSGI takes for a point given without one:
+// the mean over the Netherlands, which keeps the similarity within 1 mm of
+// the result with the true height.
+constexpr double kFixedEtrsHeight = 43.0;
 
 struct TransformOptions {
     bool reverse = false;  // RD x, y in; latitude, longitude out
@@ -15,25 +29,33 @@ struct TransformOptions {
     const CorrectionGrid* grid = nullptr;  // with the rigorous method only
     bool hasEpoch = false;                 // latitude and longitude are ITRF2014 at `epoch`
     double epoch = 0.0;
+    const NsgiGrids* nsgi = nullptr;       // with the rdnaptrans method only
+    bool heights = false;                  // with rdnaptrans: ellipsoidal h in, NAP H out (and back)
 };
 
-// The methods, forward (latitude, longitude to RD):
-// - Polynomial: PolynomialToRd in double; latitude and longitude are WGS84
-//   as it was around 2000 (the polynomial's origin is 0.3 m from ETRS89).
-//   The grid and the epoch are not used with it.
-// - Rigorous: latitude and longitude are ETRS89 (or, with an epoch,
-//   ITRF2014 at that epoch, moved to ETRF2000 first); Amersfoort to
-//   ETRS89 (EPSG:9281) inverted and RD's projection. With a grid, the
-//   grid's inverse shift takes ETRS89 to Bessel instead of the datum
-//   transformation (EPSG:9282), where the grid holds the point.
-// Reverse runs the same steps backwards: the polynomial by Newton's method
-// on PolynomialToRd, the similarity and the grid inverted exactly.
+// The methods, forward (latitude, longitude to RD), as steps:
+// - Polynomial: the polynomial step; latitude and longitude are WGS84 as it
+//   was around 2000 (the polynomial's origin is 0.3 m from ETRS89). The
+//   grid and the epoch are not used with it.
+// - Rigorous: [ITRF2014 at the epoch to ETRF2000,] the similarity ETRS89
+//   to Bessel (EPSG:9281 inverted) or, with a grid, the grid's inverse
+//   shift (EPSG:9282) falling back on that similarity where the grid does
+//   not hold the point, then RD's projection. Without a height, the
+//   similarity takes NSGI's fixed ETRS89 height of 43 m.
+// - Rdnaptrans: NSGI's RDNAPTRANS 2018, variant 1: [the epoch,] [the
+//   quasi-geoid for the NAP height,] the similarity (at the given height or
+//   43 m), the RD correction grid (zero outside it: it fades to zero at its
+//   edges), RD's projection. Inversely Bessel height 0, as NSGI does.
+// Reverse runs the same steps backwards, each by its inverse: the
+// polynomial by Newton's method, the similarity and the grid exactly.
 //
 // Constructed once; Apply is const and allocates nothing, so any number of
 // threads may share one PointTransform. The grid must outlive it.
 class PointTransform {
 public:
     explicit PointTransform(const TransformOptions& options);
+    PointTransform(const PointTransform&) = delete;
+    PointTransform& operator=(const PointTransform&) = delete;
 
     // Forward: (latitude, longitude) in degrees to (x, y) in metres.
     // Reverse: (x, y) to (latitude, longitude). Returns false when the
@@ -41,21 +63,43 @@ public:
     // The answers are meant for InConversionArea: check it on the input's
     // latitude and longitude forward and on the output's in reverse. Far
     // outside, the outputs are numbers without meaning or NaN (where the
-    // polynomial has no inverse), which InConversionArea refuses.
+    // polynomial has no inverse), which InConversionArea refuses. A
+    // coordinate that is not finite gives NaN.
     bool Apply(double first, double second, double& outFirst, double& outSecond) const;
+    // With heights (options().heights): forward the ETRS89 ellipsoidal
+    // height in and the NAP height out, in reverse the NAP height in and the
+    // ellipsoidal height out; NaN out where the quasi-geoid has no value or
+    // for a NaN height in. The height does not change x, y or latitude and
+    // longitude: the similarity takes NSGI's fixed 43 m either way.
+    bool Apply(double first, double second, double third, double& outFirst, double& outSecond,
+               double& outThird) const;
+
+    // Whether latitude and longitude lie in the area the method holds for.
+    bool InArea(double latitude, double longitude) const;
 
     const TransformOptions& options() const { return options_; }
 
 private:
-    bool Forward(double latitude, double longitude, double& x, double& y) const;
-    bool Reverse(double x, double y, double& latitude, double& longitude) const;
-
     TransformOptions options_;
-    RigorousRd rigorous_;
-    Helmert itrfToEtrs_;  // at options_.epoch, when options_.hasEpoch
+    double fixedHeight_ = 0.0;  // the ellipsoidal height of a point given without one
+    // In forward order; Reverse runs them backwards by their inverses.
+    std::vector<std::unique_ptr<TransformStep>> steps_;
+    // A step that another stands in for (the similarity behind a grid).
+    std::vector<std::unique_ptr<TransformStep>> fallbacks_;
 };
 
-// The area the conversions are made for: latitude 50 to 56, longitude 2 to 8.
+// The area a method holds for, in degrees: the polynomial's and NSGI's
+// grids' (latitude 50 to 56, longitude 2 to 8), or RD's own area of use
+// for the rigorous method (EPSG:28992's).
+struct ConversionArea {
+    double south, north, west, east;
+    bool Holds(double latitude, double longitude) const {
+        return latitude >= south && latitude <= north && longitude >= west && longitude <= east;
+    }
+};
+ConversionArea AreaOf(TransformMethod method);
+
+// The polynomial's area, the dialog program's.
 inline bool InConversionArea(double latitude, double longitude) {
     return latitude >= 50.0 && latitude <= 56.0 && longitude >= 2.0 && longitude <= 8.0;
 }

@@ -116,7 +116,10 @@ constexpr double kExpTerms[] = {1.0,
                                 1.0 / 87178291200.0};
 
 // atan a for 0 <= a <= 1: from the nearest eighth, atan a = atan c + atan((a - c) / (1 + a c)).
+// The table index comes from a, so anything else (NaN above all, whose
+// conversion to int is undefined) must not get this far.
 inline double AtanUnit(double a) {
+    if (!(a >= 0.0 && a <= 1.0)) return kNaN;
     const int i = static_cast<int>(a * 8.0 + 0.5);
     const double c = i * 0.125;
     const double t = (a - c) / (1.0 + a * c);
@@ -173,7 +176,9 @@ double Atan2(double y, double x) {
     const double ax = std::fabs(x);
     if (ay == 0.0 && ax == 0.0) return 0.0;
     double r;  // the angle in the first quadrant
-    if (ay <= ax) {
+    if (ay == kInfinity && ax == kInfinity) {
+        r = kQuarterPi;  // the limit along the diagonal, as std::atan2 gives it; inf / inf would be NaN
+    } else if (ay <= ax) {
         r = AtanUnit(ay / ax);
     } else {
         r = (kHalfPi - AtanUnit(ax / ay)) + kHalfPiLow;

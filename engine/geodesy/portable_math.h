@@ -6,7 +6,8 @@
 //
 // Each function is within a few units in the last place of the true
 // value over the range stated; outside it the result is NaN rather than a
-// number that looks right.
+// number that looks right. NaN and infinite arguments give NaN or the
+// function's limit, never anything undefined.
 #pragma once
 
 namespace pmath {
@@ -24,7 +25,8 @@ double Cos(double x);
 
 // Any x; atan(±inf) is ±pi/2.
 double Atan(double x);
-// Quadrants as std::atan2 for finite arguments; atan2(0, 0) is 0.
+// Quadrants as std::atan2, infinite arguments included (atan2(inf, inf)
+// is pi/4); atan2(0, 0) is 0; NaN for a NaN argument.
 double Atan2(double y, double x);
 
 // x > 0; Log(0) is -inf, negative x or NaN give NaN.

@@ -1,6 +1,6 @@
 // The published polynomial approximation of the WGS84-to-RD
 // transformation: its reference point, false origin and terms, shared by
-// the forward evaluation (rd_transform.cpp) and its inversion
+// the forward evaluation (dialog_polynomial.cpp) and its inversion
 // (rd_polynomial_inverse.cpp).
 #pragma once
 

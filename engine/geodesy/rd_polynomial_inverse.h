@@ -1,5 +1,5 @@
 // RD x and y back to latitude and longitude by inverting the published
-// polynomial itself (PolynomialToRd in rd_transform.h) with Newton's
+// polynomial itself (PolynomialToRd in dialog_polynomial.h) with Newton's
 // method, so that the two directions agree to far below a millimetre.
 #pragma once
 

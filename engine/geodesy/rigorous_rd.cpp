@@ -26,11 +26,16 @@ constexpr double kFalseNorthing = 463000.0;
 
 }  // namespace
 
-RigorousRd::RigorousRd()
-    : amersfoortToEtrs_(Helmert::CoordinateFrame(kTx, kTy, kTz, kRx * kRadiansPerMicroradian,
-                                                 kRy * kRadiansPerMicroradian, kRz * kRadiansPerMicroradian,
-                                                 kScalePpm)),
-      projection_(Bessel1841(), kLatitude0, kLongitude0, kScale0, kFalseEasting, kFalseNorthing) {}
+Helmert AmersfoortToEtrs89() {
+    return Helmert::CoordinateFrame(kTx, kTy, kTz, kRx * kRadiansPerMicroradian, kRy * kRadiansPerMicroradian,
+                                    kRz * kRadiansPerMicroradian, kScalePpm);
+}
+
+ObliqueStereographic RdProjection() {
+    return ObliqueStereographic(Bessel1841(), kLatitude0, kLongitude0, kScale0, kFalseEasting, kFalseNorthing);
+}
+
+RigorousRd::RigorousRd() : amersfoortToEtrs_(AmersfoortToEtrs89()), projection_(RdProjection()) {}
 
 void RigorousRd::EtrsToBessel(const Geocentric& etrs, double& tanLatitude, double& longitude) const {
     GeocentricToGeodetic(Bessel1841(), amersfoortToEtrs_.Inverse(etrs), tanLatitude, longitude);

@@ -9,6 +9,12 @@
 #include "helmert.h"
 #include "oblique_stereographic.h"
 
+// Amersfoort to ETRS89 (EPSG:9281), geocentric, Bessel 1841 to GRS80.
+Helmert AmersfoortToEtrs89();
+// RD's projection of the Bessel ellipsoid (EPSG:28992's).
+ObliqueStereographic RdProjection();
+
+// The two together, for the checks that need the datum transformation alone.
 class RigorousRd {
 public:
     RigorousRd();

@@ -5,4 +5,5 @@
 enum class TransformMethod {
     Polynomial,  // the published approximation about 52.1551744, 5.38720621
     Rigorous,    // datum transformation and oblique stereographic projection
+    Rdnaptrans,  // NSGI's RDNAPTRANS 2018, variant 1: similarity, RD correction grid, projection
 };

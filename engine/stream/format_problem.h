@@ -41,7 +41,7 @@ struct FormatProblem {
         PositionsAmbiguous,     // the two `choices` hold different positions equally well in `line` rows
     };
     // The column concerned; with `rd` the latitude and longitude are RD x and y.
-    enum class Column { Latitude, Longitude, Wkt };
+    enum class Column { Latitude, Longitude, Wkt, Height };
 
     Code code = Code::None;
     Column column = Column::Latitude;  // the column concerned

@@ -33,10 +33,12 @@ struct PieceReport {
     std::int64_t lines = 0;    // line ends passed (LF, CR LF or a lone CR), plus a last line without one
     std::int64_t records = 0;  // records written
     LineTally skipped;         // lines with text but without a latitude and longitude
-    LineTally outsideArea;     // records beyond latitude 50 to 56, longitude 2 to 8
+    LineTally outsideArea;     // records beyond the area the method holds for
     LineTally saturated;       // integers beyond the 32-bit range, written as the nearest
     LineTally outsideGrid;     // records converted without the correction grid
     LineTally tooLong;         // records longer than maxHeldLine that the format cannot cut
+    LineTally outsideGeoid;    // with heights: records where the quasi-geoid has no value
+    LineTally noHeight;        // with heights: records given without a height
     LineTally unclosedQuote;   // a quote still open at the end of the input, at the line it opened (CSV)
 
     void Append(const PieceReport& later) {
@@ -45,6 +47,8 @@ struct PieceReport {
         saturated.Append(later.saturated, lines);
         outsideGrid.Append(later.outsideGrid, lines);
         tooLong.Append(later.tooLong, lines);
+        outsideGeoid.Append(later.outsideGeoid, lines);
+        noHeight.Append(later.noHeight, lines);
         unclosedQuote.Append(later.unclosedQuote, lines);
         lines += later.lines;
         records += later.records;

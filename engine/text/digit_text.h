@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace digit_text {
 
 // Two digits per division: "Integer division is slow so do it for a group
@@ -45,6 +49,64 @@ inline std::uint64_t SignificantDigits(std::uint32_t v, int& count) {
 #endif
     count = 8 - zeros;
     return (values + 0x3030303030303030u) >> (8 * zeros);
+}
+
+#if defined(__SSE2__)
+// A constant the compiler may not see through: it would otherwise turn a
+// 16-bit multiply by 100 or 10 into four or five shifts and adds.
+inline __m128i Opaque(__m128i v) {
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
+}
+
+// EightDigits of the four 32-bit lanes of `values` at once, in the lanes
+// of SSE2 (which both targets have): the same three steps, each for all
+// 16 groups together (after Wojciech Mula's SSE2 integer-to-text). Every
+// lane must be below 10^8; text[0] to text[3] get their digits, first
+// digit lowest.
+inline void EightDigitsOfFour(__m128i values, std::uint64_t text[4]) {
+    // Four digits above and four below: v / 10^4 as (v * 0xD1B71759) >> 45,
+    // exact for every 32-bit v.
+    const __m128i divide = _mm_set_epi32(0, static_cast<int>(0xD1B71759u), 0, static_cast<int>(0xD1B71759u));
+    const __m128i tenThousand = _mm_set_epi32(0, 10000, 0, 10000);
+    auto fours = [&](__m128i v) {  // v: two values, in 32-bit lanes 0 and 2
+        const __m128i above = _mm_srli_epi64(_mm_mul_epu32(v, divide), 45);
+        const __m128i below = _mm_sub_epi32(v, _mm_mul_epu32(above, tenThousand));
+        return _mm_or_si128(above, _mm_slli_epi64(below, 32));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    // 16-bit lanes: the first value's two groups, the second's, ..., each below 10^4.
+    const __m128i groups =
+        _mm_packs_epi32(fours(_mm_unpacklo_epi32(values, zero)), fours(_mm_unpackhi_epi32(values, zero)));
+    // Pairs: w / 100 as (w * 5243) >> 19, exact below 10^4.
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi16(5243)), 3);
+    const __m128i rest = _mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, Opaque(_mm_set1_epi16(100))));
+    // Digits: x / 10 as (x * 103) >> 10, exact below 100; tens in the
+    // first byte of each lane, units in the second.
+    const __m128i ten = Opaque(_mm_set1_epi16(10));
+    auto digits = [&](__m128i pairs) {
+        const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
+        const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, ten));
+        return _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(units, 8)), _mm_set1_epi8('0'));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text), digits(_mm_unpacklo_epi16(hundreds, rest)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2), digits(_mm_unpackhi_epi16(hundreds, rest)));
+}
+#endif
+
+// How many of the eight digits in `text` (EightDigits' form) are leading
+// zeros, at most seven: the text of zero is "0".
+inline int LeadingZeros(std::uint64_t text) {
+    const std::uint64_t values = (text - 0x3030303030303030u) | (std::uint64_t{1} << 56);
+#if defined(__GNUC__)
+    return __builtin_ctzll(values) / 8;
+#else
+    int zeros = 0;
+    while (((values >> (8 * zeros)) & 0xFF) == 0) ++zeros;
+    return zeros;
+#endif
 }
 
 inline int CountDigits(std::uint32_t v) {

@@ -1,5 +1,6 @@
 #include "double_scan.h"
 
+#include "exact_decimal.h"
 #include "number_syntax.h"
 
 #include <charconv>
@@ -13,22 +14,10 @@ namespace {
 
 using namespace number_syntax;
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// mantissa * 10^exponent when both are exact doubles: one correctly
-// rounded multiplication or division gives the nearest double (Clinger).
 // false sends the number to std::from_chars.
-bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, double& value) {
-    constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
-    if (mantissa > kMaxExact || exponent < -22 || exponent > 22) return false;
-    const double d = static_cast<double>(mantissa);
-    value = exponent < 0 ? d / kPowersOfTen[-exponent] : d * kPowersOfTen[exponent];
-    return true;
+inline bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, double& value) {
+    return exact_decimal::ToDouble(mantissa, exponent, value);
 }
-
-
 
 // The common shape of a coordinate, [-]digits[mark digits] with at most 19
 // digits and no exponent, in one tight pass. Returns false (and nothing

@@ -4,8 +4,14 @@
 
 #include "digit_text.h"
 
-namespace {
+// The rare paths stay out of line so that the common one needs no stack frame.
+#if defined(__GNUC__)
+#define WGS84RD_NOINLINE __attribute__((noinline))
+#else
+#define WGS84RD_NOINLINE
+#endif
 
+namespace {
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kLittleEndian = true;
@@ -82,7 +88,9 @@ char* WriteLargeInteger(std::uint32_t mantissa, int shift, char* out) {
 
 }  // namespace
 
-char* FormatFixed6(float value, char* out) {
+// Every value Fixed6Parts leaves: zero, the smallest and the largest
+// magnitudes, infinities and NaN.
+static WGS84RD_NOINLINE char* FormatFixed6Rare(float value, char* out) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 31) != 0;
@@ -136,6 +144,23 @@ char* FormatFixed6(float value, char* out) {
     out = WriteUnsigned(integerPart, out);
     *out++ = '.';
     return WriteSixDigits(fractionPart, out);
+}
+
+char* FormatFixed6(float value, char* out) {
+    bool negative;
+    std::uint32_t integerPart, fractionPart;
+    if (!kLittleEndian || !Fixed6Parts(value, negative, integerPart, fractionPart)) return FormatFixed6Rare(value, out);
+    if (negative) *out++ = '-';
+    // Eight-byte stores: the integer digits with their leading zeros
+    // shifted out, then "." and the six decimals. Each store runs past
+    // the bytes it means; the next one covers them (see kFormatSlack).
+    int digits;
+    const std::uint64_t integerText = SignificantDigits(integerPart, digits);
+    std::memcpy(out, &integerText, 8);
+    out += digits;
+    const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
+    std::memcpy(out, &fractionText, 8);
+    return out + 7;
 }
 
 char* FormatCount(std::int64_t value, char* out) {

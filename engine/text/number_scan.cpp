@@ -1,5 +1,6 @@
 #include "number_scan.h"
 
+#include "exact_decimal.h"
 #include "number_syntax.h"
 
 #include <charconv>
@@ -19,60 +20,11 @@ float OutOfRange(std::int64_t place) {
     return place > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
 }
 
-const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The doubles nearest to 10^-k; each is within half an ulp of the power.
-const double kNegativePowersOfTen[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                       1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                       1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-
-// 29 low bits of a double's 52-bit fraction fall below a float's 23; the
-// float rounding of a double is only in doubt near the middle pattern.
-constexpr std::uint64_t kBelowFloat = 0x1FFFFFFFu;
-constexpr std::uint64_t kFloatMidpoint = 0x10000000u;
-
-std::uint64_t LowBits(double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits & kBelowFloat;
-}
-
-// The float nearest to mantissa * 10^exponent, when that is quick to get
+// The float nearest to mantissa * 10^exponent when that is quick to get
 // exactly; false sends the number to std::from_chars.
-//
-// The double nearest to the number is exact to compute when the mantissa
-// and the power of ten are both exact doubles (Clinger's fast path), and
-// its rounding to float is the float nearest to the number unless the
-// double lies exactly halfway between two floats.
-//
-// Dividing is slow, so the common case multiplies by the double nearest to
-// 10^-k instead: two roundings, each within half an ulp, put the product
-// within two ulps of the number. Float midpoints sit 2^28 ulps apart, so
-// unless the product lies within three ulps of one, the number and the
-// product round to the same float; near one, the exact division decides.
-bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, float& value) {
-    constexpr std::uint64_t kMaxExact = std::uint64_t{1} << 53;
-    if (mantissa > kMaxExact || exponent < -22 || exponent > 22) return false;
-    double d = static_cast<double>(mantissa);
-    if (exponent < 0) {
-        const double product = d * kNegativePowersOfTen[-exponent];
-        if (LowBits(product) - (kFloatMidpoint - 3) > 6) {
-            value = static_cast<float>(product);
-            return true;
-        }
-        d /= kExactPowersOfTen[-exponent];
-    } else {
-        d *= kExactPowersOfTen[exponent];
-        if (d > static_cast<double>(kMaxExact)) return false;
-    }
-    if (LowBits(d) == kFloatMidpoint) return false;
-    value = static_cast<float>(d);
-    return true;
+inline bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, float& value) {
+    return exact_decimal::ToFloat(mantissa, exponent, value);
 }
-
-
 
 // The common shape of a coordinate, [-]digits[.digits] with at most 19
 // digits and no exponent, in one tight pass. Returns false (and nothing

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "number_scan.h"
 
 namespace number_syntax {
@@ -111,7 +115,105 @@ inline std::uint32_t EightDigitsValue(std::uint64_t word) {
     return static_cast<std::uint32_t>((((word & kMask) * kMul1) + (((word >> 16) & kMask) * kMul2)) >> 32);
 }
 
-constexpr std::uint64_t kPowersOfTenInteger[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// The value of the `count` (1 to 8) digit characters at p, whose eight
+// bytes must all be readable; the bytes after the digits do not matter.
+// Subtracting '0' first makes the digits their values; a byte below '0'
+// after them borrows only from the bytes above it, which the shift then
+// drops, and the zeros shifted in at the bottom are leading zeros.
+inline std::uint32_t DigitsValue(const char* p, int count) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word = (word - kEachByte * '0') << (64 - 8 * count);
+    word = (word * 10) + (word >> 8);
+    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
+    constexpr std::uint64_t kMul1 = 0x000F424000000064u;  // 100 + (1000000 << 32)
+    constexpr std::uint64_t kMul2 = 0x0000271000000001u;  // 1 + (10000 << 32)
+    return static_cast<std::uint32_t>((((word & kMask) * kMul1) + (((word >> 16) & kMask) * kMul2)) >> 32);
+}
+
+constexpr std::uint64_t kPowersOfTenInteger[] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000};
+
+// The value of the `count` (1 to 16) digits at p, eight at a time; the 16
+// bytes from p must be readable.
+inline std::uint64_t DigitRunValue(const char* p, int count) {
+    if (count <= 8) return DigitsValue(p, count);
+    return std::uint64_t{DigitsValue(p, 8)} * kPowersOfTenInteger[count - 8] + DigitsValue(p + 8, count - 8);
+}
+
+#if defined(__SSE2__)
+// kLastBytes[k]: sixteen bytes, the last k of them all ones.
+alignas(16) inline constexpr unsigned char kLastBytes[17][16] = {
+    {0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+};
+
+// The values of the `count` (at most 16) digits of a decimal that ends
+// at `end`, the point before its last `decimals` digits left out (for an
+// integer, decimals = count): right-aligned in 16 bytes, leading zero
+// bytes before them. The decimals come from one load ending at `end`, the
+// digits before the point from one a byte earlier; the 17 bytes before
+// `end` must be readable, and must be the digits and the point said.
+inline __m128i RightAlignedDigits(const char* end, int decimals, int count) {
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i tail = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), zero);
+    const __m128i head = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 17)), zero);
+    const __m128i decimalBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes[decimals]));
+    const __m128i digitBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes[count]));
+    return _mm_or_si128(_mm_and_si128(tail, decimalBytes), _mm_andnot_si128(decimalBytes, _mm_and_si128(head, digitBytes)));
+}
+
+// The values of two runs of sixteen digit values (bytes 0 to 9, first
+// digit lowest in memory), in the lanes of SSE2: pairs, then groups of
+// four (multiply-adds by 10 and 1, then 100 and 1), then eight.
+inline void SixteenDigitValues(__m128i first, __m128i second, std::uint64_t values[2]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+    const __m128i hundreds = _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1);
+    const __m128i tenThousand = _mm_set_epi32(0, 10000, 0, 10000);
+    auto eights = [&](__m128i digits) {  // the first eight digits' value and the last eight's, as 64-bit lanes
+        const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
+                                              _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
+        const __m128i fours = _mm_madd_epi16(pairs, hundreds);
+        return _mm_add_epi64(_mm_mul_epu32(fours, tenThousand), _mm_srli_epi64(fours, 32));
+    };
+    std::uint64_t halves[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), eights(first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves + 2), eights(second));
+    values[0] = halves[0] * 100000000u + halves[1];
+    values[1] = halves[2] * 100000000u + halves[3];
+}
+#endif
 
 // Adds the digits at p to mantissa and returns the end of the digit run.
 // Eight at a time where eight bytes can be read, one at a time near the end.

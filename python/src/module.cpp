@@ -19,9 +19,11 @@
 #include "convert.h"
 #include "coordinate_record.h"
 #include "dialog_polynomial.h"
+#include "nsgi_grids.h"
 #include "parallel.h"
 #include "point_transform.h"
 #include "python_options.h"
+#include "range_bindings.h"
 #include "system_files.h"
 
 namespace py = pybind11;
@@ -61,30 +63,52 @@ Array ShapedLike(const Array& a) {
     return Array(std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()));
 }
 
-// The double-precision transforms. Returns the outputs and the number of
-// points converted without the grid because it does not hold them.
-py::tuple Transform(const Array& a, const Array& b, const TransformOptions& options, int threads) {
+// The double-precision transforms. Returns the outputs (three with
+// heights) and the number of points converted without the grid because it
+// does not hold them.
+py::tuple Transform(const Array& a, const Array& b, const Array* c, const TransformOptions& options, int threads) {
     CheckSameSize(a, b);
+    if (c != nullptr) CheckSameSize(a, *c);
     const PointTransform transform(options);
 
     Array outA = ShapedLike(a);
     Array outB = ShapedLike(a);
+    Array outC = ShapedLike(c != nullptr ? *c : Array(std::vector<py::ssize_t>{0}));
     const double* inFirst = a.data();
     const double* inSecond = b.data();
+    const double* inThird = c != nullptr ? c->data() : nullptr;
     double* outFirst = outA.mutable_data();
     double* outSecond = outB.mutable_data();
+    double* outThird = c != nullptr ? outC.mutable_data() : nullptr;
     std::atomic<std::int64_t> outsideGrid{0};
     {
         py::gil_scoped_release release;
         Split(a.size(), threads, [&](std::int64_t first, std::int64_t last) {
             std::int64_t outside = 0;
-            for (std::int64_t i = first; i < last; ++i) {
-                if (!transform.Apply(inFirst[i], inSecond[i], outFirst[i], outSecond[i])) ++outside;
+            if (inThird != nullptr) {
+                for (std::int64_t i = first; i < last; ++i) {
+                    if (!transform.Apply(inFirst[i], inSecond[i], inThird[i], outFirst[i], outSecond[i], outThird[i]))
+                        ++outside;
+                }
+            } else {
+                for (std::int64_t i = first; i < last; ++i) {
+                    if (!transform.Apply(inFirst[i], inSecond[i], outFirst[i], outSecond[i])) ++outside;
+                }
             }
             if (outside != 0) outsideGrid += outside;
         });
     }
+    if (c != nullptr) return py::make_tuple(outA, outB, outC, outsideGrid.load());
     return py::make_tuple(outA, outB, outsideGrid.load());
+}
+
+// NSGI's grids for the rdnaptrans method, nullptr for the others.
+const NsgiGrids* NsgiGridsFor(const ConversionOptions& options) {
+    if (MethodOf(options) != TransformMethod::Rdnaptrans) return nullptr;
+    std::string error;
+    const NsgiGrids* grids = BuiltInNsgiGrids(error);
+    if (grids == nullptr) throw std::runtime_error(error);
+    return grids;
 }
 
 // The dialog program's conversion: latitude and longitude held as 32-bit
@@ -119,8 +143,9 @@ py::tuple DialogToRd(const Array& latitude, const Array& longitude, int threads)
     return py::make_tuple(outX, outY);
 }
 
-// to_rd and from_rd: the options by name, as convert_file takes them.
-py::tuple TransformBinding(const Array& a, const Array& b, const py::kwargs& keywords) {
+// to_rd and from_rd: the options by name, as convert_file takes them; `c`
+// the heights (with heights=True), or None.
+py::tuple TransformBinding(const Array& a, const Array& b, const py::object& c, const py::kwargs& keywords) {
     const Grid* grid = nullptr;
     const ConversionOptions options = OptionsFromKeywords(keywords, grid);
     const int threads = options.threads.value_or(1);
@@ -132,7 +157,11 @@ py::tuple TransformBinding(const Array& a, const Array& b, const py::kwargs& key
         throw py::value_error(
             "precise=False gives the dialog program's 32-bit polynomial; it does not go with the rigorous method, a "
             "grid or an epoch");
-    return Transform(a, b, TransformOptionsFor(options, grid != nullptr ? grid->get() : nullptr), threads);
+    const TransformOptions transform =
+        TransformOptionsFor(options, grid != nullptr ? grid->get() : nullptr, NsgiGridsFor(options));
+    if (c.is_none()) return Transform(a, b, nullptr, transform, threads);
+    const Array heights = c.cast<Array>();
+    return Transform(a, b, &heights, transform, threads);
 }
 
 // The command line's hint about the input's shape, with the options
@@ -171,6 +200,7 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     ConversionRequest request;
     request.options = OptionsFromKeywords(keywords, grid);
     request.grid = grid != nullptr ? grid->get() : nullptr;
+    request.nsgi = NsgiGridsFor(request.options);
     request.inputPath = input.c_str();
     request.outputPath = output.c_str();
     request.words = &kPythonWords;
@@ -210,7 +240,7 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     d["error"] = notifier.line;
     d["errno"] = outcome.systemError;
     const RowWord word = RowWordOf(request.options.format);
-    d["sentences"] = ReportSentences(outcome.report, word);
+    d["sentences"] = ReportSentences(outcome.report, word, AreaOf(MethodOf(request.options)));
     // The command line's lines after them: what was understood, the hint.
     const InputHint hint = SniffInput(start.data(), start.data() + start.size());
     const bool nothing = outcome.status == ConversionStatus::NothingConverted;
@@ -230,6 +260,8 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     d["outside_area"] = outcome.report.outsideArea.count;
     d["saturated"] = outcome.report.saturated.count;
     d["outside_grid"] = outcome.report.outsideGrid.count;
+    d["outside_geoid"] = outcome.report.outsideGeoid.count;
+    d["without_height"] = outcome.report.noHeight.count;
     return d;
 }
 
@@ -244,13 +276,21 @@ PYBIND11_MODULE(_core, m) {
         .def(py::init<std::string>(), py::arg("path"), py::call_guard<py::gil_scoped_release>())
         .def_property_readonly("path", &Grid::path);
 
-    m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"));
+    m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"), py::arg("c") = py::none());
     m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"));
     // How a column name names a coordinate, by the command line's rules:
     // 0 not, 1 by a word of it, 2 whole; for latitude, longitude, RD x, RD y.
+    // The area a method holds for: south, north, west, east in degrees.
+    m.def("area", [](const std::string& name) {
+        TransformMethod method;
+        if (!MethodFromName(name, method)) throw py::value_error("method takes " + MethodNames("'") + ", not '" + name + "'");
+        const ConversionArea area = AreaOf(method);
+        return py::make_tuple(area.south, area.north, area.west, area.east);
+    });
     m.def("name_match", [](const std::string& name) {
         auto rank = [](csv::NameMatch match) { return static_cast<int>(match); };
         return py::make_tuple(rank(csv::LatitudeName(name)), rank(csv::LongitudeName(name)), rank(csv::RdXName(name)),
                               rank(csv::RdYName(name)));
     });
+    DefineRangeFunctions(m);
 }

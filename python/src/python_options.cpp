@@ -3,14 +3,16 @@
 #include <cstring>
 
 #include "correction_grid.h"
+#include "grid_file.h"
+#include "system_files.h"
 
 namespace py = pybind11;
 
-const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "wkt", "x", "y", "x= and y="};
+const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "wkt", "x", "y", "x= and y=", "height"};
 
 Grid::Grid(std::string path) : path_(std::move(path)) {
     std::string error;
-    grid_ = CorrectionGrid::Load(path_.c_str(), error);
+    grid_ = LoadCorrectionGrid(SystemFiles(), path_.c_str(), GridKind::BesselToEtrs, error);
     if (grid_ == nullptr) throw py::value_error(error);
 }
 
@@ -63,13 +65,17 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
         return "threads takes a number from 1 to " + std::to_string(kMaxThreads) + ", not " + given("threads");
     case Code::EpochOutOfRange: return "epoch takes a year from 1900 to 2200 such as 2025.5, not " + given("epoch");
     case Code::SettingNeedsFormat:
-        return "header, separator, decimal_comma, lat, lon, x, y, wkt and flag_column go with csv=True";
+        return "header, separator, decimal_comma, lat, lon, x, y, wkt, flag_column and height go with csv=True";
     case Code::ReverseNeedsPlain: return "reverse=True does not go with gpx=True (GPX holds WGS84 positions)";
     case Code::ColumnsNotPaired: return Given(keywords, "x") || Given(keywords, "y") ? "x and y go together"
                                                                                       : "lat and lon go together";
     case Code::WktWithColumns: return "wkt takes the place of the two columns; give one or the other";
     case Code::SeparatorNotAllowed: return "separator takes one character or 'tab', not " + given("separator");
     case Code::ColumnZero: return std::string(problem.latitude ? "lat" : "lon") + "=0: columns are numbered from 1";
+    case Code::HeightsNeedRdnaptrans:
+        return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids";
+    case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
+    case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
     }
     return "bad options";
 }
@@ -104,8 +110,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
         } else if (name == "threads") {
             if (value.is_none()) continue;
             if (!IsWholeNumber(value)) throw py::type_error("threads must be a whole number, not " + Repr(value));
+            // Held in an int: counts far out of range stay out of range,
+            // and the sentence shows the number as given.
             const long long threads = value.cast<long long>();
-            options.threads = threads < -1 ? -1 : threads > kMaxThreads ? kMaxThreads + 1 : static_cast<int>(threads);
+            options.threads = threads < 0 ? -1 : threads > kMaxThreads ? kMaxThreads + 1 : static_cast<int>(threads);
         } else if (name == "csv") {
             if (Truth(value)) options.format = FormatKind::Csv;
         } else if (name == "geojson") {
@@ -131,6 +139,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             options.csv.wktColumn = ColumnChoice(value, "wkt");
         } else if (name == "flag_column") {
             options.csv.flagColumn = Truth(value);
+        } else if (name == "heights") {
+            options.heights = Truth(value);
+        } else if (name == "height") {
+            options.csv.heightColumn = ColumnChoice(value, "height");
         } else {
             throw py::type_error("unexpected keyword argument '" + name + "'");
         }

@@ -29,7 +29,8 @@ private:
 extern const OptionWords kPythonWords;
 
 // Reads the keywords by name: precise, reverse, method, grid (None or a
-// Grid), epoch, threads, csv, header, separator, decimal_comma, lat, lon.
+// Grid), epoch, threads, csv, header, separator, decimal_comma, lat, lon,
+// heights, height.
 // Absent keywords keep the engine's defaults. Raises TypeError for a value
 // of the wrong type or an unknown keyword, ValueError for the engine's
 // problems with the options together. `grid` is set to the Grid given.

@@ -10,6 +10,8 @@ import pytest
 import wgs84rd
 from conftest import ROOT, cli_columns, fixed, run_cli, write_points
 
+NSGI = ROOT / "data" / "nsgi"
+
 # name, command-line options, keyword arguments, reverse, decimals printed
 CASES = [
     ("polynomial", ["--precise"], {}, False, 6),
@@ -141,6 +143,10 @@ def test_nan_and_infinity_in_nan_out():
         lat, lon = wgs84rd.from_rd([np.nan, 155000.0, 1e30], [463000.0, np.nan, 1e30], method=method)
         assert np.isnan(lat[:2]).all() and np.isnan(lon[:2]).all()
         assert not (np.isfinite(lat[2]) and np.isfinite(lon[2]) and 50 <= lat[2] <= 56)
+    infinities = [np.inf, -np.inf, 155000.0, 1e308]
+    for epoch in (None, 2025.0):
+        lat, lon = wgs84rd.from_rd(infinities, [463000.0, 463000.0, np.inf, -1e308], method="rigorous", epoch=epoch)
+        assert np.isnan(lat[:3]).all() and np.isnan(lon[:3]).all()
 
 
 @pytest.mark.parametrize(
@@ -156,7 +162,7 @@ def test_nan_and_infinity_in_nan_out():
         (lambda: wgs84rd.to_rd([52.0, object()], 5.0), TypeError, "lat must hold numbers"),
         (lambda: wgs84rd.to_rd(None, 5), TypeError, "lat must hold numbers, not None"),
         (lambda: wgs84rd.from_rd(155000.0, None), TypeError, "y must hold numbers, not None"),
-        (lambda: wgs84rd.to_rd(52.0, 5.0, method="exact"), ValueError, "method takes 'polynomial' or 'rigorous', not 'exact'"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, method="exact"), ValueError, "method takes 'polynomial', 'rigorous' or 'rdnaptrans', not 'exact'"),
         (lambda: wgs84rd.from_rd(1.0, 2.0, method=None), ValueError, "method takes"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, method="rigorous"), ValueError, "precise=False .* does not go with the rigorous method"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, precise=False, epoch=2020), ValueError, "does not go with"),
@@ -214,3 +220,38 @@ def test_the_docstring_examples_hold():
     for module in (wgs84rd, wgs84rd.dask):
         result = doctest.testmod(module, extraglobs={"wgs84rd": wgs84rd, "np": np}, optionflags=doctest.NORMALIZE_WHITESPACE)
         assert result.failed == 0 and result.attempted > 0
+
+
+def test_rdnaptrans_with_heights_gives_the_command_lines_bits(tmp_path):
+    # NSGI's published point 30010000, and one outside the quasi-geoid.
+    lat, lon, h = [51.728601274, 48.994004342], [4.712120126, 4.043687335], [301.7981, 160.9653]
+    x, y, nap = wgs84rd.to_rd(lat, lon, h, method="rdnaptrans")
+    assert (round(x[0], 6), round(y[0], 6), round(nap[0], 4)) == (108360.878907, 415757.274614, 258.0057)
+    assert np.isnan(nap[1]) and np.isfinite(x[1])
+    # The height goes to the quasi-geoid only: x and y are those without it.
+    x2d, y2d = wgs84rd.to_rd(lat, lon, method="rdnaptrans")
+    assert np.array_equal(x2d, x) and np.array_equal(y2d, y)
+    back = wgs84rd.from_rd(x[0], y[0], nap[0], method="rdnaptrans")
+    assert abs(back[0] - lat[0]) < 1e-8 and abs(back[1] - lon[0]) < 1e-8 and abs(back[2] - h[0]) < 1e-3
+    source = tmp_path / "in.txt"
+    source.write_text("".join(f"{a!r},{b!r},{c!r}\n" for a, b, c in zip(lat, lon, h)))
+    result = wgs84rd.convert_file(source, tmp_path / "out.txt", method="rdnaptrans", heights=True)
+    assert result.outside_geoid == 1
+    assert "1 record(s) outside the quasi-geoid, written without a height (first: line 2)" in result.messages
+    lines = (tmp_path / "out.txt").read_text().splitlines()
+    assert lines[0] == "108360.878907, 415757.274614, 258.0057 "
+    assert lines[1].endswith(", * ")
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: wgs84rd.to_rd(52.0, 5.0, 40.0), "need method='rdnaptrans'"),
+        (lambda: wgs84rd.from_rd(1.0, 2.0, 3.0, method="rigorous"), "need method='rdnaptrans'"),
+        (lambda: wgs84rd.to_rd(52.0, 5.0, method="rdnaptrans", grid=wgs84rd.CorrectionGrid(NSGI / "rdtrans2018.gsb")),
+         "does not go with method='rdnaptrans'"),
+    ],
+)
+def test_heights_need_rdnaptrans(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()

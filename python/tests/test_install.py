@@ -21,6 +21,7 @@ out["dialog"] = np.stack(wgs84rd.to_rd(lat, lon, precise=False))
 out["rigorous"] = np.stack(wgs84rd.to_rd(lat, lon, method="rigorous", epoch=2024.0))
 out["reverse"] = np.stack(wgs84rd.from_rd(x, y))
 out["reverse_rigorous"] = np.stack(wgs84rd.from_rd(x, y, method="rigorous"))
+out["rdnaptrans"] = np.stack(wgs84rd.to_rd(lat, lon, lat * 0 + 45.0, method="rdnaptrans"))
 np.savez(sys.argv[2], **out)
 wgs84rd.convert_file(sys.argv[3], sys.argv[4], precise=True)
 print(wgs84rd.__file__)
@@ -31,7 +32,7 @@ def test_pip_install_builds_offline_and_gives_the_same_bits(tmp_path, points, rd
     clone = tmp_path / "clone"
     # What a clone holds: the package, and the engine and platform layer it links to.
     ignore = shutil.ignore_patterns("build", "dist", "vendor", "*.egg-info", "__pycache__")
-    for folder in ("python", "engine", "platform"):
+    for folder in ("python", "engine", "platform", "data"):
         shutil.copytree(ROOT / folder, clone / folder, ignore=ignore)
     shutil.copy(ROOT / "VERSION", clone / "VERSION")
     venv = tmp_path / "venv"
@@ -62,6 +63,7 @@ def test_pip_install_builds_offline_and_gives_the_same_bits(tmp_path, points, rd
         "rigorous": wgs84rd.to_rd(lat, lon, method="rigorous", epoch=2024.0),
         "reverse": wgs84rd.from_rd(x, y),
         "reverse_rigorous": wgs84rd.from_rd(x, y, method="rigorous"),
+        "rdnaptrans": wgs84rd.to_rd(lat, lon, lat * 0 + 45.0, method="rdnaptrans"),
     }
     for name, values in expected.items():
         # Bit for bit, NaN included.

@@ -31,7 +31,7 @@ def test_the_sdist_builds_a_wheel_offline_whose_doctests_hold(tmp_path):
     # A clone's files, nothing built: the package and what setup.py collects.
     clone = tmp_path / "clone"
     ignore = shutil.ignore_patterns("build", "dist", "vendor", "*.egg-info", "__pycache__")
-    for folder in ("python", "engine", "platform"):
+    for folder in ("python", "engine", "platform", "data"):
         shutil.copytree(ROOT / folder, clone / folder, ignore=ignore)
     shutil.copy(ROOT / "VERSION", clone / "VERSION")
     version = (ROOT / "VERSION").read_text().strip()
@@ -62,4 +62,4 @@ def test_the_sdist_builds_a_wheel_offline_whose_doctests_hold(tmp_path):
     shown = run([venv / "bin" / "python", "-c", DOCTESTS], cwd=tmp_path, env=env).stdout.split()
     assert shown[0] == version
     assert shown[1].startswith(str(venv)), "the installed package was not the one imported"
-    assert run_cli("--version").stdout == f"wgs84rd {version}\n"
+    assert run_cli("--version").stdout.splitlines()[0] == f"wgs84rd {version}"

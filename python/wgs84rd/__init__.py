@@ -89,11 +89,9 @@ class OutsideAreaWarning(UserWarning):
         self.first = first
 
 
-_METHODS = ("polynomial", "rigorous")
-
-
-def _in_area(lat: np.ndarray, lon: np.ndarray) -> np.ndarray:
-    return (lat >= 50.0) & (lat <= 56.0) & (lon >= 2.0) & (lon <= 8.0)
+def _in_area(lat: np.ndarray, lon: np.ndarray, method: str = "polynomial") -> np.ndarray:
+    south, north, west, east = _core.area(method)
+    return (lat >= south) & (lat <= north) & (lon >= west) & (lon <= east)
 
 
 def outside_area(lat: npt.ArrayLike, lon: npt.ArrayLike, *, method: str = "polynomial") -> Any:
@@ -103,13 +101,12 @@ def outside_area(lat: npt.ArrayLike, lon: npt.ArrayLike, *, method: str = "polyn
     >>> wgs84rd.outside_area([52.0, 40.0, float("nan")], 5.0)
     array([False,  True, False])
 
-    The area is the command line's: latitude 50 to 56, longitude 2 to 8,
-    for every method. A NaN is no point, so not outside.
+    The area is the command line's for the method (for the polynomial and
+    the rigorous method latitude 50 to 56, longitude 2 to 8). A NaN is no
+    point, so not outside.
     """
-    if method not in _METHODS:
-        raise ValueError(f"method takes 'polynomial' or 'rigorous', not {method!r}")
     first, second = _pair(lat, lon, ("lat", "lon"))
-    outside = ~_in_area(first, second) & ~np.isnan(first) & ~np.isnan(second)
+    outside = ~_in_area(first, second, method) & ~np.isnan(first) & ~np.isnan(second)
     return outside[()] if outside.ndim == 0 else outside
 
 
@@ -118,28 +115,28 @@ def outside_area_rd(x: npt.ArrayLike, y: npt.ArrayLike, *, method: str = "polyno
     (from_rd with the same options); a point the inverse has no answer for
     is outside. NaN in, False out.
     """
-    if method not in _METHODS:
-        raise ValueError(f"method takes 'polynomial' or 'rigorous', not {method!r}")
+    _core.area(method)  # the method checked before anything is converted
     first, second = _pair(x, y, ("x", "y"))
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", OutsideAreaWarning)
         lat, lon = from_rd(first, second, method=method, **options)
     lat, lon = np.asarray(lat), np.asarray(lon)
-    outside = ~_in_area(lat, lon) & ~np.isnan(first) & ~np.isnan(second)
+    outside = ~_in_area(lat, lon, method) & ~np.isnan(first) & ~np.isnan(second)
     return outside[()] if outside.ndim == 0 else outside
 
 
-def _warn_outside_area(outside: np.ndarray) -> None:
+def _warn_outside_area(outside: np.ndarray, method: str = "polynomial") -> None:
     count = int(np.count_nonzero(outside))
     if not count:
         return
+    south, north, west, east = _core.area(method)
     flat = int(np.flatnonzero(outside)[0])
     first = flat if outside.ndim <= 1 else tuple(int(i) for i in np.unravel_index(flat, outside.shape))
     where = "" if outside.ndim == 0 else f"; first: index {first}"
     warnings.warn(
         OutsideAreaWarning(
             f"{count} of {outside.size} point(s) outside the area the conversion holds for "
-            f"(latitude 50 to 56, longitude 2 to 8{where})",
+            f"(latitude {south:g} to {north:g}, longitude {west:g} to {east:g}{where})",
             count,
             None if outside.ndim == 0 else first,
         ),
@@ -207,12 +204,20 @@ class ConversionResult:
     skipped: int
     """Lines with text but without a latitude and longitude."""
     outside_area: int
-    """Records beyond latitude 50 to 56, longitude 2 to 8 (converted all the same)."""
+    """Records beyond the area the method holds for (converted all the same)."""
     outside_grid: int
     """Records converted without the correction grid, which does not hold them."""
     saturated: int
     """Integers beyond the 32-bit range, written as the nearest end of it."""
+    outside_geoid: int = 0
+    """With heights: records where the quasi-geoid has no value, written with "*" for the height."""
+    without_height: int = 0
+    """With heights: records given without a height, written with "*" for it."""
     messages: Tuple[str, ...] = ()
+    understood: str = ""
+    """What csv=True, geojson=True or gpx=True understood, the last line but the hint in ``messages``."""
+    hint: str = ""
+    """The hint about the input's shape, the last line in ``messages`` (empty when none)."""
 
 
 def _default_threads() -> int:
@@ -284,11 +289,21 @@ def _pair(a: Any, b: Any, names: Tuple[str, str]) -> Tuple[np.ndarray, np.ndarra
     return first, second
 
 
-def _result(outputs: Tuple[np.ndarray, np.ndarray]) -> Tuple[Any, Any]:
-    first, second = outputs
-    if first.ndim == 0:
-        return first[()], second[()]
-    return first, second
+def _triple(a: Any, b: Any, c: Any, names: Tuple[str, str, str]) -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
+    arrays = [_real_array(v, name) for v, name in zip((a, b, c), names)]
+    try:
+        shape = np.broadcast_shapes(*(v.shape for v in arrays))
+    except ValueError:
+        shapes = " and ".join(str(v.shape) for v in arrays)
+        raise ValueError(f"{', '.join(names)} cannot be broadcast together: shapes {shapes}") from None
+    first, second, third = (np.array(np.broadcast_to(v, shape), dtype=np.float64, order="C") for v in arrays)
+    return first, second, third
+
+
+def _result(outputs: Tuple[np.ndarray, ...]) -> Tuple[Any, ...]:
+    if outputs[0].ndim == 0:
+        return tuple(v[()] for v in outputs)
+    return outputs
 
 
 def _warn_outside_grid(outside: int, total: int) -> None:
@@ -304,6 +319,7 @@ def _warn_outside_grid(outside: int, total: int) -> None:
 def to_rd(
     lat: float,
     lon: float,
+    h: None = ...,
     *,
     method: str = ...,
     precise: bool = ...,
@@ -315,6 +331,7 @@ def to_rd(
 def to_rd(
     lat: npt.ArrayLike,
     lon: npt.ArrayLike,
+    h: Optional[npt.ArrayLike] = ...,
     *,
     method: str = ...,
     precise: bool = ...,
@@ -325,6 +342,7 @@ def to_rd(
 def to_rd(
     lat: npt.ArrayLike,
     lon: npt.ArrayLike,
+    h: Optional[npt.ArrayLike] = None,
     *,
     method: str = "polynomial",
     precise: bool = True,
@@ -364,27 +382,41 @@ def to_rd(
       or an epoch implies the rigorous method. Points the grid does not hold
       are converted without it, with an OutsideGridWarning.
 
+    - ``method="rdnaptrans"``: NSGI's RDNAPTRANS 2018 with its grids built
+      in (ETRS89 in), ``wgs84rd --method rdnaptrans``. With ``h`` (the
+      ETRS89 ellipsoidal height, metres) it returns ``(x, y, H)``, H the
+      NAP height (``--heights``), NaN where the quasi-geoid has no value.
+
     NaN gives NaN (pandas' nullable arrays: pd.NA too). Points outside the
-    area the method holds for (latitude 50 to 56, longitude 2 to 8) are
-    converted as the command line converts them, with an
-    OutsideAreaWarning (its ``count`` and ``first`` index); outside_area
-    gives the mask. ``threads`` (default: every core this process may use)
+    area the method holds for are converted as the command line converts
+    them, with an OutsideAreaWarning (its ``count`` and ``first`` index);
+    outside_area gives the mask. ``threads`` (default: every core this process may use)
     splits large arrays; the interpreter is free meanwhile.
     """
     loaded = _grid(grid)
-    first, second = _pair(lat, lon, ("lat", "lon"))
-    x, y, outside = _core.transform(
-        first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+    if h is None:
+        first, second = _pair(lat, lon, ("lat", "lon"))
+        x, y, outside = _core.transform(
+            first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+        )
+        _warn_outside_grid(outside, x.size)
+        _warn_outside_area(~_in_area(first, second, method) & ~np.isnan(first) & ~np.isnan(second), method)
+        return _result((x, y))
+    first, second, third = _triple(lat, lon, h, ("lat", "lon", "h"))
+    x, y, height, outside = _core.transform(
+        first, second, third, heights=True, precise=precise, method=method, grid=loaded, epoch=epoch,
+        threads=_threads(threads),
     )
     _warn_outside_grid(outside, x.size)
-    _warn_outside_area(~_in_area(first, second) & ~np.isnan(first) & ~np.isnan(second))
-    return _result((x, y))
+    _warn_outside_area(~_in_area(first, second, method) & ~np.isnan(first) & ~np.isnan(second), method)
+    return _result((x, y, height))
 
 
 @overload
 def from_rd(
     x: float,
     y: float,
+    H: None = ...,
     *,
     method: str = ...,
     grid: Union[None, PathLike, CorrectionGrid] = ...,
@@ -395,6 +427,7 @@ def from_rd(
 def from_rd(
     x: npt.ArrayLike,
     y: npt.ArrayLike,
+    H: Optional[npt.ArrayLike] = ...,
     *,
     method: str = ...,
     grid: Union[None, PathLike, CorrectionGrid] = ...,
@@ -404,6 +437,7 @@ def from_rd(
 def from_rd(
     x: npt.ArrayLike,
     y: npt.ArrayLike,
+    H: Optional[npt.ArrayLike] = None,
     *,
     method: str = "polynomial",
     grid: Union[None, PathLike, CorrectionGrid] = None,
@@ -424,17 +458,29 @@ def from_rd(
     ``--epoch``). The polynomial is inverted by Newton's method on the
     polynomial itself, so that to_rd(*from_rd(x, y)) gives x and y back to
     far below a millimetre. Where there is no answer (RD coordinates so far
-    out that the polynomial has no inverse there) the result is NaN. Points
+    out that the polynomial has no inverse there) the result is NaN. With
+    ``method="rdnaptrans"`` and ``H`` (NAP heights, metres) it returns
+    ``(lat, lon, h)``, h the ETRS89 ellipsoidal height. Points
     whose result lies outside the method's area give an OutsideAreaWarning.
     """
     loaded = _grid(grid)
-    first, second = _pair(x, y, ("x", "y"))
-    lat, lon, outside = _core.transform(
-        first, second, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
+    if H is None:
+        first, second = _pair(x, y, ("x", "y"))
+        lat, lon, outside = _core.transform(
+            first, second, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch,
+            threads=_threads(threads),
+        )
+        _warn_outside_grid(outside, lat.size)
+        _warn_outside_area(~_in_area(lat, lon, method) & ~np.isnan(first) & ~np.isnan(second), method)
+        return _result((lat, lon))
+    first, second, third = _triple(x, y, H, ("x", "y", "H"))
+    lat, lon, height, outside = _core.transform(
+        first, second, third, heights=True, reverse=True, precise=True, method=method, grid=loaded, epoch=epoch,
+        threads=_threads(threads),
     )
     _warn_outside_grid(outside, lat.size)
-    _warn_outside_area(~_in_area(lat, lon) & ~np.isnan(first) & ~np.isnan(second))
-    return _result((lat, lon))
+    _warn_outside_area(~_in_area(lat, lon, method) & ~np.isnan(first) & ~np.isnan(second), method)
+    return _result((lat, lon, height))
 
 
 def _path(path: PathLike) -> bytes:
@@ -475,6 +521,8 @@ def convert_file(
     flag_column: bool = False,
     geojson: bool = False,
     gpx: bool = False,
+    heights: bool = False,
+    height: Union[None, str, int] = None,
     threads: Optional[int] = None,
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
@@ -499,7 +547,9 @@ def convert_file(
     reads RD x and y columns (``x=``, ``y=``, or found) and adds lat, lon.
     ``geojson=True`` converts GeoJSON (a document, or one feature a line),
     ``gpx=True`` a GPX file into CSV, as ``--geojson`` and ``--gpx`` do.
-    The output is written to a temporary file beside it and
+    ``heights=True`` with ``method="rdnaptrans"``: NAP heights from ETRS89
+    ellipsoidal heights (the plain format's third field, or CSV's
+    ``height=`` column) and back (``--heights``). The output is written to a temporary file beside it and
     put in place only when everything succeeded; on any failure an existing
     output is left as it was, and input and output may be the same file.
 
@@ -510,7 +560,8 @@ def convert_file(
     converted (the output is then left as it was, and the message ends
     with what was understood and how to choose the columns); the message is the command line's
     sentence, such as "Error opening file: in.csv: No such file or
-    directory".
+    directory". Ctrl-C stops the conversion within moments, leaves an
+    existing output as it was and raises KeyboardInterrupt.
     """
     outcome = _core.convert_file(
         _path(input),
@@ -533,6 +584,8 @@ def convert_file(
         flag_column=flag_column,
         geojson=geojson,
         gpx=gpx,
+        heights=heights,
+        height=height,
     )
     status = outcome["status"]
     # The lines the command line adds after its sentences: what was
@@ -549,5 +602,9 @@ def convert_file(
         outside_area=outcome["outside_area"],
         outside_grid=outcome["outside_grid"],
         saturated=outcome["saturated"],
+        outside_geoid=outcome["outside_geoid"],
+        without_height=outcome["without_height"],
         messages=tuple(outcome["sentences"]) + extra,
+        understood=outcome["understood"],
+        hint=outcome["hint"],
     )

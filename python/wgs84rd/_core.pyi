@@ -1,5 +1,6 @@
-# The compiled engine. Use the functions of the wgs84rd package: they
-# check, convert and broadcast the arguments these take as they are.
+# The compiled engine. Use the functions of the wgs84rd package: they turn
+# paths, grids and arrays into what these take; the options are checked here,
+# by the engine, by name.
 from typing import Any, Dict, List, Tuple, Union
 
 import numpy as np
@@ -17,7 +18,25 @@ class Grid:
 
 # The options by name, as convert_file takes them: precise, reverse, method,
 # grid (a Grid or None), epoch, threads, csv, header, separator,
-# decimal_comma, lat, lon.
-def transform(a: _Float64, b: _Float64, **options: Any) -> Tuple[_Float64, _Float64, int]: ...
+# decimal_comma, lat, lon, heights, height. With `c` (heights=True) the
+# result holds three arrays before the count.
+def transform(a: _Float64, b: _Float64, c: Union[None, _Float64] = None, **options: Any) -> Tuple[Any, ...]: ...
 def convert_file(input: bytes, output: bytes, **options: Any) -> Dict[str, Union[str, int, List[str]]]: ...
 def name_match(name: str) -> Tuple[int, int, int, int]: ...
+def area(method: str) -> Tuple[float, float, float, float]: ...
+
+# Converting one input in byte ranges, by separate tasks (wgs84rd.dask.convert_files).
+def check_options(**options: Any) -> None: ...
+def plan_ranges(input: bytes, ranges: int, range_bytes: int, **options: Any) -> Dict[str, Any]: ...
+def convert_range(
+    input: bytes,
+    output: bytes,
+    start: bytes,
+    start_is_whole: bool,
+    first: int,
+    last: int,
+    write_start: bool,
+    write_end: bool,
+    **options: Any,
+) -> Dict[str, Any]: ...
+def combine_reports(reports: List[Dict[str, Any]], csv: bool) -> Dict[str, Union[int, List[str]]]: ...

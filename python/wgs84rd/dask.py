@@ -18,6 +18,12 @@ On a cluster, connect a client first and the same lines run there::
 
 Each partition is converted on one thread by default (``threads=1``):
 Dask's own threads and processes already use the cores.
+
+Files are better converted by the engine itself, as the command line does,
+than through pandas: ``convert_files`` runs one task per file (and one per
+byte range of a large file) and writes the command line's bytes::
+
+    results = wgs84rd.dask.convert_files("gps/*.csv", "rd/", csv=True)
 """
 
 from __future__ import annotations
@@ -29,8 +35,9 @@ import numpy as np
 import pandas as pd
 
 from . import CorrectionGrid, PathLike, _core, from_rd, to_rd
+from ._convert_files import FileResult, convert_files
 
-__all__ = ["add_rd", "add_wgs84"]
+__all__ = ["add_rd", "add_wgs84", "convert_files", "FileResult"]
 
 Frame = TypeVar("Frame")
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "correction_grid.h"
+#include "grid_file.h"
+#include "memory_files.h"
 #include "ntv2_writer.h"
 #include "point_transform.h"
 #include "portable_math.h"
@@ -49,10 +51,11 @@ std::vector<NtV2Subgrid> SyntheticGrid(double wobble, bool withChild) {
     return grids;
 }
 
+// Written for PROJ to read, parsed from memory for us.
 std::unique_ptr<CorrectionGrid> WriteAndLoad(const std::vector<unsigned char>& bytes, const std::string& path) {
     WriteFile(path, bytes);
     std::string error;
-    std::unique_ptr<CorrectionGrid> grid = CorrectionGrid::Load(path.c_str(), error);
+    std::unique_ptr<CorrectionGrid> grid = ParseGrid(bytes, error);
     EXPECT_TRUE(grid) << error;
     return grid;
 }
@@ -228,25 +231,90 @@ TEST(CorrectionGrid, RefusesFilesThatAreNotAnRdGrid) {
         {"node count", damaged(21 * 16 + 8, std::string("\x01\x00\x00\x00", 4)), "has 1 nodes, not the 121 x 81"},
         {"not a number", damaged(firstNode, std::string(reinterpret_cast<const char*>(nanFloat), 4)),
          "holds a shift that is not a number"},
+        // Far from Amersfoort, where no other check looks: the parent's first node.
+        {"a shift of 3e38", damaged(firstNode, std::string("\xe6\xb1\x61\x7f", 4)),
+         "subgrid 1 (NLD) holds a shift of more than 500 m"},
+        {"a shift of a degree", damaged(firstNode + 4, std::string("\x00\x00\x61\x45", 4)),
+         "subgrid 1 (NLD) holds a shift of more than 500 m"},
+        {"a child's shift of a degree", damaged(good.size() - 32, std::string("\x00\x00\x61\x45", 4)),
+         "subgrid 2 (UTRECHT) holds a shift of more than 500 m"},
+        {"more nodes announced than the file holds",
+         damaged(21 * 16 + 8, std::string("\xff\xff\xff\x7f", 4)), "has 2147483647 nodes"},
         {"orphan", NtV2Bytes(orphan), "the parent \"NOWHERE\" of subgrid UTRECHT is not in it"},
         {"loop", NtV2Bytes(loop), "the parents of subgrid UTRECHT go round in a loop"},
         {"elsewhere", NtV2Bytes(swiss), "does not cover Amersfoort"},
         {"backwards", NtV2Bytes(backwards), "does not shift RD's Bessel datum to ETRS89"},
     };
+    MemoryFiles files;
     for (const Case& c : cases) {
-        const std::string path = ScratchPath(std::string(".") + c.what + ".gsb");
-        WriteFile(path, c.bytes);
+        const std::string path = std::string(c.what) + ".gsb";
+        files.files[path] = std::string(c.bytes.begin(), c.bytes.end());
         std::string error;
-        EXPECT_FALSE(CorrectionGrid::Load(path.c_str(), error)) << c.what;
+        EXPECT_FALSE(LoadCorrectionGrid(files, path.c_str(), GridKind::BesselToEtrs, error)) << c.what;
         EXPECT_NE(error.find("Correction grid " + path + ": "), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
 
     std::string error;
-    const std::string missing = ScratchPath(".missing.gsb");
-    std::remove(missing.c_str());
-    EXPECT_FALSE(CorrectionGrid::Load(missing.c_str(), error));
-    EXPECT_EQ(error, "Correction grid " + missing + ": cannot be opened: No such file or directory");
-    EXPECT_FALSE(CorrectionGrid::Load(WGS84RD_SCRATCH, error));
-    EXPECT_EQ(error, std::string("Correction grid ") + WGS84RD_SCRATCH + ": cannot be read: Is a directory");
+    EXPECT_FALSE(LoadCorrectionGrid(files, "missing.gsb", GridKind::BesselToEtrs, error));
+    EXPECT_EQ(error, "Correction grid missing.gsb: cannot be opened: No such file or directory");
+    files.files["failing.gsb"] = std::string(good.begin(), good.end());
+    files.failReadAt = 1000;
+    EXPECT_FALSE(LoadCorrectionGrid(files, "failing.gsb", GridKind::BesselToEtrs, error));
+    EXPECT_EQ(error, "Correction grid failing.gsb: cannot be read: Input/output error");
+}
+
+namespace {
+
+// A device or a pipe that never ends: `start`, then `filler` for ever,
+// handed out as a pipe does; counts what it handed out.
+class EndlessSource final : public ByteSource {
+public:
+    EndlessSource(std::string start, char filler, std::size_t& handedOut)
+        : start_(std::move(start)), filler_(filler), handedOut_(handedOut) {}
+    std::ptrdiff_t Read(char* into, std::size_t size, int&) override {
+        const std::size_t n = std::min<std::size_t>(size, 65536);
+        for (std::size_t i = 0; i < n; ++i, ++handedOut_)
+            into[i] = handedOut_ < start_.size() ? start_[handedOut_] : filler_;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+
+private:
+    std::string start_;
+    char filler_;
+    std::size_t& handedOut_;
+};
+
+class EndlessFiles final : public FileAccess {
+public:
+    EndlessFiles(std::string start, char filler) : start_(std::move(start)), filler_(filler) {}
+    std::unique_ptr<ByteSource> OpenInput(const char*, int&) override {
+        return std::make_unique<EndlessSource>(start_, filler_, handedOut);
+    }
+    std::unique_ptr<OutputFile> CreateOutput(const char*, int& error) override {
+        error = EACCES;
+        return nullptr;
+    }
+    std::size_t handedOut = 0;
+
+private:
+    std::string start_;
+    char filler_;
+};
+
+}  // namespace
+
+TEST(CorrectionGrid, AnEndlessInputIsReadNoFurtherThanAGridCanBe) {
+    // /dev/zero: refused at its first bytes.
+    EndlessFiles zeros("", '\0');
+    std::string error;
+    EXPECT_FALSE(LoadCorrectionGrid(zeros, "/dev/zero", GridKind::BesselToEtrs, error));
+    EXPECT_NE(error.find("is not an NTv2 grid file"), std::string::npos) << error;
+    EXPECT_LE(zeros.handedOut, std::size_t{65536});
+    // A pipe that starts as a grid and goes on for ever: refused at the largest size a grid can be.
+    const std::vector<unsigned char> good = NtV2Bytes(SyntheticGrid(0.3, false));
+    EndlessFiles endless(std::string(good.begin(), good.end()), 'x');
+    EXPECT_FALSE(LoadCorrectionGrid(endless, "endless.gsb", GridKind::BesselToEtrs, error));
+    EXPECT_NE(error.find("is larger than any NTv2 grid"), std::string::npos) << error;
+    EXPECT_LE(endless.handedOut, kMaxGridFileBytes + 65536);
 }

@@ -25,7 +25,7 @@ std::unique_ptr<CorrectionGrid> SyntheticGrid(const std::string& path) {
     g.shift = [](double lat, double lon, double& dLat, double& dLon) { DatumShift(lat, lon, 0.3, dLat, dLon); };
     WriteFile(path, NtV2Bytes({g}));
     std::string error;
-    auto grid = CorrectionGrid::Load(path.c_str(), error);
+    auto grid = ParseGrid(NtV2Bytes({g}), error);
     EXPECT_TRUE(grid) << error;
     return grid;
 }

@@ -119,3 +119,8 @@ void DatumShift(double latitude, double longitude, double wobble, double& dLatit
     dLatitude = (etrsLatitude - latitude) * 3600.0 + north * metresToSeconds;
     dLongitude = (etrsLongitude - longitude) * 3600.0 + east * metresToSeconds / std::cos(latitude * pi / 180.0);
 }
+
+std::unique_ptr<CorrectionGrid> ParseGrid(const std::vector<unsigned char>& bytes, std::string& error,
+                                          GridKind kind) {
+    return CorrectionGrid::Parse(bytes.data(), bytes.size(), "test.gsb", kind, error);
+}

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "correction_grid.h"
 
 struct NtV2Subgrid {
     std::string name;
@@ -25,3 +28,8 @@ void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 // rigorous path, checked against PROJ elsewhere) plus `wobble` metres of
 // smooth, varying correction: arc-seconds, east positive.
 void DatumShift(double latitude, double longitude, double wobble, double& dLatitude, double& dLongitude);
+
+// The grid in `bytes`, read from memory as the loader reads a file's
+// bytes; nullptr with `error` set when it is refused.
+std::unique_ptr<CorrectionGrid> ParseGrid(const std::vector<unsigned char>& bytes, std::string& error,
+                                          GridKind kind = GridKind::BesselToEtrs);

@@ -108,3 +108,57 @@ TEST(PortableMath, OutsideTheirRangeGiveNaNOrTheLimit) {
     EXPECT_EQ(pmath::Tanh(-1000.0), -1.0);
     EXPECT_TRUE(std::isnan(pmath::Atan2(nan, 1.0)));
 }
+
+TEST(PortableMath, NaNAndInfinitiesGiveNaNOrTheLimit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double pi = pmath::kPi;
+    struct Binary {
+        double y, x, want;
+    };
+    // std::atan2's answers for the infinite arguments, without its rounding.
+    const Binary atan2Cases[] = {
+        {inf, inf, pi / 4},       {inf, -inf, 3 * pi / 4}, {-inf, inf, -pi / 4}, {-inf, -inf, -3 * pi / 4},
+        {inf, 1.0, pi / 2},       {-inf, 1e308, -pi / 2},  {1.0, inf, 0.0},      {1.0, -inf, pi},
+        {-1e-320, -inf, -pi},     {nan, 1.0, nan},         {1.0, nan, nan},      {nan, inf, nan},
+        {inf, nan, nan},          {1e308, 1e-320, pi / 2}, {1e-320, 1e308, 0.0},
+    };
+    for (const Binary& c : atan2Cases) {
+        const double got = pmath::Atan2(c.y, c.x);
+        if (std::isnan(c.want)) {
+            EXPECT_TRUE(std::isnan(got)) << "Atan2(" << c.y << ", " << c.x << ")";
+        } else {
+            EXPECT_NEAR(got, c.want, 1e-15) << "Atan2(" << c.y << ", " << c.x << ")";
+        }
+    }
+    struct Unary {
+        const char* name;
+        double (*f)(double);
+        double x, want;
+    };
+    const Unary cases[] = {
+        {"Sin", pmath::Sin, inf, nan},        {"Sin", pmath::Sin, -inf, nan},    {"Sin", pmath::Sin, nan, nan},
+        {"Sin", pmath::Sin, 1e308, nan},      {"Sin", pmath::Sin, 1e-320, 1e-320},
+        {"Cos", pmath::Cos, -inf, nan},       {"Cos", pmath::Cos, 1e-320, 1.0},
+        {"Atan", pmath::Atan, inf, pi / 2},   {"Atan", pmath::Atan, -inf, -pi / 2}, {"Atan", pmath::Atan, nan, nan},
+        {"Atan", pmath::Atan, 1e308, pi / 2}, {"Atan", pmath::Atan, 1e-320, 1e-320},
+        {"Log", pmath::Log, inf, inf},        {"Log", pmath::Log, -inf, nan},    {"Log", pmath::Log, nan, nan},
+        {"Log", pmath::Log, 0.0, -inf},       {"Log", pmath::Log, 1e-320, -736.82724089097394},
+        {"Exp", pmath::Exp, inf, inf},        {"Exp", pmath::Exp, -inf, 0.0},    {"Exp", pmath::Exp, nan, nan},
+        {"Exp", pmath::Exp, 1e308, inf},      {"Exp", pmath::Exp, -1e308, 0.0},
+        {"Atanh", pmath::Atanh, inf, nan},    {"Atanh", pmath::Atanh, nan, nan}, {"Atanh", pmath::Atanh, 1.0, inf},
+        {"Atanh", pmath::Atanh, 1e-320, 1e-320},
+        {"Tanh", pmath::Tanh, inf, 1.0},      {"Tanh", pmath::Tanh, -inf, -1.0}, {"Tanh", pmath::Tanh, nan, nan},
+        {"Tanh", pmath::Tanh, 1e308, 1.0},
+    };
+    for (const Unary& c : cases) {
+        const double got = c.f(c.x);
+        if (std::isnan(c.want)) {
+            EXPECT_TRUE(std::isnan(got)) << c.name << "(" << c.x << ") gave " << got;
+        } else if (std::isinf(c.want)) {
+            EXPECT_EQ(got, c.want) << c.name << "(" << c.x << ")";
+        } else {
+            EXPECT_NEAR(got, c.want, std::fabs(c.want) * 1e-12) << c.name << "(" << c.x << ")";
+        }
+    }
+}

@@ -54,6 +54,13 @@ std::string ScratchPath(const std::string& suffix) {
 
 std::vector<Pair> RunCct(const std::string& pipeline, const std::vector<Pair>& points, bool inverse,
                          std::string& error, double epoch, bool hasEpoch) {
+    return RunCctWithHeights(pipeline, points, nullptr, nullptr, inverse, error, 0.0, epoch, hasEpoch);
+}
+
+std::vector<Pair> RunCctWithHeights(const std::string& pipeline, const std::vector<Pair>& points,
+                                    const std::vector<double>* heightsIn, std::vector<double>* heightsOut,
+                                    bool inverse, std::string& error, double fixedHeight, double epoch,
+                                    bool hasEpoch) {
     const std::string cct = WGS84RD_CCT_PATH;
     if (cct.empty()) {
         error = "cct not found: install Debian's proj-bin (scripts/packages/accuracy.txt)";
@@ -65,11 +72,16 @@ std::vector<Pair> RunCct(const std::string& pipeline, const std::vector<Pair>& p
     {
         std::ofstream file(in);
         file.precision(17);
-        for (const Pair& p : points) file << p.a << ' ' << p.b << '\n';
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            file << points[i].a << ' ' << points[i].b;
+            if (heightsIn != nullptr) file << ' ' << (*heightsIn)[i];
+            file << '\n';
+        }
     }
     std::ostringstream command;
     command.precision(17);
-    command << "env PROJ_NETWORK=OFF " << cct << " -d 12 -z 0";
+    command << "env PROJ_NETWORK=OFF " << cct << " -d 12";
+    if (heightsIn == nullptr) command << " -z " << fixedHeight;
     if (hasEpoch) command << " -t " << epoch;
     if (inverse) command << " -I";
     command << ' ' << pipeline << " '" << in << "' > '" << out << "' 2> '" << err << "'";
@@ -89,6 +101,7 @@ std::vector<Pair> RunCct(const std::string& pipeline, const std::vector<Pair>& p
         // ERROR: ..." and a line with the reason in parentheses.
         if (line.compare(0, 9, "# Record ") == 0) {
             result.push_back({nan, nan});
+            if (heightsOut != nullptr) heightsOut->push_back(nan);
             continue;
         }
         const char* s = line.c_str();
@@ -100,6 +113,11 @@ std::vector<Pair> RunCct(const std::string& pipeline, const std::vector<Pair>& p
         if (end == second) continue;
         const bool ok = std::isfinite(a) && std::isfinite(b) && std::fabs(a) < 1e20 && std::fabs(b) < 1e20;
         result.push_back(ok ? Pair{a, b} : Pair{nan, nan});
+        if (heightsOut != nullptr) {
+            const char* third = end;
+            const double z = std::strtod(third, &end);
+            heightsOut->push_back(ok && end != third && std::fabs(z) < 1e20 ? z : nan);
+        }
     }
     if (result.size() != points.size()) {
         error = "cct gave " + std::to_string(result.size()) + " results for " + std::to_string(points.size()) +

@@ -26,6 +26,14 @@ std::string ProjItrfPipeline(const std::string& then);
 std::vector<Pair> RunCct(const std::string& pipeline, const std::vector<Pair>& points, bool inverse,
                          std::string& error, double epoch = 0.0, bool hasEpoch = false);
 
+// The same with heights: each point's height in `heightsIn` (or
+// `fixedHeight` for all when it is nullptr), the heights out in
+// `heightsOut` when it is not nullptr.
+std::vector<Pair> RunCctWithHeights(const std::string& pipeline, const std::vector<Pair>& points,
+                                    const std::vector<double>* heightsIn, std::vector<double>* heightsOut,
+                                    bool inverse, std::string& error, double fixedHeight = 0.0, double epoch = 0.0,
+                                    bool hasEpoch = false);
+
 // A file path in the build tree's scratch folder, unique to the running test.
 std::string ScratchPath(const std::string& suffix);
 

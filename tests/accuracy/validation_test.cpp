@@ -1,145 +1,133 @@
-// NSGI's published points for RDNAPTRANS 2018 (every tenth of the 10,000
-// of its self-validation set): how far each method lands from the
-// official RD coordinates, beside PROJ's figures on the same points.
+// Every method against NSGI's published points for RDNAPTRANS 2018, both
+// ways: the table of docs/accuracy.md, recomputed on every run, and the
+// figures it states checked to the tenth of a millimetre.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "coordinate_record.h"
+#include "correction_grid.h"
+#include "dialog_polynomial.h"
+#include "nsgi_grids.h"
 #include "point_transform.h"
 #include "proj_reference.h"
-#include "dialog_polynomial.h"
+#include "published_points.h"
 
 namespace {
 
-struct OfficialPoint {
-    Pair etrs;  // latitude, longitude
-    Pair rd;    // x, y
-};
-
-std::vector<OfficialPoint> ReadOfficialPoints() {
-    std::vector<OfficialPoint> points;
-    std::ifstream file(std::string(WGS84RD_ACCURACY_DATA) + "/rdnaptrans2018-validation-sample.txt");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        std::string id;
-        double latitude, longitude, height, x, y;
-        if (fields >> id >> latitude >> longitude >> height >> x >> y)
-            points.push_back({{latitude, longitude}, {x, y}});
-    }
-    return points;
+// NSGI's variant 2 grid as a user would give it to --grid.
+std::unique_ptr<CorrectionGrid> Rdtrans2018() {
+    std::ifstream file(std::string(WGS84RD_NSGI_DATA) + "/rdtrans2018.gsb", std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto grid = CorrectionGrid::Parse(bytes.data(), bytes.size(), "rdtrans2018.gsb", GridKind::BesselToEtrs, error);
+    EXPECT_TRUE(grid) << error;
+    return grid;
 }
 
-struct Figures {
-    double sum = 0.0;
-    double max = 0.0;
-    int count = 0;
-    void Note(double d) {
-        sum += d;
-        max = std::max(max, d);
-        ++count;
-    }
-    double mean() const { return count ? sum / count : 0.0; }
-};
-
-// Every point, and those inside latitude 50 to 56, longitude 2 to 8 (the
-// conversion area and the grid's) and beyond it.
-struct ByArea {
-    Figures all, inside, beyond;
-    void Note(const Pair& etrs, double d) {
-        all.Note(d);
-        (InConversionArea(etrs.a, etrs.b) ? inside : beyond).Note(d);
-    }
-};
-
-void Print(const char* what, const ByArea& f) {
-    std::printf("%-44s all %4d: mean %.4f max %.4f | inside %3d: mean %.4f max %.4f | beyond %3d: mean %.4f max %.4f\n",
-                what, f.all.count, f.all.mean(), f.all.max, f.inside.count, f.inside.mean(), f.inside.max,
-                f.beyond.count, f.beyond.mean(), f.beyond.max);
-}
-
-TransformOptions Options(TransformMethod method, bool reverse) {
+struct Method {
+    const char* name;
     TransformOptions options;
-    options.method = method;
-    options.reverse = reverse;
-    return options;
+};
+
+// How far a method lands from the published points: forward in metres
+// (RD x, y), back in metres on the ground (latitude and longitude).
+struct Figures {
+    Spread forward, back, forwardInside, backInside;
+};
+
+void PrintRow(const char* name, const Figures& f) {
+    std::printf("| %-26s | %.4f | %.4f | %.4f | %.4f | %.4f | %.4f |\n", name, f.forward.Mean(),
+                f.forward.Percentile95(), f.forward.Max(), f.back.Mean(), f.back.Percentile95(), f.back.Max());
 }
 
 }  // namespace
 
 TEST(OfficialPoints, EachMethodAgainstNsgi) {
-    const std::vector<OfficialPoint> points = ReadOfficialPoints();
+    const std::vector<PublishedPoint> points = ReadPublishedPoints();
     ASSERT_EQ(points.size(), 1000u);
-    std::vector<Pair> etrs, rd;
-    for (const OfficialPoint& p : points) {
-        etrs.push_back(p.etrs);
-        rd.push_back(p.rd);
-    }
+    const std::unique_ptr<CorrectionGrid> grid = Rdtrans2018();
+    ASSERT_TRUE(grid);
     std::string error;
-    const std::vector<Pair> projRd = RunCct(kProjRigorousPipeline, etrs, false, error);
-    ASSERT_TRUE(error.empty()) << error;
-    const std::vector<Pair> projEtrs = RunCct(kProjRigorousPipeline, rd, true, error);
-    ASSERT_TRUE(error.empty()) << error;
+    const NsgiGrids* nsgi = BuiltInNsgiGrids(error);
+    ASSERT_TRUE(nsgi) << error;
 
-    const PointTransform precise(Options(TransformMethod::Polynomial, false));
-    const PointTransform preciseReverse(Options(TransformMethod::Polynomial, true));
-    const PointTransform rigorous(Options(TransformMethod::Rigorous, false));
-    const PointTransform rigorousReverse(Options(TransformMethod::Rigorous, true));
-    ByArea defaultPath, precisePath, rigorousPath, projPath, preciseBack, rigorousBack, projBack, storage;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const OfficialPoint& p = points[i];
-        // The default path: latitude and longitude held as 32-bit floats,
-        // the polynomial in double, x and y held as floats.
-        CoordinateRecord record{static_cast<float>(p.etrs.a), static_cast<float>(p.etrs.b), 0};
+    TransformOptions polynomial, rigorous, withGrid, rdnaptrans;
+    rigorous.method = TransformMethod::Rigorous;
+    withGrid = rigorous;
+    withGrid.grid = grid.get();
+    rdnaptrans.method = TransformMethod::Rdnaptrans;
+    rdnaptrans.nsgi = nsgi;
+    const Method methods[] = {
+        {"precise (double polynomial)", polynomial},
+        {"rigorous", rigorous},
+        {"rigorous with rdtrans2018", withGrid},
+        {"rdnaptrans", rdnaptrans},
+    };
+
+    std::printf("Distance from NSGI's published points, metres (all 1,000; back: on the ground):\n");
+    std::printf("| method | forward mean | 95%% | max | back mean | 95%% | max |\n");
+    Figures dialog;
+    for (const PublishedPoint& p : points) {
+        CoordinateRecord record{static_cast<float>(p.latitude), static_cast<float>(p.longitude), 0};
         TransformToRd(&record, 1);
-        defaultPath.Note(p.etrs, PlaneDistance({record.x, record.y}, p.rd));
-        Pair out;
-        precise.Apply(p.etrs.a, p.etrs.b, out.a, out.b);
-        precisePath.Note(p.etrs, PlaneDistance(out, p.rd));
-        storage.Note(p.etrs, PlaneDistance({record.x, record.y}, out));
-        rigorous.Apply(p.etrs.a, p.etrs.b, out.a, out.b);
-        rigorousPath.Note(p.etrs, PlaneDistance(out, p.rd));
-        projPath.Note(p.etrs, PlaneDistance(projRd[i], p.rd));
-
-        preciseReverse.Apply(p.rd.a, p.rd.b, out.a, out.b);
-        preciseBack.Note(p.etrs, GroundDistance(out, p.etrs));
-        rigorousReverse.Apply(p.rd.a, p.rd.b, out.a, out.b);
-        rigorousBack.Note(p.etrs, GroundDistance(out, p.etrs));
-        projBack.Note(p.etrs, GroundDistance(projEtrs[i], p.etrs));
+        const double d = PlaneDistance({record.x, record.y}, {p.x, p.y});
+        dialog.forward.Note(d);
+        if (InConversionArea(p.latitude, p.longitude)) dialog.forwardInside.Note(d);
     }
-    std::printf("Horizontal distance from NSGI's published coordinates, metres:\n");
-    Print("ETRS89 -> RD, default (32-bit polynomial)", defaultPath);
-    Print("ETRS89 -> RD, precise (double polynomial)", precisePath);
-    Print("ETRS89 -> RD, rigorous without grid", rigorousPath);
-    Print("ETRS89 -> RD, PROJ without grid", projPath);
-    Print("RD -> ETRS89, polynomial reversed", preciseBack);
-    Print("RD -> ETRS89, rigorous without grid", rigorousBack);
-    Print("RD -> ETRS89, PROJ without grid", projBack);
-    Print("default - precise (the cost of 32-bit storage)", storage);
+    std::vector<Figures> figures;
+    for (const Method& method : methods) {
+        TransformOptions reverse = method.options;
+        reverse.reverse = true;
+        const PointTransform to(method.options), from(reverse);
+        Figures f;
+        for (const PublishedPoint& p : points) {
+            const bool inside = InConversionArea(p.latitude, p.longitude);
+            Pair out;
+            to.Apply(p.latitude, p.longitude, out.a, out.b);
+            const double forward = PlaneDistance(out, {p.x, p.y});
+            from.Apply(p.x, p.y, out.a, out.b);
+            const double back = GroundDistance(out, {p.latitude, p.longitude});
+            f.forward.Note(forward);
+            f.back.Note(back);
+            if (inside) {
+                f.forwardInside.Note(forward);
+                f.backInside.Note(back);
+            }
+        }
+        figures.push_back(f);
+    }
+    std::printf("| %-26s | %.4f | %.4f | %.4f | | | |\n", "default (32-bit polynomial)", dialog.forward.Mean(),
+                dialog.forward.Percentile95(), dialog.forward.Max());
+    for (std::size_t i = 0; i < figures.size(); ++i) PrintRow(methods[i].name, figures[i]);
+    std::printf("Within latitude 50 to 56, longitude 2 to 8 (797 points):\n");
+    std::printf("| %-26s | %.4f | %.4f | %.4f | | | |\n", "default (32-bit polynomial)", dialog.forwardInside.Mean(),
+                dialog.forwardInside.Percentile95(), dialog.forwardInside.Max());
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        Figures inside{figures[i].forwardInside, figures[i].backInside, {}, {}};
+        PrintRow(methods[i].name, inside);
+    }
 
-    // The rigorous method does as well as PROJ without grid, to a millimetre.
-    EXPECT_LE(rigorousPath.all.mean(), projPath.all.mean() + 0.001);
-    EXPECT_LE(rigorousPath.all.max, projPath.all.max + 0.001);
-    EXPECT_LE(rigorousBack.all.mean(), projBack.all.mean() + 0.001);
-    EXPECT_LE(rigorousBack.all.max, projBack.all.max + 0.001);
-    // Beyond the grid the official result is the datum transformation and
-    // projection alone, so there it must agree to millimetres.
-    EXPECT_LT(rigorousPath.beyond.max, 0.005);
-    EXPECT_LT(rigorousBack.beyond.max, 0.005);
-
-    // The figures README's Accuracy section states, to the millimetre.
-    EXPECT_NEAR(defaultPath.inside.mean(), 0.299, 0.0005);
-    EXPECT_NEAR(defaultPath.inside.max, 0.625, 0.0005);
-    EXPECT_NEAR(precisePath.inside.mean(), 0.291, 0.0005);
-    EXPECT_NEAR(precisePath.inside.max, 0.483, 0.0005);
-    EXPECT_NEAR(rigorousPath.inside.mean(), 0.050, 0.0005);
-    EXPECT_NEAR(rigorousPath.inside.max, 0.228, 0.0005);
-    EXPECT_NEAR(rigorousPath.beyond.max, 0.003, 0.0005);
-    EXPECT_NEAR(storage.inside.mean(), 0.104, 0.0005);
-    EXPECT_NEAR(storage.inside.max, 0.230, 0.0005);
+    // The figures docs/accuracy.md states, to a tenth of a millimetre.
+    const auto near = [](double value, double stated) { EXPECT_NEAR(value, stated, 0.00005) << stated; };
+    near(dialog.forwardInside.Mean(), 0.2987);
+    near(dialog.forwardInside.Max(), 0.6253);
+    const Figures& precise = figures[0];
+    near(precise.forwardInside.Mean(), 0.2910);
+    near(precise.forwardInside.Max(), 0.4835);
+    near(precise.backInside.Mean(), 0.2908);
+    const Figures& rigorousFigures = figures[1];
+    near(rigorousFigures.forward.Mean(), 0.0395);
+    near(rigorousFigures.forward.Max(), 0.2276);
+    const Figures& gridFigures = figures[2];
+    near(gridFigures.forward.Max(), 0.0006);
+    near(gridFigures.back.Max(), 0.0042);
+    const Figures& nsgiFigures = figures[3];
+    EXPECT_LE(nsgiFigures.forward.Max(), 0.001);
+    EXPECT_LE(nsgiFigures.back.Max(), 0.001);
+    near(nsgiFigures.forward.Mean(), 0.0002);
+    near(nsgiFigures.forward.Max(), 0.0006);
 }

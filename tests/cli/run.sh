@@ -92,17 +92,53 @@ expect "thread count missing" 2 '' '--threads needs a number' -- in.csv out.txt 
 # The options: each changes only what it says.
 printf '52.1551744,5.38720621,1\n52.3702157,4.8951679,2\n' >two.csv
 expect "precise: double precision, the same line shape" 0 '^155000\.000000, 463000\.000000, 1 ' '' -- --precise two.csv -
-expect "rigorous: ETRS89 through the datum shift" 0 '^155000\.185168, 463000\.235036, 1 ' '' -- --method rigorous two.csv -
-expect "epoch: today's GNSS positions" 0 '^154999\.580546, 462999\.590428, 1 ' '' -- --epoch 2025 two.csv -
+expect "rigorous: ETRS89 through the datum shift, at NSGI's 43 m" 0 '^155000\.185148, 463000\.234371, 1 ' '' -- --method rigorous two.csv -
+expect "epoch: today's GNSS positions" 0 '^154999\.580526, 462999\.589764, 1 ' '' -- --epoch 2025 two.csv -
 "$tool" --precise two.csv rd.txt
 expect "reverse reads our own output back" 0 '^52\.370215700, 4\.895167900, 2 ' '' -- --reverse rd.txt -
 "$tool" --method rigorous two.csv rigorous.txt
 expect "reverse, rigorous: back within a millimetre" 0 '^52\.15517440[0-9], 5\.38720621[0-9], 1 ' '' -- --reverse --method rigorous rigorous.txt -
+printf 'inf,463000,1\n-inf,463000,2\n1e999,463000,3\n' >infinite.txt
+for method in "--method rigorous" "--epoch 2025"; do
+    # shellcheck disable=SC2086
+    expect "reverse $method: no position for infinities, not a crash" 0 '^nan, nan, 3 ' '3 record\(s\) outside the area' -- --reverse $method infinite.txt -
+done
+# NSGI's RDNAPTRANS 2018 with the grids inside the program: a copy of it
+# alone in an empty folder converts NSGI's published points.
+mkdir alone && cp "$tool" alone/wgs84rd-copy
+printf '51.728601274,4.712120126,301.7981\n48.994004342,4.043687335,160.9653\n52.1,5.2\n' >etrs.txt
+nap_outside='^wgs84rd: 1 record\(s\) outside the quasi-geoid, written without a height \(first: line 2\)$'
+(cd alone && ./wgs84rd-copy --method rdnaptrans ../etrs.txt ../nsgi2d.txt 2>../nsgi2d.err)
+grep -q '^108360\.878907, 415757\.274614, 301 ' nsgi2d.txt && verdict "rdnaptrans from a lone copy of the program" "" ||
+    verdict "rdnaptrans from a lone copy of the program" "nsgi2d.txt: $(head -c 200 nsgi2d.txt)"
+expect "rdnaptrans with heights: NAP H, * outside the quasi-geoid" 0 '^108360\.878907, 415757\.274614, 258\.0057 ' "$nap_outside" -- --method rdnaptrans --heights etrs.txt -
+grep -q '^56619\.119731, 112184\.934570, \* ' stdout && grep -q '^142173\.108641, 456878\.071841, \* ' stdout &&
+    grep -q 'given without a height, written without one (first: line 3)' stderr &&
+    verdict "heights: no height written as *" "" || verdict "heights: no height written as *" "$(cat stdout)"
+printf '52,5,inf\ninf,5,40\n' >oddheights.txt
+expect "heights: an infinite height is no height, an infinite latitude no position" 0 '^128410\.095657, 445806\.496022, \* ' 'given without a height, written without one \(first: line 1\)' -- --method rdnaptrans --heights oddheights.txt -
+grep -q '^nan, nan, \* ' stdout && verdict "heights: no position, no height" "" || verdict "heights: no position, no height" "$(cat stdout)"
+printf '108360.8790,415757.2745,258.0057\n' >rdnap.txt
+expect "rdnaptrans with heights, reverse" 0 '^51\.728601273, 4\.712120127, 301\.7981 ' '' -- --method rdnaptrans --heights --reverse rdnap.txt -
+expect "rdnaptrans area: the grids'" 0 '' 'latitude 50 to 56, longitude 2 to 8; first: line 2' -- --method rdnaptrans etrs.txt nsgi.txt
+expect "rigorous area: RD's own" 0 '' 'latitude 50\.75 to 53\.7, longitude 3\.2 to 7\.22; first: line 2' -- --method rigorous etrs.txt rig.txt
+expect "heights need rdnaptrans" 2 '' '--heights needs --method rdnaptrans' -- --heights etrs.txt x.txt
+expect "no grid file with rdnaptrans" 2 '' '--grid does not go with --method rdnaptrans' -- --method rdnaptrans --grid x.gsb etrs.txt x.txt
+printf 'naam;lat;lon;hoogte\nA;51,728601274;4,712120126;301,7981\nB;48,994004342;4,043687335;160,9653\nC;52,1;5,2;\n' >heights.csv
+expect "CSV with heights: the hoogte column found, nap_h added" 0 '^A;51,728601274;4,712120126;301,7981;108360,879;415757,275;258,0057' 'outside the quasi-geoid' -- --csv --method rdnaptrans --heights heights.csv -
+grep -q '^naam;lat;lon;hoogte;rd_x;rd_y;nap_h' stdout && grep -q '^B;48,994004342;4,043687335;160,9653;56619,120;112184,935;' stdout &&
+    grep -q '^C;52,1;5,2;;142173,109;456878,072;' stdout && verdict "CSV heights: header and empty cells" "" ||
+    verdict "CSV heights: header and empty cells" "$(cat stdout)"
+printf 'lat,lon,alt\n52,5,40\n' >alt.csv
+expect "CSV heights: a height column not found" 2 '' 'No height column found.*--height COL' -- --csv --method rdnaptrans --heights alt.csv x.csv
+expect "CSV heights: --height names it" 0 '^52,5,40,128410\.096,445806\.496,-3\.4754' '' -- --csv --quiet --method rdnaptrans --heights --height alt alt.csv -
+expect "--version credits NSGI" 0 'licence Creative Commons Attribution 4\.0 \(CC BY 4\.0\)' '' -- --version
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb
 expect "grid file of the wrong kind" 1 '' 'bad\.gsb.*NTv2' -- --grid bad.gsb two.csv grid.txt
+expect "a device as grid: refused at its first bytes" 1 '' '/dev/zero: is not an NTv2 grid file' -- --grid /dev/zero two.csv grid.txt
 [ -e grid.txt ] && verdict "a bad grid makes no output" "grid.txt exists" || verdict "a bad grid makes no output" ""
-expect "unknown method" 2 '' '--method takes polynomial or rigorous' -- --method exact two.csv x.txt
+expect "unknown method" 2 '' '--method takes polynomial, rigorous or rdnaptrans, not exact' -- --method exact two.csv x.txt
 expect "bad epoch" 2 '' '--epoch takes a year' -- --epoch soon two.csv x.txt
 expect "CSV options need --csv" 2 '' 'go with --csv' -- --separator ';' two.csv x.txt
 expect "--lat needs --lon" 2 '' '--lat and --lon go together' -- --csv --lat 1 two.csv x.txt

@@ -46,7 +46,9 @@ check "one thread: same bytes" cmp native.txt windows1.txt
 # the bits must match too.
 "$native" --precise points.csv precise.txt 2>/dev/null
 awk -F, 'NR == 1 { print "name;lat;lon;id" } NF >= 3 { gsub(/\r/, ""); print "p" NR ";" $1 ";" $2 ";" $3 }' points.csv >sheet.csv
-for options in "--precise" "--method rigorous" "--epoch 2025.5" "--reverse" "--reverse --method rigorous" "--csv"; do
+for options in "--precise" "--method rigorous" "--epoch 2025.5" "--reverse" "--reverse --method rigorous" "--csv" \
+    "--method rdnaptrans" "--method rdnaptrans --heights" "--reverse --method rdnaptrans --heights" \
+    "--method rdnaptrans --epoch 2025.5"; do
     input=points.csv
     case $options in --reverse*) input=precise.txt ;; --csv) input=sheet.csv ;; esac
     # shellcheck disable=SC2086

@@ -1,6 +1,7 @@
 // Every float of magnitude below 2^21 m (well beyond the RD range), with
 // both signs, through the engine's FormatFixed6 and the reference
-// formatter. Exits non-zero on any difference.
+// formatter, and through FormatRecordLine, which writes x and y together.
+// Exits non-zero on any difference.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "coordinate_writer.h"
 #include "number_format.h"
 #include "reference.h"
 
@@ -32,6 +34,7 @@ void Report(std::uint32_t bits, const std::string& expected, const std::string& 
 
 void Work() {
     char buffer[kMaxFixed6Length + kFormatSlack];
+    char line[kMaxLineLength + kFormatSlack];
     for (;;) {
         const std::uint32_t slice = nextSlice.fetch_add(1);
         const std::uint64_t first = static_cast<std::uint64_t>(slice) * kSlice;
@@ -48,6 +51,17 @@ void Work() {
             std::memcpy(&value, &negativeBits, 4);
             actual.assign(buffer, FormatFixed6(value, buffer));
             if (actual != "-" + expected) Report(negativeBits, "-" + expected, actual);
+            // A record line holds it and its negative, in one order or
+            // the other, written together (and its integer as text, every
+            // other time).
+            float positive;
+            std::memcpy(&positive, &bits, 4);
+            const CoordinateRecord record = (bits & 1) != 0 ? CoordinateRecord{positive, value, 7}
+                                                            : CoordinateRecord{value, positive, 7};
+            const std::string expectedLine = (bits & 1) != 0 ? expected + ", -" + expected + ", 7 \r\n"
+                                                             : "-" + expected + ", " + expected + ", 7 \r\n";
+            actual.assign(line, (bits & 2) != 0 ? FormatRecordLine(record, '7', 1, line) : FormatRecordLine(record, line));
+            if (actual != expectedLine) Report(bits, expectedLine, actual);
         }
         const std::uint32_t done = slicesDone.fetch_add(1) + 1;
         const std::uint32_t total = (kEnd + kSlice - 1) / kSlice;

@@ -66,8 +66,12 @@ void ExpectSameConversion(const std::string& input, const std::vector<EngineSett
 void ExpectSamePiece(const std::string& input, std::size_t maxHeldLine, const std::string& label) {
     std::unique_ptr<char[]> bytes(new char[input.size()]);
     if (!input.empty()) std::memcpy(bytes.get(), input.data(), input.size());
-    const std::string difference = harness::PieceDifference(bytes.get(), bytes.get() + input.size(), maxHeldLine);
-    EXPECT_TRUE(difference.empty()) << label << "\n" << difference << "  input: " << harness::Printable(input);
+    const char* first = bytes.get();
+    const char* last = first + input.size();
+    for (const std::string& difference :
+         {harness::PieceDifference(first, last, maxHeldLine), harness::PreciseDifference(first, last, maxHeldLine, false),
+          harness::PreciseDifference(first, last, maxHeldLine, true)})
+        EXPECT_TRUE(difference.empty()) << label << "\n" << difference << "  input: " << harness::Printable(input);
 }
 
 void ExpectSameEverywhere(const std::string& input, const std::vector<EngineSettings>& settings,

@@ -24,7 +24,8 @@ void ExpectSameConversion(const std::string& input, const std::vector<EngineSett
                           const std::string& label);
 
 // The input as one piece of the plain format (see harness::PieceDifference),
-// in a block of its exact size.
+// in a block of its exact size, and so with doubles, forward and in
+// reverse (harness::PreciseDifference).
 void ExpectSamePiece(const std::string& input, std::size_t maxHeldLine, const std::string& label);
 
 // Both: every setting, and the input as a piece with each held-line length

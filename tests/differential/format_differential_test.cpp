@@ -152,6 +152,34 @@ std::vector<CoordinateRecord> AdversarialRecords(std::size_t count, std::uint64_
     return records;
 }
 
+// Pairs of doubles written together against each written alone: RD
+// metres, degrees, magnitudes where the narrow arithmetic ends, halves
+// at three and six decimals, and any bits.
+TEST(FormatterAgainstReference, DoublePairsAsEachAlone) {
+    InputGenerator gen(2718);
+    auto value = [&]() -> double {
+        switch (gen.Below(5)) {
+        case 0: return static_cast<double>(gen.Below(700000000)) / 1000.0;
+        case 1: return 50.0 + static_cast<double>(gen.Below(1u << 30)) / (1u << 30) * 6.0;
+        case 2: return std::ldexp(static_cast<double>(gen.Below(1u << 20)) + 0.5, -static_cast<int>(gen.Below(70)));
+        case 3: return (static_cast<double>(gen.Below(2000000000)) + 0.5) / 1000.0;
+        default: {
+            const std::uint64_t bits = (gen.Below(1u << 31) << 33) ^ (gen.Below(1u << 31) << 2) ^ gen.Below(4);
+            double any;
+            std::memcpy(&any, &bits, sizeof any);
+            return any;
+        }
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double first = gen.OneIn(2) ? value() : -value();
+        const double second = gen.OneIn(2) ? value() : -value();
+        const int decimals = static_cast<int>(gen.Below(10));
+        const std::string difference = harness::FixedPairDifference(first, second, decimals, gen.OneIn(3) ? ',' : '.');
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+}
+
 TEST(FormatterAgainstReference, RecordLines) {
     for (const CoordinateRecord& r : AdversarialRecords(50000, 99)) {
         const std::string difference = harness::RecordLineDifference(r);

@@ -6,14 +6,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "coordinate_writer.h"
+#include "exact_decimal.h"
 #include "line_format.h"
 #include "line_parser.h"
 #include "memory_files.h"
+#include "double_format.h"
 #include "number_format.h"
 #include "number_scan.h"
 #include "parallel.h"
+#include "point_transform.h"
 #include "dialog_polynomial.h"
 #include "reference.h"
 
@@ -212,6 +216,146 @@ std::string EngineDifference(const std::string& input, const Conversion& expecte
     return text.empty() ? text : Describe(settings) + ", " + std::to_string(input.size()) + " bytes:\n" + text;
 }
 
+namespace {
+
+bool SameDouble(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The one-pass reader of the common line against the general reading: a
+// line it takes must be a record with the same fields to the bit, as
+// float and as double, and the same start of the next line.
+std::string CommonLineDifference(const char* first, const char* p, const char* last, const LineBounds& bounds,
+                                 LineKind kind, const LineFields<float>& fields) {
+    CommonLine common;
+    if (!ReadCommonLine(first, p, last, common)) return "";
+    if (kind != LineKind::Record) return "  taken, but the general reading finds no record\n";
+    float latitude, longitude;
+    const bool floats = exact_decimal::DecimalToFloat(common.mantissa[0], common.fractionDigits[0], latitude) &&
+                        exact_decimal::DecimalToFloat(common.mantissa[1], common.fractionDigits[1], longitude);
+    if (floats && (!SameFloat(latitude, fields.first) || !SameFloat(longitude, fields.second)))
+        return "  floats " + FloatText(latitude) + ", " + FloatText(longitude) + "; general " +
+               FloatText(fields.first) + ", " + FloatText(fields.second) + "\n";
+    LineFields<double> doubles;
+    ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, doubles);
+    if (!SameDouble(exact_decimal::DecimalToDouble(common.mantissa[0], common.fractionDigits[0]), doubles.first) ||
+        !SameDouble(exact_decimal::DecimalToDouble(common.mantissa[1], common.fractionDigits[1]), doubles.second))
+        return "  the doubles differ from the general reading\n";
+    if (fields.zSaturated) return "  the general reading saturates the integer\n";
+    if (common.zLength > 0) {
+        const std::string text(reinterpret_cast<const char*>(&common.zText), static_cast<std::size_t>(common.zLength));
+        if (text != std::to_string(fields.z)) return "  integer text " + text + ", general " + std::to_string(fields.z) + "\n";
+    } else if (common.z != fields.z) {
+        return "  integer " + std::to_string(common.z) + ", general " + std::to_string(fields.z) + "\n";
+    }
+    if (common.next != bounds.next) return "  the next line starts elsewhere\n";
+    return "";
+}
+
+// The plain format one line at a time, as it was written before lines
+// were batched and read in one pass: ParseLine, the first two numbers
+// exchanged when longitude comes first, then for doubles
+// PointTransform::Apply, FormatFixed and FormatInteger, for the dialog's
+// values TransformToRd and FormatRecordLine. false when a line is longer
+// than maxHeldLine (the long-line rules are checked elsewhere).
+bool LinesOneByOne(const char* first, const char* last, std::size_t maxHeldLine, const PointTransform* transform,
+                   bool longitudeFirst, std::string& output, std::int64_t& records) {
+    char buffer[2 * kMaxFixedDoubleLength + kMaxIntegerLength + 16];
+    for (const char* p = first; p < last;) {
+        const LineBounds bounds = FindLineEnd(p, last);
+        if (static_cast<std::size_t>(bounds.lineLast - p) > maxHeldLine) return false;
+        char* out = buffer;
+        if (transform == nullptr) {
+            LineFields<float> fields;
+            if (ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, fields) == LineKind::Record) {
+                if (longitudeFirst) std::swap(fields.first, fields.second);
+                CoordinateRecord record{fields.first, fields.second, fields.z};
+                TransformToRd(&record, 1);
+                out = FormatRecordLine(record, buffer);
+            }
+        } else {
+            LineFields<double> fields;
+            if (ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, fields) == LineKind::Record) {
+                if (longitudeFirst) std::swap(fields.first, fields.second);
+                double a, b;
+                transform->Apply(fields.first, fields.second, a, b);
+                const int decimals = transform->options().reverse ? 9 : 6;
+                out = FormatFixed(a, decimals, buffer);
+                out = static_cast<char*>(std::memcpy(out, ", ", 2)) + 2;
+                out = FormatFixed(b, decimals, out);
+                out = static_cast<char*>(std::memcpy(out, ", ", 2)) + 2;
+                out = FormatInteger(fields.z, out);
+                out = static_cast<char*>(std::memcpy(out, " \r\n", 3)) + 3;
+            }
+        }
+        if (out != buffer) {
+            output.append(buffer, out);
+            ++records;
+        }
+        p = bounds.next;
+    }
+    return true;
+}
+
+std::string OneByOneDifference(const char* first, const char* last, std::size_t maxHeldLine,
+                               const PointTransform* transform, bool longitudeFirst) {
+    std::string expected;
+    std::int64_t expectedRecords = 0;
+    if (!LinesOneByOne(first, last, maxHeldLine, transform, longitudeFirst, expected, expectedRecords)) return "";
+    std::unique_ptr<LineFormat> format =
+        transform != nullptr ? std::make_unique<LineFormat>(*transform, longitudeFirst)
+                             : std::make_unique<LineFormat>(LineFormat::DialogValues{}, longitudeFirst);
+    TextBuffer out;
+    PieceReport report;
+    {
+        // Start tells the format the held limit.
+        FormatProblem problem;
+        format->Start(first, first, false, out, report, problem, maxHeldLine);
+    }
+    if (!format->ConvertPiece(first, last, out, report)) return "ConvertPiece: no memory\n";
+    const std::string actual(out.data == nullptr ? "" : out.data, out.size);
+    if (actual == expected && report.records == expectedRecords) return "";
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return std::string("ConvertPiece (") + (transform == nullptr ? "dialog values" : "doubles") +
+           (transform != nullptr && transform->options().reverse ? ", reverse" : "") +
+           (longitudeFirst ? ", longitude first" : "") + "), lines held to " + std::to_string(maxHeldLine) + ": " +
+           std::to_string(report.records) + " records, one by one " + std::to_string(expectedRecords) +
+           "; output differs at byte " + std::to_string(at) + ": " + Printable(actual.substr(at, 60)) +
+           " against " + Printable(expected.substr(at, 60)) + "\n";
+}
+
+}  // namespace
+
+std::string PreciseDifference(const char* first, const char* last, std::size_t maxHeldLine, bool reverse) {
+    TransformOptions options;
+    options.reverse = reverse;
+    const PointTransform transform(options);
+    for (bool longitudeFirst : {false, true}) {
+        std::string text = OneByOneDifference(first, last, maxHeldLine, &transform, longitudeFirst);
+        if (!text.empty()) return text;
+    }
+    // The dialog's values with longitude first (in the ordinary order PieceDifference checks them).
+    return reverse ? std::string() : OneByOneDifference(first, last, maxHeldLine, nullptr, true);
+}
+
+std::string FixedPairDifference(double first, double second, int decimals, char point) {
+    std::unique_ptr<char[]> expectedBuffer(new char[2 * kMaxFixedDoubleLength + 8 + kFixedDoubleSlack]);
+    char* end = FormatFixed(first, decimals, expectedBuffer.get());
+    if (point != '.' && decimals > 0 && end - expectedBuffer.get() > decimals && end[-1 - decimals] == '.')
+        end[-1 - decimals] = point;
+    *end++ = ';';
+    char* secondStart = end;
+    end = FormatFixed(second, decimals, end);
+    if (point != '.' && decimals > 0 && end - secondStart > decimals && end[-1 - decimals] == '.') end[-1 - decimals] = point;
+    const std::string expected(expectedBuffer.get(), end);
+    std::unique_ptr<char[]> buffer(new char[expected.size() + kFixedDoubleSlack]);
+    const std::string actual(buffer.get(), FormatFixedPair(first, second, decimals, point, ';', 1, buffer.get()));
+    if (actual == expected) return "";
+    return "FormatFixedPair, " + std::to_string(decimals) + " decimals: expected " + expected + ", got " + actual + "\n";
+}
+
 std::string PieceDifference(const char* first, const char* last, std::size_t maxHeldLine) {
     const std::string input(first, last);
     ref::ReadOptions options;
@@ -256,6 +400,12 @@ std::string PieceDifference(const char* first, const char* last, std::size_t max
         }
         LineFields<float> fields;
         const LineKind kind = ParseLine(p, textLast, bounds.lineLast, cut, fields);
+        // The converter reads common lines in one pass only where lines are held to the window or more.
+        const std::string common = maxHeldLine >= static_cast<std::size_t>(kCommonLineWindow)
+                                       ? CommonLineDifference(first, p, last, bounds, kind, fields)
+                                       : std::string();
+        if (!common.empty()) return "ReadCommonLine, line " + std::to_string(line) + ": " +
+                                    Printable(InputLine(input, line, false)) + "\n" + common;
         const bool expectRecord = recordIndex < read.records.size() && read.records[recordIndex].line == line;
         auto shown = [&] {
             return "ParseLine, line " + std::to_string(line) + " (held to " + std::to_string(maxHeldLine) +
@@ -344,8 +494,20 @@ std::string RecordLineDifference(const CoordinateRecord& record) {
         return "FormatRecordLine: " + std::to_string(expected.size()) + " bytes expected, more than kMaxLineLength\n";
     std::unique_ptr<char[]> buffer(new char[expected.size() + kFormatSlack]);
     const std::string actual(buffer.get(), FormatRecordLine(record, buffer.get()));
-    if (actual == expected) return "";
-    return "FormatRecordLine: expected " + Printable(expected) + ", got " + Printable(actual) + "\n";
+    if (actual != expected)
+        return "FormatRecordLine: expected " + Printable(expected) + ", got " + Printable(actual) + "\n";
+    // With the integer given as its text, as the one-pass reader hands it on.
+    if (record.z >= 0 && record.z < 100000000) {
+        const std::string digits = std::to_string(record.z);
+        std::uint64_t zText = 0;
+        std::memcpy(&zText, digits.data(), digits.size());
+        const std::string withText(buffer.get(), FormatRecordLine(record, zText, static_cast<int>(digits.size()),
+                                                                  buffer.get()));
+        if (withText != expected)
+            return "FormatRecordLine with the integer's text: expected " + Printable(expected) + ", got " +
+                   Printable(withText) + "\n";
+    }
+    return "";
 }
 
 }  // namespace harness

@@ -61,6 +61,18 @@ std::string EngineDifference(const std::string& input, const Conversion& expecte
 // their exact size, so that the address sanitizer sees a read past it.
 std::string PieceDifference(const char* first, const char* last, std::size_t maxHeldLine);
 
+// [first, last) as one piece of the plain format with doubles (--precise,
+// or --reverse with `reverse`), in both orders of latitude and longitude,
+// and without `reverse` also with the dialog's values and longitude
+// first: the batched conversion against the same lines converted one at
+// a time by ParseLine and the per-record steps. "" as well when a line is
+// longer than maxHeldLine.
+std::string PreciseDifference(const char* first, const char* last, std::size_t maxHeldLine, bool reverse);
+
+// FormatFixedPair against FormatFixed of each value, with `point` for the
+// decimal point and ';' between them.
+std::string FixedPairDifference(double first, double second, int decimals, char point);
+
 // The scanners on [first, last), a block of its exact size: converted or
 // not, where the number ends, the value to the bit, a value left alone
 // when nothing converts, and for integers whether they saturated.

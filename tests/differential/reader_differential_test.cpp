@@ -178,6 +178,40 @@ TEST(ReaderAgainstReference, RandomAdversarialDocuments) {
     }
 }
 
+// Lines of the shape the one-pass reader takes, and the ones just beside
+// it, each far enough from the piece's ends to be looked at that way: how
+// many digits on each side of each point (up to the 15 it takes and
+// beyond), integers with leading zeros and of nine digits, every line
+// end, and one byte changed to another that numbers or lines are made of.
+TEST(ReaderAgainstReference, CommonLinesAndTheirNearMisses) {
+    InputGenerator gen(19);
+    auto digits = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + gen.Below(10));
+        return text;
+    };
+    auto decimal = [&] {
+        const std::size_t before = gen.OneIn(4) ? 1 + gen.Below(9) : 1 + gen.Below(3);
+        const std::size_t after = gen.OneIn(3) ? 1 + gen.Below(17) : 5 + gen.Below(4);
+        return digits(before) + "." + digits(after);
+    };
+    const char* const ends[] = {"\n", "\r\n", "\r", "\n\r"};
+    const char kBytes[] = "0123456789.,-+eE \t\r\n\0x";
+    for (int document = 0; document < 40; ++document) {
+        std::string input(20 + gen.Below(20), ' ');
+        input += "\n";
+        for (int i = 0; i < 400; ++i) {
+            std::string line = decimal() + "," + decimal() + "," + digits(1 + gen.Below(gen.OneIn(5) ? 10 : 7));
+            if (gen.OneIn(6)) line = decimal() + "," + decimal();
+            if (gen.OneIn(4)) line[gen.Below(line.size())] = kBytes[gen.Below(sizeof kBytes - 1)];
+            input += line + ends[gen.OneIn(3) ? gen.Below(4) : 0];
+        }
+        input += std::string(gen.Below(50), ' ');
+        ExpectSameEverywhere(input, SettingsInTurn(static_cast<std::size_t>(document), 3),
+                             "common lines " + std::to_string(document));
+    }
+}
+
 TEST(ReaderAgainstReference, RandomBytes) {
     InputGenerator gen(77);
     for (std::size_t i = 0; i < 100; ++i) {

@@ -47,6 +47,24 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     wktAndPair.csv.wktColumn = "geom";
     wktAndPair.csv.latitudeColumn = "lat";
     wktAndPair.csv.longitudeColumn = "lon";
+    ConversionOptions heights;
+    heights.heights = true;
+    heights.method = TransformMethod::Rigorous;
+    ConversionOptions gridWithNsgi;
+    gridWithNsgi.method = TransformMethod::Rdnaptrans;
+    gridWithNsgi.grid = "rdtrans2018.gsb";
+    ConversionOptions heightColumn = Csv();
+    heightColumn.method = TransformMethod::Rdnaptrans;
+    heightColumn.csv.heightColumn = "h";
+    ConversionOptions plainHeightColumn;
+    plainHeightColumn.method = TransformMethod::Rdnaptrans;
+    plainHeightColumn.heights = true;
+    plainHeightColumn.csv.heightColumn = "h";
+    ConversionOptions nsgiHeights = Csv();
+    nsgiHeights.method = TransformMethod::Rdnaptrans;
+    nsgiHeights.heights = true;
+    nsgiHeights.epoch = 2024.0;
+    nsgiHeights.csv.heightColumn = "hoogte";
     ConversionOptions fine = Csv();
     fine.threads = kMaxThreads;
     fine.epoch = 1900.0;
@@ -65,6 +83,11 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
         {"a latitude without a longitude", latitudeOnly, {Code::ColumnsNotPaired}},
         {"a quote to separate cells", quote, {Code::SeparatorNotAllowed}},
         {"column 0", zero, {Code::ColumnZero}},
+        {"heights without rdnaptrans", heights, {Code::HeightsNeedRdnaptrans}},
+        {"a grid file with rdnaptrans", gridWithNsgi, {Code::GridNotWithRdnaptrans}},
+        {"a height column without heights", heightColumn, {Code::HeightColumnNeedsHeights}},
+        {"heights in CSV, at an epoch", nsgiHeights, {}},
+        {"a height column without CSV", plainHeightColumn, {Code::SettingNeedsFormat}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +112,9 @@ TEST(CheckOptions, AGridOrAnEpochMeansTheRigorousMethodAndDoubles) {
     options.grid.clear();
     options.epoch = 2025.5;
     EXPECT_EQ(MethodOf(options), TransformMethod::Rigorous);
+    options.method = TransformMethod::Rdnaptrans;
+    EXPECT_EQ(MethodOf(options), TransformMethod::Rdnaptrans);  // an epoch goes with it as it is
+    options.method = TransformMethod::Polynomial;
     options.epoch.reset();
     for (bool precise : {true, false}) {
         options.precise = precise;
@@ -103,7 +129,9 @@ TEST(CheckOptions, MethodsAndFormatsByName) {
     EXPECT_EQ(method, TransformMethod::Rigorous);
     EXPECT_FALSE(MethodFromName("Rigorous", method));
     EXPECT_STREQ(MethodName(TransformMethod::Polynomial), "polynomial");
-    EXPECT_EQ(MethodNames("'"), "'polynomial' or 'rigorous'");
+    EXPECT_TRUE(MethodFromName("rdnaptrans", method));
+    EXPECT_EQ(method, TransformMethod::Rdnaptrans);
+    EXPECT_EQ(MethodNames("'"), "'polynomial', 'rigorous' or 'rdnaptrans'");
 }
 
 TEST(FormatProblemText, NamesTheOptionsInTheFacesWords) {

@@ -282,6 +282,47 @@ TEST(CsvStart, FindsSeparatorDecimalMarkAndColumns) {
     }
 }
 
+TEST(CsvFormat, AFirstLineNamingNoColumnIsDataWhenColumnsWithoutNamesAreGiven) {
+    // As the dialog program reads: a file whose first line names no
+    // latitude or longitude column converts as --no-header with the given
+    // columns; a header that names them is read by its names.
+    CsvOptions latitudeFirst;
+    latitudeFirst.latitudeWithoutNames = "1";
+    latitudeFirst.longitudeWithoutNames = "2";
+    CsvOptions longitudeFirst;
+    longitudeFirst.latitudeWithoutNames = "2";
+    longitudeFirst.longitudeWithoutNames = "1";
+    struct Case {
+        const char* name;
+        std::string input;
+        CsvOptions options;
+        CsvOptions sameAs;
+    };
+    const Case cases[] = {
+        {"numbers", "52,1551744;5,38720621;1\n52,37;4,89;2\n", latitudeFirst, Options(false, "1", "2")},
+        {"numbers, longitude first", "5.38720621,52.1551744,1\r\n4.89,52.37,2", longitudeFirst,
+         Options(false, "2", "1")},
+        {"a byte-order mark and quotes", "\xEF\xBB\xBF\"5.3\",\"52.1\"\n", longitudeFirst, Options(false, "2", "1")},
+        {"a header of other names is a skipped row", "x;y\n5,3;52,1\n", longitudeFirst, Options(false, "2", "1")},
+        {"a header naming the columns decides", "lat;lon;id\n52,1;5,3;1\n", longitudeFirst, Options()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvRun run = RunCsv(c.options, c.input, 7, 2);
+        const CsvRun wanted = RunCsv(c.sameAs, c.input);
+        ASSERT_TRUE(run.started) << static_cast<int>(run.problem.code);
+        ASSERT_TRUE(wanted.started) << static_cast<int>(wanted.problem.code);
+        EXPECT_EQ(run.output, wanted.output);
+        EXPECT_EQ(run.report.records, wanted.report.records);
+        EXPECT_EQ(run.report.skipped.count, wanted.report.skipped.count);
+        EXPECT_EQ(run.report.lines, wanted.report.lines);
+    }
+    // Without them such a first line is still the error it was; a header
+    // naming one of the two is a header, and the other is missing.
+    EXPECT_FALSE(RunCsv(Options(), "52.1,5.3\n").started);
+    EXPECT_FALSE(RunCsv(longitudeFirst, "id,Longitude,b\n1,5.3,52.1\n").started);
+}
+
 TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     // Two thousand rows: the first hundred decide, so Start stops asking
     // for more once it has them, and the row after them does not count.

@@ -295,6 +295,34 @@ TEST(FormatFixedDouble, PrintsLikePrintfInTheCLocale) {
     EXPECT_EQ(Fixed(-std::numeric_limits<double>::max(), 9).size(), static_cast<std::size_t>(kMaxFixedDoubleLength));
 }
 
+// Two values written together, as FormatFixed writes each: the point
+// given, the bytes between them given, the rare values on their own path.
+TEST(FormatFixedPair, WritesEachAsFormatFixedDoes) {
+    struct Case {
+        double first, second;
+        int decimals;
+        char point;
+        const char* text;
+    };
+    const Case cases[] = {
+        {121490.2578125, 487012.5, 3, '.', "121490.258;487012.500"},
+        {121490.2578125, -487012.5, 3, ',', "121490,258;-487012,500"},
+        {0.0078125, -0.0078125, 6, '.', "0.007813;-0.007813"},  // halves away from zero
+        {999.9995, 0.0005, 3, '.', "1000.000;0.001"},
+        {99999999.5, 1.0, 1, '.', "99999999.5;1.0"},
+        {100000000.25, 1.0, 2, '.', "100000000.25;1.00"},       // an integer part of nine digits
+        {52.123456789, 5.5, 9, '.', "52.123456789;5.500000000"},  // nine decimals
+        {1.5, 2.5, 0, ',', "2;3"},
+        {kInf, kNan, 3, ',', "inf;nan"},
+        {-0.0, 1e-300, 3, '.', "-0.000;0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[2 * kMaxFixedDoubleLength + 1 + kFixedDoubleSlack];
+        EXPECT_EQ(std::string(buffer, FormatFixedPair(c.first, c.second, c.decimals, c.point, ';', 1, buffer)), c.text);
+    }
+}
+
 // Every decimal count on random bit patterns (all exponents), on values
 // in the RD range, and on exact halves, against the big-integer expansion.
 TEST(FormatFixedDouble, MatchesTheExactExpansion) {

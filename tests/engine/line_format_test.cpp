@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "exact_decimal.h"
 #include "line_parser.h"
 #include "memory_files.h"
 #include "parallel.h"
@@ -99,16 +100,81 @@ TEST(ParseLine, EachRuleOnItsOwn) {
     }
 }
 
+// The one-pass reader takes a line only in the shape it knows, and then
+// reads what ParseLine reads; every other line is left to ParseLine.
+TEST(ReadCommonLine, TakesTheCommonShapeOnlyAndReadsItAsParseLineDoes) {
+    struct Case {
+        const char* line;  // the line's bytes; padding is put around it
+        bool taken;
+    };
+    const Case cases[] = {
+        {"52.3439034,4.61239,3\n", true},
+        {"52.3439034,4.61239,3\r\n", true},
+        {"52.3439034,4.61239,3\r", true},
+        {"5.1,6.2,12345678\n", true},
+        {"123456.123456789,123.12345678901234,1\n", false},  // the line end lies past the window
+        {"52.12345678901234,4.1,1\n", false},                 // 16 digits in a decimal
+        {"52.1234567890123,4.1,1\n", true},                   // 15
+        {"5.1,6.2,123456789\n", false},                       // nine digits in the integer
+        {"5.1,6.2,007\n", true},                              // leading zeros: taken, written as 7
+        {"5.1,6.2,0\n", true},
+        {"52,4.5,1\n", false},                                // no point
+        {"52.,4.5,1\n", false},
+        {".5,4.5,1\n", false},
+        {"-52.1,4.5,1\n", false},
+        {"52.1,4.5\n", false},                                // no integer
+        {"52.1,4.5,\n", false},
+        {"52.1,4.5,1,2\n", false},
+        {"52.1,,4.5,1\n", false},
+        {"52.1.2,4.5,1\n", false},
+        {"52.1 ,4.5,1\n", false},
+        {"52.1,4.5,1 \n", false},
+        {"52.1,4.5,1\t\n", false},
+        {"52.1,4.5e1,1\n", false},
+    };
+    const std::string before(kCommonLineBefore, ' ');
+    const std::string after(kCommonLineReach, ' ');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text = before + c.line + after;
+        const char* p = text.data() + before.size();
+        const char* last = text.data() + text.size();
+        CommonLine common;
+        const bool taken = ReadCommonLine(text.data(), p, last, common);
+        ASSERT_EQ(taken, c.taken);
+        if (!taken) continue;
+        const LineBounds bounds = FindLineEnd(p, last);
+        EXPECT_EQ(common.next, bounds.next);
+        LineFields<double> fields;
+        ASSERT_EQ(ParseLine(p, bounds.textLast, bounds.lineLast, nullptr, fields), LineKind::Record);
+        EXPECT_EQ(exact_decimal::DecimalToDouble(common.mantissa[0], common.fractionDigits[0]), fields.first);
+        EXPECT_EQ(exact_decimal::DecimalToDouble(common.mantissa[1], common.fractionDigits[1]), fields.second);
+        if (common.zLength > 0)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&common.zText), common.zLength), std::to_string(fields.z));
+        else
+            EXPECT_EQ(common.z, fields.z);
+    }
+    // Too close to the piece's start or end for its loads: left to ParseLine.
+    const std::string line = "52.1,4.5,1\n";
+    const std::string text = before + line + after;
+    CommonLine common;
+    const char* p = text.data() + before.size();
+    EXPECT_TRUE(ReadCommonLine(text.data(), p, p + kCommonLineReach, common));
+    EXPECT_FALSE(ReadCommonLine(text.data() + 1, p, p + kCommonLineReach, common));
+    EXPECT_FALSE(ReadCommonLine(text.data(), p, p + kCommonLineReach - 1, common));
+}
+
 struct Streamed {
     ConversionOutcome outcome;
     std::string output;
 };
 
 Streamed Stream(const std::string& input, int threads, std::size_t bytesPerWorker = kBytesPerWorker,
-                std::size_t maxHeldLine = kMaxHeldLine, std::size_t readChunk = std::string::npos) {
+                std::size_t maxHeldLine = kMaxHeldLine, std::size_t readChunk = std::string::npos,
+                bool longitudeFirst = false) {
     MemorySource source(input, readChunk);
     MemorySink sink;
-    LineFormat format{LineFormat::DialogValues{}};
+    LineFormat format{LineFormat::DialogValues{}, longitudeFirst};
     WorkerPool pool(threads);
     StreamOptions options;
     options.bytesPerWorker = bytesPerWorker;
@@ -161,6 +227,34 @@ TEST(ConvertStream, LinesLongerThanWhatIsHeldAreReadAsTheirFirstPart) {
                 EXPECT_EQ(s.output, c.output + (last ? "" : kFive + "3 \r\n"));
             }
         }
+    }
+}
+
+TEST(ConvertStream, LongitudeFirstIsTheFileWithItsTwoNumbersExchanged) {
+    // Each input beside the same lines with the first two numbers written
+    // the other way round: every byte of the output and every count alike.
+    struct Case {
+        const char* name;
+        std::string longitudeFirst;
+        std::string exchanged;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "5.38720621,52.1551744,1\r\n4.8951679,52.3702157\n", "52.1551744,5.38720621,1\r\n52.3702157,4.8951679\n"},
+        {"blanks, leading commas, extra fields", ",, 5.1 , 52.2 ,7,x\n", ",, 52.2 , 5.1 ,7,x\n"},
+        {"skipped and blank lines stay so", "lon,lat\n\n5.0\n,,\n5.0,53.0,2", "lon,lat\n\n5.0\n,,\n53.0,5.0,2"},
+        {"outside the area", "52.0,5.0,1\n", "5.0,52.0,1\n"},
+        {"a saturated integer", "5,52,99999999999\n", "52,5,99999999999\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Streamed swapped = Stream(c.longitudeFirst, 2, 8, kMaxHeldLine, std::string::npos, true);
+        const Streamed plain = Stream(c.exchanged, 1);
+        EXPECT_EQ(swapped.output, plain.output);
+        EXPECT_EQ(swapped.outcome.report.records, plain.outcome.report.records);
+        EXPECT_EQ(swapped.outcome.report.skipped.count, plain.outcome.report.skipped.count);
+        EXPECT_EQ(swapped.outcome.report.skipped.firstLine, plain.outcome.report.skipped.firstLine);
+        EXPECT_EQ(swapped.outcome.report.outsideArea.count, plain.outcome.report.outsideArea.count);
+        EXPECT_EQ(swapped.outcome.report.saturated.count, plain.outcome.report.saturated.count);
     }
 }
 

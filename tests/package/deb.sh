@@ -49,7 +49,7 @@ else
 fi
 
 version=$(dpkg-deb -f "$program_deb" Version)
-said=$("$root/usr/bin/wgs84rd" --version) || fail "the installed wgs84rd does not run"
+said=$("$root/usr/bin/wgs84rd" --version | head -n 1) || fail "the installed wgs84rd does not run"
 [ "$said" = "wgs84rd $version" ] || fail "wgs84rd --version says '$said', the package is $version"
 for file in share/man/man1/wgs84rd.1.gz share/bash-completion/completions/wgs84rd share/doc/wgs84rd/README.md \
             share/doc/wgs84rd/LICENSE share/doc/wgs84rd/NOTICE share/doc/wgs84rd/copyright; do

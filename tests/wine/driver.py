@@ -228,6 +228,15 @@ class Session:
         answer = self.ask("text %s %d" % (window, control))
         return unescape(answer[1:]) if answer.startswith("=") else None
 
+    def wide_text(self, window, control=0):
+        """The text asked for in Unicode, as a str: for texts outside the
+        ANSI code page."""
+        answer = self.ask("wtext %s %d" % (window, control))
+        return unescape(answer[1:]).decode("utf-8") if answer.startswith("=") else None
+
+    def owner(self, window):
+        return self.ask("owner " + window)
+
     def checked(self, window, control):
         return self.ask("check %s %d" % (window, control)) == "1"
 
@@ -361,11 +370,11 @@ class Session:
         self.activate(window)
         self.xdotool("key", *keys)
 
-    def type_text(self, window, text):
+    def type_text(self, window, text, delay=5):
         # Typing into the focused window, not with --window, keeps Shift
         # for the colon of a drive letter.
         self.activate(window)
-        self.xdotool("type", "--delay", "5", text)
+        self.xdotool("type", "--delay", str(delay), text)
 
     def close_box_point(self, window):
         answer = self.ask("closebox " + window)
@@ -396,16 +405,29 @@ class Session:
         self.activate(dialog)
         self.xdotool("key", "ctrl+a", "BackSpace")
         self.wait(lambda: self.text(box) == b"", "the file name box to empty")
-        wanted = windows_path(path).encode()
-        self.type_text(dialog, wanted.decode())
+        wanted = windows_path(path)
+        shown = lambda: self.path_text(box)
+        # xdotool types a character missing from the keyboard map by mapping
+        # it to a spare key first; quickly after one another such keys get
+        # lost, so a path that has them is typed slowly.
+        self.type_text(dialog, wanted, delay=5 if wanted.isascii() else 40)
         try:
-            self.wait(lambda: self.text(box) == wanted, "the typed path in the file name box", timeout=5)
+            self.wait(lambda: shown() == wanted, "the typed path in the file name box", timeout=5)
         except Failure:
             # A key lost on a busy machine: type it once more, slower.
             self.xdotool("key", "ctrl+a", "BackSpace")
-            self.xdotool("type", "--delay", "30", wanted.decode())
-            self.wait(lambda: self.text(box) == wanted, "the path typed again in the file name box")
+            self.wait(lambda: self.text(box) == b"", "the file name box to empty again")
+            self.xdotool("type", "--delay", "60", wanted)
+            try:
+                self.wait(lambda: shown() == wanted, "the path typed again in the file name box")
+            except Failure:
+                raise Failure("the file name box holds %r instead of %r" % (shown(), wanted))
         self.xdotool("key", "Return")
+
+    def path_text(self, window, control=0):
+        """A path box's text as a str, asked in Unicode: paths may hold
+        characters outside the ANSI code page."""
+        return self.wide_text(window, control)
 
     def choose_file(self, button, title, path, replace=False):
         """Picks a file through the dialog of the Input File or Output File
@@ -416,7 +438,7 @@ class Session:
             self.answer_prompt("&Yes")
         self.wait_gone(dialog, "the file dialog")
         box = {INPUT_FILE: INPUT_PATH, OUTPUT_FILE: OUTPUT_PATH}[button]
-        self.wait(lambda: self.text(self.main, box) == windows_path(path).encode(), "the chosen path in its box")
+        self.wait(lambda: self.path_text(self.main, box) == windows_path(path), "the chosen path in its box")
 
     def other_dialog(self, known):
         """A dialog window that is none of `known`."""

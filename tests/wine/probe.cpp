@@ -7,6 +7,9 @@
 //   windows             visible top-level windows: hwnd class enabled pid title, then "."
 //   kids HWND           child windows: hwnd id class style text, then "."
 //   text HWND ID        text of control ID (0: the window itself)
+//   wtext HWND ID       the same asked in Unicode, as UTF-8: for texts outside
+//                       the ANSI code page
+//   owner HWND          the window's owner, 0 when none
 //   check HWND ID       BM_GETCHECK of control ID
 //   focus HWND          in HWND's thread: the focused control's number, its top-level
 //                       window and class, the active window; then the foreground window
@@ -82,6 +85,20 @@ bool WindowText(HWND window, std::string& text) {
     return true;
 }
 
+bool WideWindowText(HWND window, std::string& text) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length)) return false;
+    std::vector<wchar_t> buffer(length + 1);
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_ABORTIFHUNG, 1000, &copied))
+        return false;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), static_cast<int>(copied), nullptr, 0, nullptr, nullptr);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, buffer.data(), static_cast<int>(copied), &text[0], size, nullptr, nullptr);
+    return true;
+}
+
 HWND Control(HWND window, int id) {
     return id == 0 ? window : GetDlgItem(window, id);
 }
@@ -138,6 +155,14 @@ void Run(const std::string& line) {
         if (control == nullptr) Answer("none");
         else if (!WindowText(control, text)) Answer("timeout");
         else Answer("=" + Escape(text));
+    } else if (name == "wtext") {
+        HWND control = Control(window, id);
+        std::string text;
+        if (control == nullptr) Answer("none");
+        else if (!WideWindowText(control, text)) Answer("timeout");
+        else Answer("=" + Escape(text));
+    } else if (name == "owner") {
+        Answer(Hex(GetWindow(window, GW_OWNER)));
     } else if (name == "check") {
         HWND control = Control(window, id);
         DWORD_PTR state = 0;

@@ -47,7 +47,7 @@ wait "$driver" || status=$?
 echo "wine: $(( $(date +%s) - started )) s in all; screenshots in build/wine-artifacts/"
 if [ "${UPDATE_SCREENSHOT:-}" = 1 ]; then
     mkdir -p "$repo/docs"
-    for shot in dialog.png dialog-done.png dialog-preview.png; do
+    for shot in dialog.png dialog-done.png dialog-preview.png dialog-options.png dialog-hint.png; do
         [ -f "$artifacts/$shot" ] && cp "$artifacts/$shot" "$repo/docs/$shot" && echo "wine: docs/$shot updated"
     done
 fi

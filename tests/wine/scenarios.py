@@ -16,8 +16,9 @@ import sys
 import time
 import traceback
 
-from driver import (CONVERT, INPUT_FILE, INPUT_PATH, MAIN_CLASS, MAIN_TITLE, OPTIONS, OUTPUT_FILE, OUTPUT_PATH,
-                    PREVIEW, STATUS, Failure, Session, differing_pixels, windows_path)
+from driver import (CONVERT, INPUT_FILE, INPUT_PATH, MAIN_CLASS, MAIN_TITLE, OPTION_COMMA, OPTION_QUOTES,
+                    OPTION_SWAP, OPTIONS, OUTPUT_FILE, OUTPUT_PATH, PREVIEW, STATUS, Failure, Session, colours,
+                    differing_pixels, windows_path)
 
 OPEN_TITLE = "Select file to open"
 SAVE_TITLE = "Select file to save"
@@ -91,6 +92,36 @@ def oracle(session, input_path):
                  for line in result.stderr.decode().splitlines()]
     paragraphs = "\n\n".join(line for line in sentences if line and "--csv" not in line)
     return data, data.count(b"\n"), paragraphs
+
+
+def command_line(session, input_path, *options):
+    """The bytes the command line writes for the input with these options."""
+    out = os.path.join(session.root, "command-line-output")
+    result = subprocess.run([session.context.cli] + list(options) + [input_path, out], stderr=subprocess.PIPE)
+    expect(result.returncode, 0, "command line exit code with %s" % " ".join(options))
+    return read(out)
+
+
+def box_icon(session, box):
+    """Which icon a message box shows, by its colours as a person sees
+    them: Wine's exclamation mark is on an orange triangle, its information
+    sign on a blue disc. Below the caption, which is blue too."""
+    left, top, right, bottom = session.rect(box)
+    shot = session.grab([left + 4, top + 30, min(right, left + 80), bottom - 4], os.path.join(session.root, "icon.png"))
+    seen = colours(shot)
+    orange = any(int(c[1:3], 16) > 200 and 90 < int(c[3:5], 16) < 230 and int(c[5:7], 16) < 80 for c in seen)
+    blue = any(int(c[1:3], 16) < 100 and int(c[3:5], 16) < 160 and int(c[5:7], 16) > 150 for c in seen)
+    if orange == blue:
+        raise Failure("the box shows no icon that can be told apart (colours %s)" % sorted(seen)[:20])
+    return "exclamation" if orange else "information"
+
+
+def tick(session, *controls):
+    """Ticks or clears check boxes by clicking them, as a person does."""
+    for control in controls:
+        before = session.checked(session.main, control)
+        session.click(session.main, control)
+        session.wait(lambda: session.checked(session.main, control) != before, "the mark of %d to change" % control)
 
 
 def status(session):
@@ -185,6 +216,9 @@ def fixed_lines(count):
     return b"".join(b"52.%07d,4.%07d,%06d\n" % (i, i, i) for i in range(count))
 
 
+NO_INPUT = "Error opening file\nChoose an input file with the Input File button."
+NO_OUTPUT = "Error writing to file\nChoose an output file with the Output File button."
+
 # What the preview box shows of a file: (what, the file, the box's text).
 # It holds the first 1,000 lines or the first 64 KiB (65,536 bytes),
 # whichever is less, cut at a line end, and stops before a line longer than
@@ -211,6 +245,10 @@ PREVIEWS = [
      b"a\r\n" * 3 + b"... first 3 lines of 2.00 kB shown"),
     ("a zero byte", ZERO_BYTE_FILE, ZERO_BYTE_BOX),
 ]
+# Shown as UTF-8, without the mark (the probe reads the box in the ANSI
+# code page, where these letters are).
+UTF8_FILE = b"\xef\xbb\xbfplaats;breedte\nK\xc3\xb6ln;50,9\n"
+UTF8_BOX = b"plaats;breedte\r\nK\xf6ln;50,9\r\n"
 
 
 @scenario()
@@ -250,7 +288,7 @@ def arguments_change_nothing(s):
     from them; Esc leaves it open, Alt+F4 ends it."""
     expect_start_state(s)
     boxes = s.convert(1)
-    expect(boxes, [("Error!", "Error opening file")], "Convert with no file chosen")
+    expect(boxes, [("Error!", NO_INPUT)], "Convert with no file chosen")
     expect(sorted(os.listdir(s.files)), ["named.csv"], "files after Convert")
     s.key(s.main, "Escape")
     s.settle()
@@ -279,35 +317,42 @@ def input_dialog_and_preview(s):
     expect_soon(s, lambda: s.text(s.main, INPUT_PATH), windows_path(first).encode(), "input path box")
     expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview")
 
-    # Text typed into the preview is the user's; choosing the file again
-    # brings the file's text back.
+    # The preview only shows: text typed into it goes nowhere.
     s.click(s.main, PREVIEW)
     s.xdotool("type", "--delay", "5", "typed")
-    s.wait(lambda: b"typed" in s.text(s.main, PREVIEW), "the typed text in the preview")
+    s.settle()
+    time.sleep(0.3)
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after typing into it")
 
     dialog = s.file_dialog(INPUT_FILE, OPEN_TITLE)
     expect(s.file_name(dialog), b"first.csv", "open dialog's file name on reopening")
     s.click(dialog, 2)  # Cancel
     s.wait_gone(dialog, "the cancelled open dialog")
     expect(s.text(s.main, INPUT_PATH), windows_path(first).encode(), "input path box after Cancel")
-    expect(b"typed" in s.text(s.main, PREVIEW), True, "preview keeps its text after Cancel")
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview keeps its text after Cancel")
 
     s.choose_file(INPUT_FILE, OPEN_TITLE, first)
     expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after choosing the file again")
 
     # A file that cannot be read (another program holds it open, sharing
-    # nothing): its path shows, and the preview keeps the text it had.
+    # nothing): its path shows, and the preview says why it shows nothing
+    # rather than keeping the last file's text.
     held = write(s, "held.csv", b"52.0,5.0,1\n")
     s.lock(held)
     s.choose_file(INPUT_FILE, OPEN_TITLE, held)
     s.settle()
-    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after choosing a file that cannot be read")
+    expect(s.text(s.main, PREVIEW), b"The file cannot be shown: Permission denied",
+           "preview after choosing a file that cannot be read")
     s.unlock()
 
     empty = write(s, "empty.txt", b"")
     s.choose_file(INPUT_FILE, OPEN_TITLE, empty)
     expect(s.text(s.main, INPUT_PATH), windows_path(empty).encode(), "input path box, empty file")
     expect(s.text(s.main, PREVIEW), b"", "preview of an empty file")
+
+    utf8 = write(s, "utf8.csv", UTF8_FILE)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, utf8)
+    expect(s.text(s.main, PREVIEW), UTF8_BOX, "preview of a UTF-8 file with its byte-order mark")
 
     zero = write(s, "zero.xyz", ZERO_BYTE_FILE)
     s.choose_file(INPUT_FILE, OPEN_TITLE, zero)
@@ -446,7 +491,9 @@ def convert_keeps_the_window_alive(s):
         left, top, right, bottom = s.rect(s.main)
         s.xdotool("mousemove", str(left + 150), str(top + 10), "mousedown", "1",
                   "mousemove", str(left + 190), str(top + 40), "mouseup", "1")
-        s.wait(lambda: s.rect(s.main)[:2] == [left + 40, top + 30], "the dialog to move")
+        # The Done! box, owned by the dialog, holds it still: a drag that
+        # meets it counts for nothing and is tried in the next conversion.
+        s.wait(lambda: s.rect(s.main)[:2] == [left + 40, top + 30] or s.boxes(), "the dialog to move")
 
     # Those that take input first, while the conversion has long to go: a
     # click that came through as a box opened would be the box's.
@@ -530,20 +577,22 @@ def convert_matches_command_line(s):
 
 @scenario()
 def convert_failures(s):
-    """Convert with no input, with an input but no output, and with an input
-    that has gone: only the error box, no file made, the right count."""
+    """Convert with no input, with an input but no output, with an input
+    that has gone and into a read-only file: only the error box, saying
+    what failed and why or what to do, no file made or changed, and a
+    status bar that does not contradict it."""
     boxes = s.convert(1)
-    expect(boxes, [("Error!", "Error opening file")], "Convert before choosing anything")
+    expect(boxes, [("Error!", NO_INPUT)], "Convert before choosing anything")
     expect(os.listdir(s.files), [], "files after Convert with nothing chosen")
-    expect(status(s), "Records: 0", "status bar after a failed Convert")
+    expect(status(s), "Not converted", "status bar after a failed Convert")
 
     source = write(s, "in.csv", SAMPLE)
     s.choose_file(INPUT_FILE, OPEN_TITLE, source)
     boxes = s.convert(1)
-    expect(boxes, [("Error!", "Error writing to file")], "Convert with no output chosen")
+    expect(boxes, [("Error!", NO_OUTPUT)], "Convert with no output chosen")
     expect(os.listdir(s.files), ["in.csv"], "files after Convert with no output")
     data, records, sentence = oracle(s, source)
-    expect(status(s), "Records: %d" % records, "status bar after reading without an output")
+    expect(status(s), "Not converted", "status bar after Convert without an output")
 
     # A name without an extension is taken as typed, whichever filter.
     out = os.path.join(s.files, "out")
@@ -557,9 +606,22 @@ def convert_failures(s):
     s.choose_file(INPUT_FILE, OPEN_TITLE, other)
     os.remove(other)
     boxes = s.convert(1)
-    expect(boxes, [("Error!", "Error opening file")], "Convert of a vanished input")
+    expect(boxes, [("Error!", "Error opening file\n%s: No such file or directory" % windows_path(other))],
+           "Convert of a vanished input")
     expect(read(out), data, "output after the failed Convert")
-    expect(status(s), "Records: %d" % records, "status bar after the failed Convert")
+    expect(status(s), "Not converted", "status bar after the failed Convert")
+
+    # An output that cannot be written (read-only): the box names it and
+    # the reason, the file stays as it was.
+    locked = write(s, "locked.txt", b"keep me\n")
+    os.chmod(locked, 0o444)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
+    s.choose_file(OUTPUT_FILE, SAVE_TITLE, locked, replace=True)
+    boxes = s.convert(1)
+    expect(boxes, [("Error!", "Error writing to file\n%s: Permission denied" % windows_path(locked))],
+           "Convert into a read-only file")
+    expect(read(locked), b"keep me\n", "the read-only file after Convert")
+    expect(status(s), "Not converted", "status bar after Convert into a read-only file")
 
 
 @scenario()
@@ -600,7 +662,7 @@ def keyboard(s):
     s.wait(lambda: s.focus(s.main)[0] == CONVERT, "the focus on Convert")
     s.key(s.main, "Return")  # runs Convert, with nothing chosen
     box, text = s.wait_box("Error!")
-    expect(text, "Error opening file", "the box of Convert run by Enter")
+    expect(text, NO_INPUT, "the box of Convert run by Enter")
     s.dismiss(box)
     s.settle()
     expect(s.boxes(), [], "boxes after Convert by Enter")
@@ -608,24 +670,76 @@ def keyboard(s):
     expect(s.wait_exit(), 0, "exit code after Alt+F4")
 
 
+# A Dutch Excel export ("CSV (puntkomma)"): a byte-order mark, semicolons,
+# decimal commas, a quoted cell holding the separator, CR LF.
+EXCEL_NL = (b"\xef\xbb\xbfid;naam;breedte;lengte\r\n"
+            b"1;\"Dam; Amsterdam\";52,3731;4,8926\r\n"
+            b"2;Domtoren;52,0907;5,1214\r\n"
+            b"3;Martinitoren;53,2194;6,5680\r\n")
+# An international export: commas, points, quoted cells, named columns in
+# an order of their own.
+INTERNATIONAL = (b"name,longitude,latitude,note\r\n"
+                 b"\"Dam, Amsterdam\",4.8926,52.3731,\"a \"\"quoted\"\" note\"\r\n"
+                 b"Domtoren,5.1214,52.0907,\r\n")
+# A GPS logger's lines, longitude first; the same latitude first; and
+# longitude first without a header in a spreadsheet's decimal commas.
+LONGITUDE_FIRST = b"4.8926,52.3731,1\n5.1214,52.0907,2\n6.5680,53.2194,3\n"
+LATITUDE_FIRST = b"52.3731,4.8926,1\n52.0907,5.1214,2\n53.2194,6.5680,3\n"
+LONGITUDE_FIRST_NL = b"4,8926;52,3731;1\r\n5,1214;52,0907;2\r\n"
+
+
 @scenario()
-def options_are_inert(s):
-    """The three check boxes toggle their marks and nothing else; Close on
-    the system menu ends the program."""
-    source = write(s, "in.csv", SAMPLE)
-    out = os.path.join(s.files, "out.txt")
-    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
+def option_boxes_convert_as_the_command_line(s):
+    """Each check box with a file of the shape it is for, picked through the
+    open dialog: the output is the command line's bytes. "," ticks "" too,
+    and clearing "" clears ","; Close on the system menu ends the program."""
+    out = os.path.join(s.files, "uit.csv")
+    international = write(s, "export.csv", INTERNATIONAL)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, international)
     s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
-    for control in OPTIONS:
-        s.click(s.main, control)
-        s.wait(lambda: s.checked(s.main, control), "the mark of %d" % control)
-    expect([s.checked(s.main, c) for c in OPTIONS], [True, True, True], "all three marks")
-    expect(s.text(s.main, INPUT_PATH), windows_path(source).encode(), "input path box after toggling")
-    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview after toggling")
-    expect_converted(s, source, out, s.convert(1))
-    s.click(s.main, OPTIONS[0])
-    s.wait(lambda: not s.checked(s.main, OPTIONS[0]), "the first mark to clear")
-    expect([s.checked(s.main, c) for c in OPTIONS], [False, True, True], "marks after one more toggle")
+    tick(s, OPTION_QUOTES)
+    expect(s.convert(1), [("Done!", "File Convert")], "boxes of Convert with \"\"")
+    expect_bytes(read(out), command_line(s, international, "--csv"), "output with \"\"")
+    expect(status(s), "Records: 2", "status bar with \"\"")
+
+    excel = write(s, "excel-nl.csv", EXCEL_NL)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, excel)
+    s.click(s.main, OPTION_COMMA)
+    s.wait(lambda: s.checked(s.main, OPTION_COMMA), "the mark of \",\"")
+    expect([s.checked(s.main, c) for c in OPTIONS], [True, True, False], "marks after ticking \",\"")
+
+    def while_open(caption, text):
+        expect(box_icon(s, s.find_window(caption)), "information", "icon of a conversion with the boxes ticked")
+        shot = s.screenshot("options", s.main, s.find_window(caption))
+        os.replace(shot, os.path.join(s.context.artifacts, "dialog-options.png"))
+    expect(s.convert(1, while_open=while_open), [("Done!", "File Convert")], "boxes of Convert with \",\"")
+    expect_bytes(read(out), command_line(s, excel, "--csv", "--decimal-comma"), "output with \",\"")
+    expect(status(s), "Records: 3", "status bar with \",\"")
+
+    # With "Swap X and Y" a file without a header has the longitude first.
+    headerless = write(s, "logger-nl.csv", LONGITUDE_FIRST_NL)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, headerless)
+    tick(s, OPTION_SWAP)
+    expect(s.convert(1), [("Done!", "File Convert")], "boxes of Convert with \",\" and Swap")
+    expect_bytes(read(out), command_line(s, headerless, "--csv", "--decimal-comma", "--no-header", "--lat", "2",
+                                         "--lon", "1"), "output with \",\" and Swap")
+
+    # Swap alone, in the dialog's own format: what the file with the two
+    # numbers exchanged gives with every box clear.
+    s.click(s.main, OPTION_QUOTES)
+    s.wait(lambda: not s.checked(s.main, OPTION_QUOTES), "the mark of \"\" to clear")
+    expect([s.checked(s.main, c) for c in OPTIONS], [False, False, True], "marks after clearing \"\"")
+    logger = write(s, "logger.txt", LONGITUDE_FIRST)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, logger)
+    expect(s.convert(1), [("Done!", "File Convert")], "boxes of Convert with Swap")
+    exchanged = write(s, "exchanged.txt", LATITUDE_FIRST)
+    expect_bytes(read(out), command_line(s, exchanged), "output with Swap")
+    expect(status(s), "Records: 3", "status bar with Swap")
+
+    # Every box clear again: the dialog's own conversion, byte for byte.
+    tick(s, OPTION_SWAP)
+    source = write(s, "in.csv", SAMPLE)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
     expect_converted(s, source, out, s.convert(1))
 
     # The third way out: Close on the system menu.
@@ -636,40 +750,123 @@ def options_are_inert(s):
 
 
 @scenario()
-def nested_convert(s):
-    """Convert pressed while the Done! box is open runs a whole second
-    conversion before the first box goes."""
+def done_box_names_the_box_to_tick(s):
+    """With every box clear, a file that one of the boxes reads gets the
+    exclamation icon and a last sentence naming it; so does a file of which
+    nothing converts. An ordinary file keeps the information icon."""
+    out = os.path.join(s.files, "out.txt")
+    s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
+    cases = [
+        ("excel-nl.csv", EXCEL_NL,
+         "The file looks like a spreadsheet file with decimal commas: tick the \",\" box and convert again."),
+        ("export.tsv", b"naam\tlat\tlon\r\nDom\t52.0907\t5.1214\r\n",
+         "The file looks like a spreadsheet file: tick the \"\" box and convert again."),
+        ("logger.txt", LONGITUDE_FIRST,
+         "The values look like longitude first: tick the \"Swap X and Y\" box and convert again."),
+        ("notes.txt", b"boodschappen\nmelk\n", "No record was converted."),
+    ]
+    for name, data, sentence in cases:
+        path = write(s, name, data)
+        s.choose_file(INPUT_FILE, OPEN_TITLE, path)
+        _, records, said = oracle(s, path)
+        wanted = "File Convert" + ("\n\n" + said if said else "") + "\n\n" + sentence
+        icons = []
+
+        def while_open(caption, text):
+            icons.append(box_icon(s, s.find_window(caption)))
+            if name == "excel-nl.csv":
+                shot = s.screenshot("hint", s.main, s.find_window(caption))
+                os.replace(shot, os.path.join(s.context.artifacts, "dialog-hint.png"))
+        expect(s.convert(1, while_open=while_open), [("Done!", wanted)], "boxes of Convert of " + name)
+        expect(icons, ["exclamation"], "icon of the Done! box of " + name)
+        expect(read(out), command_line(s, path), "output of " + name)
+        expect(status(s), "Records: %d" % records, "status bar after " + name)
+
+    source = write(s, "in.csv", SAMPLE)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
+    icons = []
+    expect_converted(s, source, out, s.convert(1, while_open=lambda caption, text: icons.append(
+        box_icon(s, s.find_window(caption)))))
+    expect(icons, ["information"], "icon of an ordinary Done! box")
+
+
+@scenario()
+def output_that_is_the_input_is_refused(s):
+    """The input chosen as the output, by its name or through a hard link:
+    Convert refuses before reading, and the file is untouched."""
+    source = write(s, "gps.csv", SAMPLE)
+    link = os.path.join(s.files, "link.csv")
+    os.link(source, link)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
+    for output in (source, link):
+        s.choose_file(OUTPUT_FILE, SAVE_TITLE, output, replace=True)
+        wanted = ("Error writing to file\n%s is the input file, which would be lost: choose another output file "
+                  "with the Output File button." % windows_path(output))
+        expect(s.convert(1), [("Error!", wanted)], "boxes of Convert into " + os.path.basename(output))
+        expect(read(source), SAMPLE, "the input after Convert into " + os.path.basename(output))
+        expect(sorted(os.listdir(s.files)), ["gps.csv", "link.csv"], "files after the refused Convert")
+        expect(status(s), "Not converted", "status bar after the refused Convert")
+
+
+@scenario()
+def folder_outside_the_ansi_code_page(s):
+    """A file in a folder whose name the ANSI code page cannot hold opens,
+    shows in the preview and converts, and its path shows as picked."""
+    folder = os.path.join(s.files, "\u0141\u00f3d\u017a project")
+    os.makedirs(folder)
+    source = os.path.join(folder, "punten.csv")
+    with open(source, "wb") as f:
+        f.write(SAMPLE)
+    out = os.path.join(folder, "uit.txt")
+    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
+    expect(s.path_text(s.main, INPUT_PATH), windows_path(source), "input path box")
+    expect(s.text(s.main, PREVIEW), in_box(SAMPLE), "preview of the file")
+    s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
+    expect_converted(s, source, out, s.convert(1))
+    expect(sorted(os.listdir(folder)), ["punten.csv", "uit.txt"], "files in the folder")
+
+    # A failure names the file as picked.
+    os.remove(source)
+    s.click(s.main, CONVERT)
+    box, _ = s.wait_box("Error!")
+    expect(s.wide_text(box, 65535), "Error opening file\n%s: No such file or directory" % windows_path(source),
+           "the box of a vanished input")
+    s.dismiss(box)
+
+
+@scenario()
+def boxes_belong_to_the_dialog(s):
+    """The Done! box is owned by the dialog and centred on it; while it is
+    open the dialog takes no input, so a click on Convert starts no second
+    conversion and no second box."""
     source = write(s, "in.csv", SAMPLE)
     out = os.path.join(s.files, "out.txt")
     s.choose_file(INPUT_FILE, OPEN_TITLE, source)
     s.choose_file(OUTPUT_FILE, SAVE_TITLE, out)
-    first_data, first_records, _ = oracle(s, source)
+    data, records, _ = oracle(s, source)
 
     s.click(s.main, CONVERT)
-    first, text = s.wait_box("Done!")
-    expect(read(out), first_data, "output of the first conversion")
-    expect(status(s), "Records: %d" % first_records, "status bar with the first box open")
-    expect([w.enabled for w in s.windows() if w.handle == s.main], [True], "the dialog stays enabled")
+    box, text = s.wait_box("Done!")
+    expect(s.owner(box), s.main, "owner of the Done! box")
+    expect([w.enabled for w in s.windows() if w.handle == s.main], [False], "the dialog while the box is open")
+    left, top, right, bottom = s.rect(s.main)
+    box_left, box_top, box_right, box_bottom = s.rect(box)
+    for what, middle, box_middle in (("across", (left + right) // 2, (box_left + box_right) // 2),
+                                     ("down", (top + bottom) // 2, (box_top + box_bottom) // 2)):
+        if abs(middle - box_middle) > 2:
+            raise Failure("the box is not centred on the dialog %s: %d against %d" % (what, box_middle, middle))
 
-    # The file grows while the box is open; the nested run must see all of it.
-    bigger = SAMPLE + b"".join(b"52.%04d,5.%04d,%d\n" % (i, i, i) for i in range(1000))
-    write(s, "in.csv", bigger)
-    second_data, second_records, sentence = oracle(s, source)
+    # The file grows; a click on Convert meanwhile does nothing.
+    write(s, "in.csv", SAMPLE + b"52.0,5.0,1\n")
     s.click(s.main, CONVERT)
-    second, text = s.wait_box("Done!", exclude={first})
-    expect(text, "File Convert" + ("\n\n" + sentence if sentence else ""), "text of the nested Done! box")
-    expect(read(out), second_data, "output of the nested conversion")
-    expect(status(s), "Records: %d" % second_records, "status bar with the nested box open")
-    expect(sorted(b[0] for b in s.boxes()), sorted([first, second]), "both Done! boxes open")
-
-    s.dismiss(second)
     s.settle()
-    expect([b[0] for b in s.boxes()], [first], "the first box after closing the nested one")
-    s.dismiss(first)
+    time.sleep(0.3)
+    expect([b[0] for b in s.boxes()], [box], "boxes after a click on Convert with the box open")
+    expect(read(out), data, "output after the click")
+    s.dismiss(box)
     s.settle()
-    expect(s.boxes(), [], "boxes after closing both")
-    expect(read(out), second_data, "output after both boxes")
-    expect(status(s), "Records: %d" % second_records, "status bar after both boxes")
+    expect(s.boxes(), [], "boxes after closing the box")
+    expect(status(s), "Records: %d" % records, "status bar after closing the box")
 
 
 class Context:

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Instructions per line, by function, under callgrind: one thread, the
+whole program, on the bench's generated input (and its spreadsheet copy
+for --csv). Instruction counts hardly move with the machine's load, so
+they show what a change to the hot path did where wall times on a shared
+machine cannot.
+
+With --base, the previous build runs the same cases and the report puts
+the two side by side: the total per line, then each function that takes
+at least one instruction a line in either build (self cost, inlined
+helpers counted in the function they were inlined into).
+
+Usage: instructions.py --ours BIN [--base BIN] [--lines N] [--work DIR]
+                       [--report FILE] [--cases default,precise,csv,rigorous]
+Standard library only; needs valgrind (bench/install-deps.sh installs it).
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import bench  # noqa: E402  (ensure_input: the same generated inputs as the timing)
+
+CASES = {
+    "default": ("default", [], "in"),
+    "precise": ("--precise", ["--precise"], "in"),
+    "csv": ("--csv (spreadsheet copy)", ["--csv"], "csv"),
+    "rigorous": ("--method rigorous", ["--method", "rigorous"], "in"),
+}
+
+LINE = re.compile(r"^\s*([0-9,]+)\s+(?:\([^)]*\)\s+)?(\S.*?)\s*(?:\[[^\]]*\])?\s*$")
+
+
+def profile(binary, options, path, work, tag):
+    out_file = os.path.join(work, "callgrind-%s.out" % tag)
+    log = os.path.join(work, "callgrind-%s.log" % tag)
+    argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file, binary, "--threads", "1"] + options + [
+        path, os.devnull]
+    with open(log, "w") as err:
+        done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=err)
+    if done.returncode != 0:
+        sys.exit("instructions: %s failed (see %s)" % (" ".join(argv), log))
+    text = subprocess.run(["callgrind_annotate", "--threshold=100", "--show-percs=no", "--auto=no", "--inclusive=no",
+                           out_file], capture_output=True, text=True, check=True).stdout
+    total = 0
+    functions = {}
+    for line in text.splitlines():
+        m = LINE.match(line)
+        if not m:
+            continue
+        count = int(m.group(1).replace(",", ""))
+        name = m.group(2)
+        if name.startswith("PROGRAM TOTALS"):
+            total = count
+            continue
+        # "file:function": the function the code was inlined into is the
+        # one after the first colon (paths hold none).
+        _, _, function = name.partition(":")
+        function = re.sub(r"\(.*$", "", function) or name
+        functions[function] = functions.get(function, 0) + count
+    return total, functions
+
+
+def short(function):
+    function = function.replace("(anonymous namespace)::", "")
+    return function if len(function) <= 60 else function[:57] + "..."
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--ours", required=True)
+    parser.add_argument("--base", help="the previous build, run on the same cases")
+    parser.add_argument("--lines", type=int, default=200000)
+    parser.add_argument("--seed", type=int, default=20240601)
+    parser.add_argument("--work", default=os.path.join(HERE, "..", "build", "bench"))
+    parser.add_argument("--cases", default="default,precise,csv,rigorous")
+    parser.add_argument("--report", help="write the markdown here as well")
+    parser.add_argument("--summary", help="write {case: [before, after]} totals per line here as JSON")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    path, _, csv = bench.ensure_input(args.work, args.lines, args.seed, sys.executable)
+    inputs = {"in": path, "csv": csv}
+    lines = {key: bench.count_lines(value) for key, value in inputs.items()}
+    builds = [("base", args.base), ("ours", args.ours)] if args.base else [("ours", args.ours)]
+
+    out = []
+    w = out.append
+    w("Instructions per input line under callgrind (`valgrind --tool=callgrind`, `--threads 1`, whole program, "
+      "%d-line bench input%s)." % (args.lines, "; *before* is the previous build, *after* this one" if args.base else ""))
+    w("")
+    summary = []
+    for key in args.cases.split(","):
+        label, options, which = CASES[key]
+        results = {}
+        for tag, binary in builds:
+            print("instructions: %s, %s" % (label, tag), file=sys.stderr, flush=True)
+            results[tag] = profile(binary, options, inputs[which], args.work, "%s-%s" % (key, tag))
+        n = lines[which]
+        w("### %s" % label)
+        w("")
+        if args.base:
+            w("| function | before | after |")
+            w("| --- | ---: | ---: |")
+        else:
+            w("| function | per line |")
+            w("| --- | ---: |")
+        names = set()
+        for _, functions in results.values():
+            names.update(f for f, c in functions.items() if c >= n)
+        ordered = sorted(names, key=lambda f: -max(r[1].get(f, 0) for r in results.values()))
+        for f in ordered:
+            cells = ["%.0f" % (results[tag][1].get(f, 0) / n) for tag, _ in builds]
+            w("| `%s` | %s |" % (short(f), " | ".join(cells)))
+        totals = ["**%.0f**" % (results[tag][0] / n) for tag, _ in builds]
+        w("| **whole program** | %s |" % " | ".join(totals))
+        w("")
+        summary.append((label, [results[tag][0] / n for tag, _ in builds]))
+    w("| case | %s |" % (" | ".join(["before", "after", "ratio"]) if args.base else "instructions per line"))
+    w("| --- | %s |" % (" | ".join(["---:"] * (3 if args.base else 1))))
+    for label, values in summary:
+        if args.base:
+            w("| %s | %.0f | %.0f | %.2f× fewer |" % (label, values[0], values[1], values[0] / values[1]))
+        else:
+            w("| %s | %.0f |" % (label, values[0]))
+    if args.summary:
+        import json
+        with open(args.summary, "w") as f:
+            json.dump({label: values for label, values in summary}, f)
+    text = "\n".join(out) + "\n"
+    print(text)
+    if args.report:
+        with open(args.report, "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,257 @@
+"""wgs84rd.dask.convert_files: the command line's bytes, counts and messages
+for whole files and for files cut into byte ranges, on Dask's local
+scheduler and on a real local cluster, one of whose workers is killed."""
+
+import logging
+import os
+import signal
+import threading
+import time
+
+import dask
+import pytest
+from distributed import Client, LocalCluster
+
+import wgs84rd
+import wgs84rd.dask
+from conftest import run_cli
+
+
+def plain_text():
+    # Every kind of line end, a byte-order mark, lines skipped and out of
+    # the area far from the start, so that their line numbers are the whole file's.
+    lines = ["\ufeff52.1551744,5.38720621,1"]
+    for i in range(400):
+        end = ("\n", "\r\n", "\r")[i % 3]
+        lines.append(f"{50.8 + i * 0.006:.7f},{3.4 + i * 0.009:.7f},{i}{end}")
+        if i == 350:
+            lines.append("no position here\n")
+        if i == 380:
+            lines.append("57.5,9.5,99999999999\r\n")
+    return "".join(lines[:1]) + "\n" + "".join(lines[1:]) + "51.9244201,4.4777326"
+
+
+def quoted_csv_text():
+    # Quoted cells whose line breaks look like rows: a cut inside one would
+    # convert them. CR LF line ends, rows short of cells, a bad row late.
+    rows = ["id,note,lat,lon\r\n"]
+    for i in range(300):
+        note = f'"line one\r\n{51.0 + i * 0.001},{5.0},fake\nand ""quoted"", too"' if i % 3 == 0 else f"n{i}"
+        rows.append(f"{i},{note},{51.5 + i * 0.004:.6f},{4.1 + i * 0.007:.6f}\r\n")
+        if i == 270:
+            rows.append("bad,x,y,z\r\n271\r\n")
+    return "".join(rows)
+
+
+def semicolon_csv_text():
+    # The decimal mark is found from the rows after the header: every
+    # range must be converted with what the file's first rows say.
+    rows = ["\ufeffnaam;breedte;lengte\r\n"]
+    for i in range(3000):
+        rows.append(f"p{i};{51.2 + i * 0.0007:.7f};{4.3 + i * 0.0009:.7f}\r\n".replace(".", ","))
+    return "".join(rows)
+
+
+# name, text, command-line options, keyword arguments
+FILES = [
+    ("plain.txt", plain_text(), [], {}),
+    ("precise.txt", plain_text(), ["--precise"], {"precise": True}),
+    ("quoted.csv", quoted_csv_text(), ["--csv"], {"csv": True}),
+    ("semicolon.csv", semicolon_csv_text(), ["--csv"], {"csv": True}),
+]
+SPLITS = [97, 1000, 8192, None]  # bytes a range; None: the default, no file cut
+
+
+@pytest.fixture(scope="module")
+def inputs(tmp_path_factory):
+    """Each input in a folder of its own, with the command line's output and messages."""
+    root = tmp_path_factory.mktemp("inputs")
+    made = {}
+    for name, text, options, keywords in FILES:
+        folder = root / name.replace(".", "-")
+        folder.mkdir()
+        source = folder / name
+        source.write_bytes(text.encode())
+        run_cli(*options, source, root / f"cli-{name}")
+        # The command line's sentences, as convert_file gives them (the line
+        # on what was understood and the hint are convert_file's alone).
+        converted = wgs84rd.convert_file(source, root / f"py-{name}", **keywords)
+        messages = [line for line in converted.messages if line not in (converted.understood, converted.hint)]
+        made[name] = (source, keywords, (root / f"cli-{name}").read_bytes(), messages)
+    assert made["plain.txt"][3] and made["quoted.csv"][3]  # warnings whose line numbers are checked
+    return made
+
+
+def check_same_as_command_line(result, output, expected_bytes, messages):
+    assert result.error is None, result.error
+    assert output.read_bytes() == expected_bytes
+    assert list(result.messages) == messages
+
+
+def test_range_targets_fall_inside_quoted_cells():
+    # The fixture shows the fault it is for: with each split, some range's
+    # target offset lies inside a quoted cell (an odd number of quotes before it).
+    text = quoted_csv_text()
+    for split in SPLITS[:-1]:
+        assert any(text[:t].count('"') % 2 for t in range(split, len(text), split)), split
+
+
+def test_local_scheduler_without_a_client(inputs, tmp_path):
+    source, keywords, expected, messages = inputs["quoted.csv"]
+    [result] = wgs84rd.dask.convert_files([source], tmp_path / "out", split_bytes=500, **keywords)
+    check_same_as_command_line(result, tmp_path / "out" / "quoted.csv", expected, messages)
+    assert result.output == str(tmp_path / "out" / "quoted.csv") and result.input == str(source)
+    assert os.listdir(tmp_path / "out") == ["quoted.csv"]
+
+
+def test_refused_before_anything_is_written(inputs, tmp_path):
+    source, _, _, _ = inputs["plain.txt"]
+    with pytest.raises(ValueError, match="holds the input"):
+        wgs84rd.dask.convert_files([source], source.parent)
+    twin = tmp_path / "plain.txt"
+    twin.write_bytes(source.read_bytes())
+    with pytest.raises(ValueError, match="would both be written to"):
+        wgs84rd.dask.convert_files([source, twin], tmp_path / "out")
+    with pytest.raises(ValueError, match="errors takes"):
+        wgs84rd.dask.convert_files([source], tmp_path / "out", errors="ignore")
+    with pytest.raises(ValueError, match="method takes"):
+        wgs84rd.dask.convert_files([source], tmp_path / "out", method="best")
+    with pytest.raises(TypeError, match="unexpected keyword"):
+        wgs84rd.dask.convert_files([source], tmp_path / "out", output="x")
+    with pytest.raises(FileNotFoundError, match="no file matches"):
+        wgs84rd.dask.convert_files(str(tmp_path / "none-*.csv"), tmp_path / "out")
+    assert sorted(os.listdir(tmp_path)) == ["plain.txt"]
+
+
+@pytest.fixture(scope="module")
+def client():
+    with dask.config.set({"distributed.worker.daemon": False, "distributed.scheduler.allowed-failures": 5}):
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                          silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
+            yield client
+
+
+@pytest.mark.parametrize("split", SPLITS, ids=[f"split {s}" for s in SPLITS])
+@pytest.mark.parametrize("name", [f[0] for f in FILES])
+def test_cluster_gives_the_command_lines_bytes(client, inputs, tmp_path, name, split):
+    source, keywords, expected, messages = inputs[name]
+    if split is not None:
+        keywords = dict(keywords, split_bytes=split)
+    [result] = wgs84rd.dask.convert_files(source, tmp_path, **keywords)  # a path alone is one input
+    check_same_as_command_line(result, tmp_path / name, expected, messages)
+    assert os.listdir(tmp_path) == [name]
+
+
+def test_failing_inputs_are_reported_and_the_others_converted(client, inputs, tmp_path):
+    good, keywords, expected, messages = inputs["quoted.csv"]
+    utf16 = tmp_path / "utf16.csv"
+    utf16.write_bytes("lat,lon\r\n52,5\r\n".encode("utf-16") * 200)
+    missing = tmp_path / "missing.csv"
+    out = tmp_path / "out"
+
+    results = wgs84rd.dask.convert_files([missing, good, utf16], out, split_bytes=600, **keywords)
+    assert [r.input for r in results] == [str(missing), str(good), str(utf16)]
+    assert isinstance(results[0].error, FileNotFoundError) and results[0].output is None
+    assert str(results[0].error) == f"Error opening file: {missing}: No such file or directory"
+    check_same_as_command_line(results[1], out / "quoted.csv", expected, messages)
+    assert isinstance(results[2].error, ValueError) and "UTF-16" in str(results[2].error)
+    with pytest.raises(ValueError) as whole:
+        wgs84rd.convert_file(utf16, tmp_path / "whole.csv", csv=True)
+    assert str(results[2].error) == str(whole.value)  # split or not, convert_file's sentence
+    assert os.listdir(out) == ["quoted.csv"]
+
+    (out / "quoted.csv").unlink()
+    with pytest.raises(FileNotFoundError, match="missing.csv"):
+        wgs84rd.dask.convert_files([missing, good], out, errors="raise", **keywords)
+    assert (out / "quoted.csv").read_bytes() == expected  # the others are done all the same
+
+
+def test_a_glob_pattern_in_the_inputs_order(client, inputs, tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    for name in ("b.txt", "a.txt", "c.txt"):
+        (folder / name).write_bytes(inputs["plain.txt"][0].read_bytes())
+    results = wgs84rd.dask.convert_files(str(folder / "*.txt"), tmp_path / "out", split_bytes=2000)
+    assert [os.path.basename(r.input) for r in results] == ["a.txt", "b.txt", "c.txt"]
+    assert all((tmp_path / "out" / n).read_bytes() == inputs["plain.txt"][2] for n in ("a.txt", "b.txt", "c.txt"))
+
+
+def long_line_text(csv):
+    # A line longer than the converter holds of one, in the middle: the
+    # plain format converts its start, the CSV format refuses the file.
+    rows = ["lat,lon,id\n"] if csv else []
+    rows += [f"{51.0 + i * 1e-4:.6f},{4.0 + i * 1e-4:.6f},{i}\n" for i in range(8000)]
+    rows.insert(4000, "52.5,5.5," + "7" * (1 << 20) + "\n")
+    return "".join(rows)
+
+
+@pytest.mark.parametrize("csv", [False, True], ids=["plain", "csv"])
+def test_a_line_longer_than_the_converter_holds(client, tmp_path, csv):
+    source = tmp_path / "long.txt"
+    source.write_text(long_line_text(csv))
+    [result] = wgs84rd.dask.convert_files([source], tmp_path / "out", split_bytes=150_000, csv=csv)
+    if csv:
+        with pytest.raises(ValueError) as whole:
+            wgs84rd.convert_file(source, tmp_path / "whole.txt", csv=True)
+        assert isinstance(result.error, ValueError) and str(result.error) == str(whole.value)
+        assert "line 4001" in str(result.error)  # the whole file's line
+        assert os.listdir(tmp_path / "out") == []
+    else:
+        expected = wgs84rd.convert_file(source, tmp_path / "whole.txt")
+        assert result.error is None and (tmp_path / "out" / "long.txt").read_bytes() == (tmp_path / "whole.txt").read_bytes()
+        assert result.messages == expected.messages and result.lines == expected.lines
+
+
+def slow_down_tasks():
+    # Runs on each worker: every task takes a while, so that one can be
+    # killed while others are done and more wait.
+    import wgs84rd._convert_files as tasks
+
+    for name in ("_convert_whole", "_convert_range"):
+        original = getattr(tasks, name)
+
+        def slowly(*args, _original=original, **kwargs):
+            time.sleep(0.1)
+            return _original(*args, **kwargs)
+
+        setattr(tasks, name, slowly)
+
+
+def test_a_worker_killed_mid_way(client, inputs, tmp_path):
+    sources = []
+    for copy in range(4):
+        for name in ("quoted.csv", "semicolon.csv"):
+            path = tmp_path / "in" / f"{copy}-{name}"
+            path.parent.mkdir(exist_ok=True)
+            path.write_bytes(inputs[name][0].read_bytes())
+            sources.append(path)
+    out = tmp_path / "out"
+    client.wait_for_workers(2)
+    pids = set(client.run(os.getpid).values())
+    client.run(slow_down_tasks)
+
+    done = {}
+    worker = threading.Thread(target=lambda: done.setdefault(
+        "results", wgs84rd.dask.convert_files(sources, out, split_bytes=4000, csv=True)))
+    worker.start()
+
+    def finished(dask_scheduler):
+        return sum(1 for key, task in dask_scheduler.tasks.items() if "wgs84rd_range" in str(key) and task.state == "memory")
+
+    deadline = time.monotonic() + 60
+    while client.run_on_scheduler(finished) < 6:
+        assert time.monotonic() < deadline, "the conversion did not start"
+        time.sleep(0.02)
+    victim = sorted(pids)[0]
+    os.kill(victim, signal.SIGKILL)
+    assert worker.is_alive()
+    worker.join(120)
+    assert not worker.is_alive()
+
+    for source, result in zip(sources, done["results"]):
+        name = source.name.split("-", 1)[1]
+        check_same_as_command_line(result, out / source.name, inputs[name][2], inputs[name][3])
+    # No part, no temporary file, no private folder: the outputs alone.
+    assert sorted(os.listdir(out)) == sorted(s.name for s in sources)
+    client.wait_for_workers(2, timeout=60)
+    assert victim not in set(client.run(os.getpid).values())

@@ -1,0 +1,203 @@
+// RDNAPTRANS 2018 with NSGI's grids as the programs carry them, against
+// NSGI's published points, both ways, with and without heights, by NSGI's
+// own criteria for its validation: 0.001 m in RD x, y and NAP H forward,
+// 0.00000001 degrees in latitude and longitude and 0.001 m in h back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "nsgi_grids.h"
+#include "point_transform.h"
+#include "proj_reference.h"
+#include "published_points.h"
+
+namespace {
+
+const NsgiGrids& Grids() {
+    std::string error;
+    const NsgiGrids* grids = BuiltInNsgiGrids(error);
+    EXPECT_TRUE(grids) << error;
+    return *grids;
+}
+
+TransformOptions Rdnaptrans(bool reverse, bool heights) {
+    TransformOptions options;
+    options.method = TransformMethod::Rdnaptrans;
+    options.nsgi = &Grids();
+    options.reverse = reverse;
+    options.heights = heights;
+    return options;
+}
+
+}  // namespace
+
+TEST(Rdnaptrans, EveryPublishedPointWithinNsgisCriteriaBothWays) {
+    const std::vector<PublishedPoint> points = ReadPublishedPoints();
+    ASSERT_EQ(points.size(), 1000u);
+    const PointTransform forward2d(Rdnaptrans(false, false)), reverse2d(Rdnaptrans(true, false));
+    const PointTransform forward3d(Rdnaptrans(false, true)), reverse3d(Rdnaptrans(true, true));
+    Spread x2, y2, x3, y3, nap, lat2, lon2, lat3, lon3, h3;
+    int withoutHeight = 0;
+    for (const PublishedPoint& p : points) {
+        double x, y, height, latitude, longitude;
+        forward2d.Apply(p.latitude, p.longitude, x, y);
+        x2.Note(std::fabs(x - p.x));
+        y2.Note(std::fabs(y - p.y));
+        forward3d.Apply(p.latitude, p.longitude, p.h, x, y, height);
+        x3.Note(std::fabs(x - p.x));
+        y3.Note(std::fabs(y - p.y));
+        if (std::isnan(p.napHeight)) {
+            EXPECT_TRUE(std::isnan(height)) << p.latitude << ", " << p.longitude << ": NSGI gives no NAP height";
+            ++withoutHeight;
+        } else {
+            nap.Note(std::fabs(height - p.napHeight));
+        }
+
+        reverse2d.Apply(p.x, p.y, latitude, longitude);
+        lat2.Note(std::fabs(latitude - p.latitude));
+        lon2.Note(std::fabs(longitude - p.longitude));
+        if (std::isnan(p.napHeight)) continue;  // no NAP height to start from
+        reverse3d.Apply(p.x, p.y, p.napHeight, latitude, longitude, height);
+        lat3.Note(std::fabs(latitude - p.latitude));
+        lon3.Note(std::fabs(longitude - p.longitude));
+        h3.Note(std::fabs(height - p.h));
+    }
+    std::printf("RDNAPTRANS 2018 against NSGI's published points:\n");
+    x2.Print("ETRS89 -> RD x, 43 m", "m");
+    y2.Print("ETRS89 -> RD y, 43 m", "m");
+    x3.Print("ETRS89 -> RD x, with h", "m");
+    y3.Print("ETRS89 -> RD y, with h", "m");
+    nap.Print("ETRS89 h -> NAP H", "m");
+    lat2.Print("RD -> latitude", "degrees");
+    lon2.Print("RD -> longitude", "degrees");
+    lat3.Print("RD, NAP -> latitude", "degrees");
+    lon3.Print("RD, NAP -> longitude", "degrees");
+    h3.Print("RD, NAP -> h", "m");
+    std::printf("%d points outside the quasi-geoid\n", withoutHeight);
+
+    EXPECT_EQ(withoutHeight, 203);
+    for (const Spread* s : {&x2, &y2, &x3, &y3, &nap, &h3}) EXPECT_LE(s->Max(), 0.001);
+    for (const Spread* s : {&lat2, &lon2, &lat3, &lon3}) EXPECT_LE(s->Max(), 0.00000001);
+    for (const Spread* s : {&x2, &y2, &x3, &y3, &nap, &h3, &lat2, &lon2, &lat3, &lon3}) EXPECT_EQ(s->notNumbers, 0);
+}
+
+namespace {
+
+// NSGI's variant 1 as a PROJ pipeline, with the shipped files: ETRS89 at
+// the height given to cct, the similarity inverted, the RD correction grid
+// inverted (its file runs from RD Bessel to pseudo-Bessel), the projection.
+// Without `gridPath` the correction is left out, as outside the grid.
+std::string ProjRdnaptransPipeline(const std::string& gridPath) {
+    std::string pipeline =
+        "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+        "+step +proj=cart +ellps=GRS80 "
+        "+step +inv +proj=helmert +x=565.7381 +y=50.4018 +z=465.2904 +rx=0.395025981036064 "
+        "+ry=-0.330772431242031 +rz=1.87607329462821 +s=4.07244 +convention=coordinate_frame "
+        "+step +inv +proj=cart +ellps=bessel ";
+    if (!gridPath.empty()) pipeline += "+step +inv +proj=hgridshift +grids=" + gridPath + " ";
+    return pipeline +
+           "+step +proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 "
+           "+x_0=155000 +y_0=463000 +ellps=bessel";
+}
+
+// The NAP height from the ellipsoidal one: H = h - N, N from the quasi-geoid.
+std::string ProjQuasiGeoidPipeline(const std::string& geoidPath) {
+    return "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+           "+step +proj=vgridshift +grids=" +
+           geoidPath + " +multiplier=-1 +step +proj=unitconvert +xy_in=rad +xy_out=deg +step +proj=axisswap +order=2,1";
+}
+
+}  // namespace
+
+TEST(RdnaptransAgainstProj, TwentyThousandPointsWithinATenthOfAMillimetre) {
+    // In and around the Netherlands, a fifth of them beyond the grids.
+    std::vector<Pair> points;
+    std::vector<double> heights;
+    std::mt19937 random(2018);
+    std::uniform_real_distribution<double> latitude(49.4, 56.6), longitude(1.4, 8.6), height(-50.0, 400.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double a = latitude(random);
+        points.push_back({a, longitude(random)});
+        heights.push_back(height(random));
+    }
+    const std::string data = WGS84RD_NSGI_DATA;
+    std::string error;
+    std::vector<double> besselHeights, besselHeightsPlain, napHeights;
+    std::vector<Pair> projRd = RunCctWithHeights(ProjRdnaptransPipeline(data + "/rdcorr2018.gsb"), points, nullptr,
+                                                 &besselHeights, false, error, kFixedEtrsHeight);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<Pair> projRdPlain = RunCctWithHeights(ProjRdnaptransPipeline(""), points, nullptr,
+                                                            &besselHeightsPlain, false, error, kFixedEtrsHeight);
+    ASSERT_TRUE(error.empty()) << error;
+    // PROJ has no answer beyond the grid; NSGI's answer there is no correction.
+    int beyond = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (std::isnan(projRd[i].a)) {
+            projRd[i] = projRdPlain[i];
+            besselHeights[i] = besselHeightsPlain[i];
+            ++beyond;
+        }
+    }
+    const std::vector<Pair> projBack = RunCctWithHeights(ProjRdnaptransPipeline(data + "/rdcorr2018.gsb"), projRd,
+                                                         &besselHeights, nullptr, true, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<Pair> projBackPlain =
+        RunCctWithHeights(ProjRdnaptransPipeline(""), projRd, &besselHeights, nullptr, true, error);
+    ASSERT_TRUE(error.empty()) << error;
+    RunCctWithHeights(ProjQuasiGeoidPipeline(data + "/nlgeo2018.gtx"), points, &heights, &napHeights, false, error);
+    ASSERT_TRUE(error.empty()) << error;
+
+    const PointTransform forward(Rdnaptrans(false, true)), reverse(Rdnaptrans(true, true));
+    std::vector<Pair> ourRd(points.size());
+    std::vector<double> ourNap(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        forward.Apply(points[i].a, points[i].b, heights[i], ourRd[i].a, ourRd[i].b, ourNap[i]);
+    // PROJ's sterea forward is not quite the inverse of its own inverse (by
+    // up to 0.25 mm, which the rigorous method's comparison shows too), so
+    // our forward is held to PROJ's inverse: our x, y taken back by PROJ.
+    const std::vector<Pair> projOfOurs = RunCctWithHeights(ProjRdnaptransPipeline(data + "/rdcorr2018.gsb"), ourRd,
+                                                           &besselHeights, nullptr, true, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<Pair> projOfOursPlain =
+        RunCctWithHeights(ProjRdnaptransPipeline(""), ourRd, &besselHeights, nullptr, true, error);
+    ASSERT_TRUE(error.empty()) << error;
+    Spread rd, rdByProjForward, back, nap;
+    int geoidAgrees = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Pair ourBack = std::isnan(projOfOurs[i].a) ? projOfOursPlain[i] : projOfOurs[i];
+        rd.Note(GroundDistance(ourBack, points[i]));
+        rdByProjForward.Note(PlaneDistance(ourRd[i], projRd[i]));
+        // Where PROJ's quasi-geoid has a value, so has ours, and the other way round.
+        if (std::isnan(napHeights[i]) == std::isnan(ourNap[i])) ++geoidAgrees;
+        if (!std::isnan(napHeights[i])) nap.Note(std::fabs(ourNap[i] - napHeights[i]));
+        const Pair theirs = std::isnan(projBack[i].a) ? projBackPlain[i] : projBack[i];
+        Pair ours;
+        double h;
+        reverse.Apply(projRd[i].a, projRd[i].b, 0.0, ours.a, ours.b, h);
+        back.Note(GroundDistance(ours, theirs));
+    }
+    std::printf("rdnaptrans against PROJ's cct with the same pipeline and files, %zu points (%d beyond the grid):\n",
+                points.size(), beyond);
+    rd.Print("ETRS89 -> RD, taken back by PROJ", "m");
+    rdByProjForward.Print("ETRS89 -> RD, against PROJ's forward", "m");
+    back.Print("RD -> ETRS89 (on the ground)", "m");
+    nap.Print("NAP H", "m");
+    EXPECT_GT(beyond, 1000);
+    EXPECT_EQ(geoidAgrees, 20000);
+    EXPECT_EQ(rd.notNumbers + back.notNumbers + rdByProjForward.notNumbers, 0);
+    EXPECT_LE(rd.Max(), 0.0001);
+    EXPECT_LE(back.Max(), 0.0001);
+    EXPECT_LE(nap.Max(), 0.0001);
+    EXPECT_LE(rdByProjForward.Max(), 0.0003);
+}
+
+TEST(Rdnaptrans, WithoutNsgisGridsThereIsNoAnswerRatherThanAWrongOne) {
+    TransformOptions options = Rdnaptrans(false, false);
+    options.nsgi = nullptr;
+    const PointTransform transform(options);
+    double x = 0.0, y = 0.0;
+    transform.Apply(52.0, 5.0, x, y);
+    EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+}

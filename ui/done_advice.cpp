@@ -1,0 +1,51 @@
+#include "done_advice.h"
+
+#include "input_hint.h"
+
+namespace {
+
+const char* SentenceFor(InputHintKind kind) {
+    switch (kind) {
+    case InputHintKind::SemicolonsDecimalCommas:
+        return "The file looks like a spreadsheet file with decimal commas: tick the \",\" box and convert again.";
+    case InputHintKind::Semicolons:
+    case InputHintKind::Tabs:
+    case InputHintKind::Quotes:
+    case InputHintKind::NamedColumns:
+        return "The file looks like a spreadsheet file: tick the \"\" box and convert again.";
+    case InputHintKind::LongitudeFirst:
+        return "The values look like longitude first: tick the \"Swap X and Y\" box and convert again.";
+    case InputHintKind::GeoJson:
+    case InputHintKind::Json:
+        return "The file looks like GeoJSON, which this program does not read; wgs84rd --geojson on Linux does.";
+    case InputHintKind::Gpx:
+    case InputHintKind::Xml:
+        return "The file looks like GPX, which this program does not read; wgs84rd --gpx on Linux does.";
+    case InputHintKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DoneAdvice AdviseAfterDone(const OptionBoxes& boxes, const PieceReport& report, const std::string& start) {
+    DoneAdvice advice;
+    const bool nothing = report.records == 0;
+    const bool mostOutside = 2 * report.outsideArea.count > report.records;
+    if (boxes.AllClear()) {
+        const char* sentence = SentenceFor(SniffInput(start.data(), start.data() + start.size()).kind);
+        if (sentence != nullptr) {
+            advice.warn = true;
+            advice.sentence = sentence;
+            return advice;
+        }
+    }
+    if (nothing) {
+        advice.warn = true;
+        advice.sentence = "No record was converted.";
+    } else if (mostOutside) {
+        advice.warn = true;
+    }
+    return advice;
+}

@@ -1,0 +1,14 @@
+#include "option_boxes.h"
+
+ConversionOptions OptionsFor(const OptionBoxes& boxes) {
+    ConversionOptions options;
+    if (boxes.spreadsheet || boxes.decimalComma) {
+        options.format = FormatKind::Csv;
+        options.csv.decimalComma = boxes.decimalComma;
+        options.csv.latitudeWithoutNames = boxes.longitudeFirst ? "2" : "1";
+        options.csv.longitudeWithoutNames = boxes.longitudeFirst ? "1" : "2";
+    } else {
+        options.longitudeFirst = boxes.longitudeFirst;
+    }
+    return options;
+}

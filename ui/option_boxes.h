@@ -1,0 +1,19 @@
+// What the three check boxes ask of a conversion. With every box clear it
+// is the dialog program's own conversion, byte for byte.
+#pragma once
+
+#include "conversion_options.h"
+
+struct OptionBoxes {
+    bool spreadsheet = false;    // "" : spreadsheet CSV, as the command line's --csv reads and writes it
+    bool decimalComma = false;   // , : the same with decimal commas (--csv --decimal-comma)
+    bool longitudeFirst = false; // Swap X and Y: the first number or column is the longitude
+
+    bool AllClear() const { return !spreadsheet && !decimalComma && !longitudeFirst; }
+};
+
+// The conversion the boxes ask for. A spreadsheet file is read as --csv
+// reads it; one whose first line names no latitude or longitude column has
+// no header, and its first two columns hold the latitude and longitude (the
+// longitude first with Swap X and Y).
+ConversionOptions OptionsFor(const OptionBoxes& boxes);

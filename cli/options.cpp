@@ -68,6 +68,8 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     case Code::GridNotWithRdnaptrans:
         return "--grid does not go with --method rdnaptrans, which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "--height goes with --heights";
+    case Code::HeightsNotWithFormat:
+        return "--heights goes with the plain format and --csv; --geojson and --gpx keep a third coordinate as written";
     }
     return "bad options";
 }

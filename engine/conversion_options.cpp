@@ -85,6 +85,11 @@ std::vector<OptionProblem> CheckOptions(const ConversionOptions& options) {
         problems.push_back(Problem(Code::GridNotWithRdnaptrans));
     if (!options.csv.heightColumn.empty() && !options.heights)
         problems.push_back(Problem(Code::HeightColumnNeedsHeights));
+    if (options.heights && (options.format == FormatKind::GeoJson || options.format == FormatKind::Gpx)) {
+        OptionProblem problem = Problem(Code::HeightsNotWithFormat);
+        problem.format = options.format;
+        problems.push_back(problem);
+    }
     return problems;
 }
 

@@ -61,6 +61,7 @@ struct OptionProblem {
         HeightsNeedRdnaptrans,  // heights with a method other than rdnaptrans
         GridNotWithRdnaptrans,  // a grid file with rdnaptrans, which has NSGI's grids built in
         HeightColumnNeedsHeights,  // a height column without heights
+        HeightsNotWithFormat,      // heights with `format`, which keeps a third coordinate as written (GeoJSON, GPX)
     };
     enum class Setting { None, Header, Separator, DecimalComma, Columns, WktColumn, FlagColumn };
 

@@ -76,6 +76,9 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
         return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids";
     case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
+    case Code::HeightsNotWithFormat:
+        return "heights=True goes with the plain format and csv=True; geojson=True and gpx=True keep a third "
+               "coordinate as written";
     }
     return "bad options";
 }

@@ -43,6 +43,10 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     ConversionOptions zero = Csv();
     zero.csv.latitudeColumn = "00";
     zero.csv.longitudeColumn = "1";
+    ConversionOptions geojsonHeights;
+    geojsonHeights.format = FormatKind::GeoJson;
+    geojsonHeights.method = TransformMethod::Rdnaptrans;
+    geojsonHeights.heights = true;
     ConversionOptions wktAndPair = Csv();
     wktAndPair.csv.wktColumn = "geom";
     wktAndPair.csv.latitudeColumn = "lat";
@@ -83,6 +87,7 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
         {"a latitude without a longitude", latitudeOnly, {Code::ColumnsNotPaired}},
         {"a quote to separate cells", quote, {Code::SeparatorNotAllowed}},
         {"column 0", zero, {Code::ColumnZero}},
+        {"heights with GeoJSON", geojsonHeights, {Code::HeightsNotWithFormat}},
         {"heights without rdnaptrans", heights, {Code::HeightsNeedRdnaptrans}},
         {"a grid file with rdnaptrans", gridWithNsgi, {Code::GridNotWithRdnaptrans}},
         {"a height column without heights", heightColumn, {Code::HeightColumnNeedsHeights}},

@@ -169,3 +169,12 @@ def test_geopandas_to_rd_matches_to_crs_for_every_geometry_type():
         wg.to_rd(proj)
     with pytest.raises(ValueError, match="no crs"):
         wg.to_rd(geopandas.GeoDataFrame(geometry=geopandas.points_from_xy([5.0], [52.0])))
+
+
+def test_convert_files_converts_geojson_and_gpx_whole(tmp_path):
+    # Their records are no byte ranges: a small split must not cut them.
+    source = FIXTURES / "geojson" / "every-geometry.geojson"
+    [result] = wgs84rd.dask.convert_files([source], tmp_path, geojson=True, split_bytes=300)
+    assert result.error is None and result.records == 20
+    expected = (FIXTURES / "geojson" / "every-geometry.expected.geojson").read_bytes()
+    assert (tmp_path / "every-geometry.geojson").read_bytes() == expected

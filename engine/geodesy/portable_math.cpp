@@ -1,6 +1,8 @@
 #include "portable_math.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pmath {
@@ -126,6 +128,37 @@ inline double AtanUnit(double a) {
     return kAtanEighths[i] + (t + (AtanKernel(t) + kAtanEighthsLow[i]));
 }
 
+// x = m 2^exponent with m in [1/2, 1), for x > 0 finite, as std::frexp
+// gives it: read from the bits where x is normal.
+inline double Frexp(double x, int& exponent) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0) return std::frexp(x, &exponent);  // subnormal
+    exponent = biased - 1022;
+    bits = (bits & ~(std::uint64_t{0x7ff} << 52)) | (std::uint64_t{1022} << 52);
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    return m;
+}
+
+// p 2^k as std::ldexp gives it for p in [1/2, 2): a product with a power
+// of two is exact while it stays a normal number.
+inline double Ldexp(double p, int k) {
+    if (k < -1021 || k > 1022) return std::ldexp(p, k);
+    const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// x less the nearest multiple k of pi/2, |x| <= 1e6; k's last two bits say the quadrant.
+inline double ReduceQuarter(double x, int& k) {
+    k = FloorToInt(x * kTwoOverPi + 0.5);
+    const double kd = static_cast<double>(k);
+    return ((x - kd * kHalfPi1) - kd * kHalfPi2) - kd * kHalfPi3;
+}
+
 }  // namespace
 
 void SinCos(double x, double& sine, double& cosine) {
@@ -133,11 +166,11 @@ void SinCos(double x, double& sine, double& cosine) {
         sine = cosine = kNaN;
         return;
     }
-    const double k = std::floor(x * kTwoOverPi + 0.5);
-    const double r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+    int k;
+    const double r = ReduceQuarter(x, k);
     const double s = SinKernel(r);
     const double c = CosKernel(r);
-    switch (static_cast<long>(k) & 3) {
+    switch (k & 3) {
         case 0: sine = s; cosine = c; break;
         case 1: sine = c; cosine = -s; break;
         case 2: sine = -s; cosine = -c; break;
@@ -145,16 +178,30 @@ void SinCos(double x, double& sine, double& cosine) {
     }
 }
 
+// Sin and Cos alone evaluate only the kernel their quadrant needs; the
+// values are SinCos's.
 double Sin(double x) {
-    double s, c;
-    SinCos(x, s, c);
-    return s;
+    if (!(std::fabs(x) <= 1e6)) return kNaN;
+    int k;
+    const double r = ReduceQuarter(x, k);
+    switch (k & 3) {
+        case 0: return SinKernel(r);
+        case 1: return CosKernel(r);
+        case 2: return -SinKernel(r);
+        default: return -CosKernel(r);
+    }
 }
 
 double Cos(double x) {
-    double s, c;
-    SinCos(x, s, c);
-    return c;
+    if (!(std::fabs(x) <= 1e6)) return kNaN;
+    int k;
+    const double r = ReduceQuarter(x, k);
+    switch (k & 3) {
+        case 0: return CosKernel(r);
+        case 1: return -SinKernel(r);
+        case 2: return -CosKernel(r);
+        default: return SinKernel(r);
+    }
 }
 
 double Atan(double x) {
@@ -192,7 +239,7 @@ double Log(double x) {
     if (x == 0.0) return -kInfinity;
     if (x == kInfinity) return x;
     int exponent;
-    double m = std::frexp(x, &exponent);  // exact: x = m 2^exponent, m in [1/2, 1)
+    double m = Frexp(x, exponent);  // exact: x = m 2^exponent, m in [1/2, 1)
     if (m < kSqrtHalf) {
         m *= 2.0;
         --exponent;
@@ -209,10 +256,11 @@ double Exp(double x) {
     if (x != x) return x;
     if (x > 709.8) return kInfinity;
     if (x < -745.2) return 0.0;
-    const double k = std::floor(x * kInvLn2 + 0.5);
+    const int ki = FloorToInt(x * kInvLn2 + 0.5);
+    const double k = static_cast<double>(ki);
     const double r = (x - k * kLn2High) - k * kLn2Low;  // |r| <= 0.347
     const double p = Horner(kExpTerms, r);
-    return std::ldexp(p, static_cast<int>(k));
+    return Ldexp(p, ki);
 }
 
 double Atanh(double x) {

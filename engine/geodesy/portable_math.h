@@ -39,4 +39,12 @@ double Atanh(double x);
 // than relative.
 double Tanh(double x);
 
+// floor(y) for |y| < 2^31 (the caller makes sure), as std::floor gives it:
+// without SSE4.1 the library's floor takes a few dozen instructions, a
+// truncation to int one.
+inline int FloorToInt(double y) {
+    const int t = static_cast<int>(y);
+    return static_cast<double>(t) > y ? t - 1 : t;
+}
+
 }  // namespace pmath

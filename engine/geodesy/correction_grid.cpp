@@ -329,7 +329,7 @@ const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double long
     return found;
 }
 
-bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
+inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
                            double& dLongitude) const {
     const double u = (longitude - g.west) / g.longitudeStep;
     const double v = (latitude - g.south) / g.latitudeStep;

@@ -9,6 +9,7 @@ int ExitCodeFor(const ConversionOutcome& outcome) {
         case ConversionStatus::InputUnreadable: return kExitInputReadFailed;
         case ConversionStatus::OutputWriteFailed:
         case ConversionStatus::Cancelled: return kExitOutputWriteFailed;
+        case ConversionStatus::NothingConverted: return kExitNothingConverted;
     }
     return kExitOutputWriteFailed;
 }

@@ -9,6 +9,7 @@ enum ExitCode {
     kExitUsage = 2,
     kExitInputReadFailed = 3,
     kExitOutputWriteFailed = 4,
+    kExitNothingConverted = 5,
 };
 
 int ExitCodeFor(const ConversionOutcome& outcome);

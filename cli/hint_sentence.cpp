@@ -14,6 +14,10 @@ std::string HintSentence(const InputHint& hint) {
     case InputHintKind::LongitudeFirst:
         return "the values look like longitude first (the first between 2 and 8, the second between 50 and 56); "
                "--csv --no-header --lat 2 --lon 1 reads them that way";
+    case InputHintKind::GeoJson: return "the input looks like GeoJSON; --geojson reads it";
+    case InputHintKind::Json: return "the input looks like JSON; --geojson reads GeoJSON";
+    case InputHintKind::Gpx: return "the input looks like GPX; --gpx reads it";
+    case InputHintKind::Xml: return "the input looks like XML; --gpx reads GPX";
     }
     return {};
 }

@@ -1,13 +1,14 @@
 // wgs84rd: converts a file of WGS84 latitude, longitude and an integer per
 // line into RD x, y and the same integer, exactly as the dialog program's
 // Convert button does; with options, more precisely, in reverse, or on
-// spreadsheet CSV.
+// spreadsheet CSV, GeoJSON or GPX.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion_setup.h"
 #include "convert.h"
@@ -47,6 +48,29 @@ private:
     RowWord rowWord_;
     ConversionArea area_;
 };
+
+// What is said after the outcome's own sentences: what a format that
+// finds its columns understood (unless --quiet, and always when not one
+// row converted), and the hint: after a plain conversion, after a
+// failure to read a file that is JSON or XML, and how to choose columns
+// when not one row converted.
+std::vector<std::string> LinesAfter(const ConversionOutcome& outcome, const CommandLine& line, const InputHint& hint) {
+    std::vector<std::string> lines;
+    const bool nothing = outcome.status == ConversionStatus::NothingConverted;
+    const std::string understood = UnderstoodLine(outcome, RowWordOf(line.options.format));
+    if (!understood.empty() && (nothing || !line.quiet)) lines.push_back(understood);
+    if (nothing) {
+        lines.push_back(IsOtherFileKind(hint.kind) ? HintSentence(hint) : ChooseColumnsHint(kCommandLineWords));
+    } else if (hint.kind != InputHintKind::None &&
+               !HintNamesOption(hint.kind, line.options.format == FormatKind::GeoJson,
+                                line.options.format == FormatKind::Gpx) &&
+               ((outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) ||
+                (outcome.status == ConversionStatus::OptionsDoNotFit && IsOtherFileKind(hint.kind)) ||
+                (outcome.status == ConversionStatus::InputUnreadable && IsOtherFileKind(hint.kind)))) {
+        lines.push_back(HintSentence(hint));
+    }
+    return lines;
+}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -145,10 +169,8 @@ int main(int argc, char** argv) {
     StderrNotifier notifier(meter, RowWordOf(line.options.format), AreaOf(MethodOf(line.options)));
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);
     meter.Finish();
-    if (outcome.status == ConversionStatus::Converted && line.options.format == FormatKind::Plain) {
-        const InputHint hint = SniffInput(start.data(), start.data() + start.size());
-        if (hint.kind != InputHintKind::None) std::fprintf(stderr, "%s: %s\n", kProgram, HintSentence(hint).c_str());
-    }
+    const InputHint hint = SniffInput(start.data(), start.data() + start.size());
+    for (const std::string& said : LinesAfter(outcome, line, hint)) std::fprintf(stderr, "%s: %s\n", kProgram, said.c_str());
     const std::string kept = TakeKeptOutput();
     if (!kept.empty())
         std::fprintf(stderr, "%s: The whole output is in %s; %s may hold only part of it.\n", kProgram, kept.c_str(),

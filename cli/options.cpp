@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geojson_text.h"
+#include "gpx_document.h"
+
 namespace {
 
 // The syntax of the values; their ranges are the engine's (CheckOptions).
@@ -47,15 +50,26 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
     switch (problem.code) {
     case Code::ThreadsOutOfRange: return ThreadsSentence(line.threadsText);
     case Code::EpochOutOfRange: return EpochSentence(line.epochText);
-    case Code::SettingNeedsFormat: return "--no-header, --separator, --decimal-comma, --lat, --lon and --height go with --csv";
-    case Code::ReverseNeedsPlain: return "--reverse reads plain x,y lines; it does not go with --csv";
-    case Code::ColumnsNotPaired: return "--lat and --lon go together";
+    case Code::SettingNeedsFormat:
+        return "--no-header, --separator, --decimal-comma, --lat, --lon, --x, --y, --wkt, --flag-column and --height "
+               "go with --csv";
+    case Code::ReverseNeedsPlain: return "--reverse does not go with --gpx (GPX holds WGS84 positions)";
+    case Code::ColumnsNotPaired:
+        return line.options.reverse ? "--x and --y go together" : "--lat and --lon go together";
+    case Code::WktWithColumns:
+        return line.options.reverse ? "--wkt takes the place of --x and --y; give one or the other"
+                                    : "--wkt takes the place of --lat and --lon; give one or the other";
     case Code::SeparatorNotAllowed: return SeparatorSentence(line.separatorText);
-    case Code::ColumnZero: return std::string(problem.latitude ? "--lat" : "--lon") + " 0: columns count from 1.";
+    case Code::ColumnZero:
+        return std::string(line.options.reverse ? (problem.latitude ? "--x" : "--y")
+                                                : (problem.latitude ? "--lat" : "--lon")) +
+               " 0: columns count from 1.";
     case Code::HeightsNeedRdnaptrans: return "--heights needs --method rdnaptrans (NAP heights come with NSGI's grids)";
     case Code::GridNotWithRdnaptrans:
         return "--grid does not go with --method rdnaptrans, which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "--height goes with --heights";
+    case Code::HeightsNotWithFormat:
+        return "--heights goes with the plain format and --csv; --geojson and --gpx keep a third coordinate as written";
     }
     return "bad options";
 }
@@ -73,7 +87,8 @@ const char* OptionValue(const char* arg, const char* name, int argc, char** argv
 
 }  // namespace
 
-const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL", "--height"};
+const OptionWords kCommandLineWords = {"--csv", "--lat", "--lon", " ",   "COL",    "--lat COL --lon COL",
+                                       "--wkt", "--x",   "--y",   "--x COL --y COL", "--height"};
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
     std::vector<const char*> paths;
@@ -101,10 +116,18 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.heights = true;
         } else if (std::strcmp(arg, "--csv") == 0) {
             options.format = FormatKind::Csv;
+        } else if (std::strcmp(arg, "--geojson") == 0) {
+            options.format = FormatKind::GeoJson;
+        } else if (std::strcmp(arg, "--gpx") == 0) {
+            options.format = FormatKind::Gpx;
         } else if (std::strcmp(arg, "--no-header") == 0) {
             options.csv.header = false;
         } else if (std::strcmp(arg, "--decimal-comma") == 0) {
             options.csv.decimalComma = true;
+        } else if (std::strcmp(arg, "--flag-column") == 0) {
+            options.csv.flagColumn = true;
+        } else if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "-q") == 0) {
+            line.quiet = true;
         } else if ((value = OptionValue(arg, "--threads", argc, argv, i, missing)) != nullptr) {
             int threads = 0;
             if (!ParseThreadCount(value, threads)) {
@@ -140,6 +163,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             options.csv.latitudeColumn = value;
         } else if ((value = OptionValue(arg, "--lon", argc, argv, i, missing)) != nullptr) {
             options.csv.longitudeColumn = value;
+        } else if ((value = OptionValue(arg, "--x", argc, argv, i, missing)) != nullptr) {
+            options.csv.latitudeColumn = value;  // with --reverse the first coordinate is RD x
+            line.rdColumns = true;
+        } else if ((value = OptionValue(arg, "--y", argc, argv, i, missing)) != nullptr) {
+            options.csv.longitudeColumn = value;
+            line.rdColumns = true;
+        } else if ((value = OptionValue(arg, "--wkt", argc, argv, i, missing)) != nullptr) {
+            options.csv.wktColumn = value;
         } else if ((value = OptionValue(arg, "--height", argc, argv, i, missing)) != nullptr) {
             options.csv.heightColumn = value;
         } else if (!missing) {
@@ -172,6 +203,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         line.output = paths[1];
     }
 
+    if (line.rdColumns && !options.reverse) {
+        error = "--x and --y name RD columns, read with --reverse; --lat and --lon name WGS84 ones";
+        return false;
+    }
     const std::vector<OptionProblem> problems = CheckOptions(options);
     if (!problems.empty()) {
         error = ProblemSentence(problems.front(), line);
@@ -202,6 +237,13 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  --decimal-comma    with --csv: numbers use a decimal comma; default: found\n"
                  "  --lat COL          with --csv: the latitude column, by header name or number from 1\n"
                  "  --lon COL          with --csv: the longitude column, by header name or number from 1\n"
+                 "  --wkt COL          with --csv: a column of WKT points, POINT(lon lat), in place of the two\n"
+                 "  --x COL            with --csv --reverse: the RD x column, by header name or number from 1\n"
+                 "  --y COL            with --csv --reverse: the RD y column (lat and lon are added)\n"
+                 "  --flag-column      with --csv: add rd_flag (no-position, outside-area, outside-grid)\n"
+                 "  -q, --quiet        with --csv, --geojson, --gpx: no line on what was understood\n"
+                 "  --geojson          GeoJSON in, the same with RD x, y (3 decimals) and RD's crs out%s\n"
+                 "  --gpx              GPX in, CSV of its points with rd_x, rd_y out%s\n"
                  "  --height COL       with --csv --heights: the ellipsoidal height column; default: found\n"
                  "  --output-dir DIR   convert each INPUT into DIR under its own name, several at once\n"
                  "  --threads N        use N threads (default: one per core this process may use)\n"
@@ -214,6 +256,8 @@ void PrintUsage(const char* program, bool toStdout) {
                  "  2  bad arguments, or CSV columns not found\n"
                  "  3  the input cannot be read (read error, not text we read, or not enough memory)\n"
                  "  4  the output cannot be written\n"
+                 "  5  --csv, --geojson, --gpx: not one position converted (the output is left as it was)\n"
                  "  128+N  interrupted by signal N (the output is left as it was)\n",
-                 program, program);
+                 program, program, GeoJsonAvailable() ? "" : " (not in this build)",
+                 GpxAvailable() ? "" : " (not in this build)");
 }

@@ -19,7 +19,9 @@ struct CommandLine {
     const char* threadsText = "";
     const char* epochText = "";
     const char* separatorText = "";
+    bool rdColumns = false;  // the columns were given as --x and --y
 
+    bool quiet = false;  // no line on what was understood
     bool help = false;
     bool version = false;
 };

@@ -76,7 +76,43 @@ std::string SkippedSentence(const LineTally& skipped, RowWord word) {
     if (skipped.count == 0) return {};
     if (word == RowWord::Rows)
         return Count(skipped.count) + " row(s) without latitude and longitude (" + FirstLine(skipped);
+    if (word == RowWord::Points)
+        return Count(skipped.count) + " point(s) without a latitude and longitude, given no rd_x and rd_y (" +
+               FirstLine(skipped);
+    if (word == RowWord::Positions)
+        return Count(skipped.count) +
+               " position(s) or line(s) left as they were: beyond the poles or the date line, or not GeoJSON (" +
+               FirstLine(skipped);
     return Count(skipped.count) + " line(s) skipped: no latitude and longitude (" + FirstLine(skipped);
+}
+
+namespace {
+
+const char* Plural(RowWord word) {
+    switch (word) {
+        case RowWord::Lines: return "lines";
+        case RowWord::Rows: return "rows";
+        case RowWord::Positions: return "positions";
+        case RowWord::Points: return "points";
+    }
+    return "rows";
+}
+
+}  // namespace
+
+std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
+    const std::int64_t read = report.records + report.skipped.count;
+    const std::string plural = Plural(word);
+    const std::string where = " (first: line " + Count(report.skipped.firstLine) + ").";
+    const char* what = word == RowWord::Positions ? "a possible latitude and longitude" : "a latitude and longitude";
+    if (read == 1)
+        return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: it has no " + what + where;
+    return "Not one of the " + Count(read) + " " + plural + " was converted: none has " + what + where;
+}
+
+std::string ConvertedOfRead(const PieceReport& report, RowWord word) {
+    return Count(report.records) + " of " + Count(report.records + report.skipped.count) + " " + Plural(word) +
+           " converted";
 }
 
 std::string OutsideAreaSentence(const LineTally& outside, const ConversionArea& area) {
@@ -126,18 +162,56 @@ std::string DoneText(const PieceReport& report, RowWord word) {
     return text;
 }
 
+std::string ChooseColumnsHint(const OptionWords& words) {
+    return std::string("choose the columns with ") + words.bothColumns + " (" + words.bothRdColumns +
+           " converting back), or " + words.wkt + words.valueJoin + words.placeholder +
+           " for a column of WKT points";
+}
+
+std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word) {
+    const bool finished =
+        outcome.status == ConversionStatus::Converted || outcome.status == ConversionStatus::NothingConverted;
+    if (!finished || outcome.understood.empty()) return {};
+    return ConvertedOfRead(outcome.report, word) + "; " + outcome.understood;
+}
+
+namespace {
+
+// A choice of columns a problem names: 'latitude 2 "geo_lat" with longitude 3 "geo_lon"', 'the points in 4 "WKT"'.
+std::string Choice(const FormatProblem& problem, std::size_t index) {
+    const std::ptrdiff_t first = problem.choices[2 * index], second = problem.choices[2 * index + 1];
+    if (second < 0) return "the points in " + Column(first, problem.header);
+    return std::string(problem.rd ? "x " : "latitude ") + Column(first, problem.header) +
+           (problem.rd ? " with y " : " with longitude ") + Column(second, problem.header);
+}
+
+}  // namespace
+
 std::string FormatProblemText(const FormatProblem& problem, const OptionWords& words) {
     using Code = FormatProblem::Code;
     const bool latitude = problem.column == FormatProblem::Column::Latitude;
     const bool height = problem.column == FormatProblem::Column::Height;
-    const std::string option = height ? words.height : latitude ? words.latitude : words.longitude;
-    const std::string what = height ? "height" : latitude ? "latitude" : "longitude";
+    const bool wkt = problem.column == FormatProblem::Column::Wkt;
+    const std::string option = height ? words.height
+                               : wkt  ? words.wkt
+                               : problem.rd ? (latitude ? words.x : words.y)
+                                            : (latitude ? words.latitude : words.longitude);
+    const std::string what = height ? "height"
+                             : wkt  ? "WKT"
+                             : problem.rd ? (latitude ? "x" : "y")
+                                          : (latitude ? "latitude" : "longitude");
+    const std::string both = problem.rd ? words.bothRdColumns : words.bothColumns;
+    const std::string howToChoose =
+        "choose them with " + both + ", or a column of WKT points with " + words.wkt + words.valueJoin +
+        words.placeholder;
     const std::string howToName =
         height ? std::string("Name the column h (height, hoogte and ellipsoidal_height do too), or choose it with ") +
                      words.height + words.valueJoin + words.placeholder + "."
-               : std::string("Name the columns lat and lon (latitude, longitude, breedte and lengte do too), or choose "
-                             "them with ") +
-                     words.bothColumns + " (a name from the header or a column number, the first is 1).";
+               : std::string(problem.rd ? "Name the columns x and y (rd_x, x_rd, xcoord and rdx do too)"
+                                        : "Name the columns lat and lon (latitude, longitude, breedte and lengte do "
+                                          "too)") +
+                     ", or " + howToChoose + " (a name from the header or a column number, the first is 1).";
+    const std::string rows = Count(problem.line) + (problem.line == 1 ? " row" : " rows");
     switch (problem.code) {
     case Code::None: return {};
     case Code::Utf16:
@@ -163,7 +237,24 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
                " keeps every row whole and cannot hold it (is the quote never closed?).";
     case Code::Utf16Lines: return "The input is UTF-16 text, which is not read: save it as UTF-8 and convert that.";
     case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
+    case Code::InvalidJson:
+        return "The input is not JSON (line " + Count(problem.line) + ": " + problem.choice + ").";
+    case Code::NotGeoJson: return "The input is JSON but not GeoJSON (" + problem.choice + ").";
+    case Code::InvalidXml:
+        return "The input is not XML (line " + Count(problem.line) + ": " + problem.choice + ").";
+    case Code::NotGpx: return "The input is XML but not GPX (its first element is not gpx).";
+    case Code::FormatNotInThisBuild:
+        return "This build of the program does not read " + problem.choice +
+               " (the 32-bit Windows programs leave it out); the Linux command line and the Python package do.";
+    case Code::NoPositionsInRows:
+        return std::string("No columns hold ") + (problem.rd ? "RD x and y" : "latitudes and longitudes") +
+               " in the first " + rows + " (tried " + Choice(problem, 0) + "): " + ListColumns(problem.header) +
+               "; " + howToChoose + ".";
+    case Code::PositionsAmbiguous:
+        return "More than one choice of columns holds positions in the first " + rows + ": " + Choice(problem, 0) +
+               ", and " + Choice(problem, 1) + "; " + howToChoose + ".";
     case Code::NoColumnsFound:
+        if (problem.rd) return "No RD x and y columns found: " + ListColumns(problem.header) + ". " + howToName;
         return "No latitude and longitude columns found: " + ListColumns(problem.header) + ". " + howToName;
     case Code::ColumnNotFound:
         return "No " + what + " column found: " + ListColumns(problem.header) + ". " + howToName;
@@ -179,14 +270,16 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     case Code::ColumnNumberTooLarge:
         return option + words.valueJoin + problem.choice + ": there are not that many columns.";
     case Code::ColumnsNeeded:
-        return std::string("Without a header line the columns must be given: ") + words.bothColumns +
-               " with column numbers (the first column is 1).";
+        return "Without a header line the columns must be given: " + both +
+               " with column numbers (the first column is 1), or " + words.wkt + words.valueJoin + words.placeholder +
+               ".";
     case Code::ColumnNumberNeeded:
         return option + words.valueJoin + Shown(problem.choice) +
                ": without a header line columns are given by number (the first column is 1).";
     case Code::SameColumn:
-        return "The latitude and the longitude are the same column (" + std::to_string(problem.candidates[0] + 1) +
-               "); choose them with " + words.bothColumns + ".";
+        return std::string(problem.rd ? "The x and the y" : "The latitude and the longitude") +
+               " are the same column (" + std::to_string(problem.candidates[0] + 1) + "); choose them with " + both +
+               ".";
     }
     return {};
 }
@@ -200,6 +293,7 @@ std::string OutcomeText(const ConversionOutcome& outcome, RowWord word, const Op
     case ConversionStatus::OptionsDoNotFit: return FormatProblemText(outcome.problem, words);
     case ConversionStatus::OutputWriteFailed: return "Error writing to file";
     case ConversionStatus::Cancelled: return "Conversion cancelled";
+    case ConversionStatus::NothingConverted: return NothingConvertedSentence(outcome.report, word);
     }
     return {};
 }
@@ -210,7 +304,8 @@ const char* OutcomePath(const ConversionOutcome& outcome, const char* inputPath,
     case ConversionStatus::InputReadFailed: return inputPath;
     case ConversionStatus::InputUnreadable:
     case ConversionStatus::OptionsDoNotFit:
-    case ConversionStatus::Cancelled: return nullptr;
+    case ConversionStatus::Cancelled:
+    case ConversionStatus::NothingConverted: return nullptr;
     case ConversionStatus::Converted:
     case ConversionStatus::OutputWriteFailed: return outputPath;
     }

@@ -12,7 +12,9 @@
 #include "point_transform.h"
 #include "record_format.h"
 
-enum class RowWord { Lines, Rows };  // plain lines, or rows of a CSV file
+// What the report calls the records: plain lines, rows of a CSV file,
+// positions of GeoJSON, points of GPX.
+enum class RowWord { Lines, Rows, Positions, Points };
 
 // How a face names the options the sentences about an input mention.
 struct OptionWords {
@@ -22,6 +24,10 @@ struct OptionWords {
     const char* valueJoin;    // between an option and its value: " ", "="
     const char* placeholder;  // a column still to be chosen: "COL", ""
     const char* bothColumns;  // both columns to be chosen: "--lat COL --lon COL", "lat= and lon="
+    const char* wkt = "the WKT column";          // a column of WKT points: "--wkt", "wkt"
+    const char* x = "the x column";           // the RD x column when converting back: "--x", "x"
+    const char* y = "the y column";           // "--y", "y"
+    const char* bothRdColumns = "the x and y columns";  // "--x COL --y COL", "x= and y="
     const char* height = "the height column";  // with heights: "--height", "height"
 };
 
@@ -36,6 +42,25 @@ std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
 std::string OutsideGeoidSentence(const LineTally& outside);
 std::string NoHeightSentence(const LineTally& without);
+
+// "Not one of the 45 rows was converted: none has a latitude and longitude
+// (first: line 2)." For an input with records of which none converted.
+std::string NothingConvertedSentence(const PieceReport& report, RowWord word = RowWord::Rows);
+
+// "778 of 780 rows converted": the start of the line that says what a
+// conversion that finds its own columns understood.
+std::string ConvertedOfRead(const PieceReport& report, RowWord word = RowWord::Rows);
+
+// How to choose the columns, after a conversion that found its own and
+// converted not one record (an input of another kind altogether gets the
+// face's hint instead).
+std::string ChooseColumnsHint(const OptionWords& words);
+
+// The line that says what a format that finds its own columns understood:
+// '778 of 778 rows converted; latitude from column 20 "LAT", ...'; empty
+// when the format says nothing (the plain format), or the conversion did
+// not finish (only Converted and NothingConverted say it).
+std::string UnderstoodLine(const ConversionOutcome& outcome, RowWord word);
 
 // The sentences above that apply, in that order.
 std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word = RowWord::Lines,

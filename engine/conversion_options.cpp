@@ -31,6 +31,8 @@ OptionProblem::Setting CsvSettingGiven(const CsvOptions& csv) {
     if (csv.decimalComma) return Setting::DecimalComma;
     if (!csv.latitudeColumn.empty() || !csv.longitudeColumn.empty() || !csv.heightColumn.empty())
         return Setting::Columns;
+    if (!csv.wktColumn.empty()) return Setting::WktColumn;
+    if (csv.flagColumn) return Setting::FlagColumn;
     return Setting::None;
 }
 
@@ -56,13 +58,15 @@ std::vector<OptionProblem> CheckOptions(const ConversionOptions& options) {
         problem.setting = csvSetting;
         problems.push_back(problem);
     }
-    if (options.reverse && options.format != FormatKind::Plain) {
+    if (options.reverse && options.format == FormatKind::Gpx) {
         OptionProblem problem = Problem(Code::ReverseNeedsPlain);
         problem.format = options.format;
         problems.push_back(problem);
     }
     if (options.csv.latitudeColumn.empty() != options.csv.longitudeColumn.empty())
         problems.push_back(Problem(Code::ColumnsNotPaired));
+    if (!options.csv.wktColumn.empty() && !options.csv.latitudeColumn.empty())
+        problems.push_back(Problem(Code::WktWithColumns));
     const char separator = options.csv.separator;
     if (separator == '"' || separator == '\r' || separator == '\n') {
         OptionProblem problem = Problem(Code::SeparatorNotAllowed);
@@ -81,6 +85,11 @@ std::vector<OptionProblem> CheckOptions(const ConversionOptions& options) {
         problems.push_back(Problem(Code::GridNotWithRdnaptrans));
     if (!options.csv.heightColumn.empty() && !options.heights)
         problems.push_back(Problem(Code::HeightColumnNeedsHeights));
+    if (options.heights && (options.format == FormatKind::GeoJson || options.format == FormatKind::Gpx)) {
+        OptionProblem problem = Problem(Code::HeightsNotWithFormat);
+        problem.format = options.format;
+        problems.push_back(problem);
+    }
     return problems;
 }
 

@@ -18,6 +18,8 @@
 enum class FormatKind {
     Plain,  // the dialog program's "latitude,longitude[,integer]" lines
     Csv,    // spreadsheet CSV, with rd_x and rd_y added
+    GeoJson,  // GeoJSON (a document, or newline-delimited), every position converted
+    Gpx,      // GPX in, CSV of its points with rd_x and rd_y out
 };
 
 struct ConversionOptions {
@@ -51,15 +53,17 @@ struct OptionProblem {
         ThreadsOutOfRange,   // `number` is not 1 to kMaxThreads
         EpochOutOfRange,     // `number` is outside kFirstEpoch to kLastEpoch
         SettingNeedsFormat,  // a setting of `format` (`setting`) without that format
-        ReverseNeedsPlain,   // reverse with `format`, which reads no RD coordinates
+        ReverseNeedsPlain,   // reverse with `format`, which reads no RD coordinates (CSV does)
         ColumnsNotPaired,    // a latitude column without a longitude column, or the other way
         SeparatorNotAllowed, // `character` cannot separate cells (a quote or a line break)
         ColumnZero,          // the column number 0 for `latitude` (else the longitude): columns count from 1
+        WktWithColumns,      // a WKT column and a latitude and longitude column at once
         HeightsNeedRdnaptrans,  // heights with a method other than rdnaptrans
         GridNotWithRdnaptrans,  // a grid file with rdnaptrans, which has NSGI's grids built in
         HeightColumnNeedsHeights,  // a height column without heights
+        HeightsNotWithFormat,      // heights with `format`, which keeps a third coordinate as written (GeoJSON, GPX)
     };
-    enum class Setting { None, Header, Separator, DecimalComma, Columns };
+    enum class Setting { None, Header, Separator, DecimalComma, Columns, WktColumn, FlagColumn };
 
     Code code;
     FormatKind format = FormatKind::Plain;

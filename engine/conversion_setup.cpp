@@ -17,6 +17,8 @@ TransformOptions TransformOptionsFor(const ConversionOptions& options, const Cor
 
 ConversionSetup::ConversionSetup(const ConversionOptions& options, const CorrectionGrid* grid,
                                  const NsgiGrids* nsgi)
-    : transform_(TransformOptionsFor(options, grid, nsgi)), format_(FormatFor(options.format).make(options, transform_)) {}
+    : transform_(TransformOptionsFor(options, grid, nsgi)),
+      format_(FormatFor(options.format).make != nullptr ? FormatFor(options.format).make(options, transform_)
+                                                         : nullptr) {}
 
 RowWord RowWordOf(FormatKind format) { return FormatFor(format).rowWord; }

@@ -26,7 +26,10 @@ public:
     ConversionSetup(const ConversionSetup&) = delete;
     ConversionSetup& operator=(const ConversionSetup&) = delete;
 
+    // The record format; only a format read whole (GPX) has none.
+    bool hasFormat() const { return format_ != nullptr; }
     RecordFormat& format() { return *format_; }
+    const PointTransform& transform() const { return transform_; }
 
 private:
     PointTransform transform_;

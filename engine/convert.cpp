@@ -6,11 +6,15 @@
 #include <string>
 
 #include "conversion_setup.h"
+#include "document_conversion.h"
 #include "parallel.h"
 
 const OptionWords& DialogWords() {
-    static const OptionWords words = {"the CSV format", "the latitude column", "the longitude column", " ", "",
-                                      "the latitude and longitude columns"};
+    static const OptionWords words = {"the CSV format",      "the latitude column",
+                                      "the longitude column", " ",
+                                      "",                    "the latitude and longitude columns",
+                                      "the WKT column",      "the x column",
+                                      "the y column",        "the x and y columns"};
     return words;
 }
 
@@ -91,9 +95,33 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
 
     ConversionSetup setup(request.options, request.grid, request.nsgi);
     DeferredOutput output(files, request.outputPath, request.output);
-    {
-        WorkerPool pool(request.options.threads.value_or(0));
-        outcome = ConvertStream(*input, setup.format(), output, &pool, request.stream);
+    const FormatKind format = request.options.format;
+    if (format == FormatKind::GeoJson || format == FormatKind::Gpx) {
+        // A document is read whole; newline-delimited GeoJSON streams.
+        std::string start;
+        int error = 0;
+        if (!ReadInputStart(*input, start, error)) {
+            outcome.status = ConversionStatus::InputReadFailed;
+            outcome.systemError = error;
+            return outcome;
+        }
+        if (request.stream.inspectStart) request.stream.inspectStart(start.data(), start.data() + start.size());
+        if (ReadWhole(format, start)) {
+            outcome = ConvertWholeDocument(format, start, *input, setup.transform(), output);
+        } else {
+            PrefixedSource source(start, *input);
+            StreamOptions stream = request.stream;
+            stream.inspectStart = nullptr;
+            WorkerPool pool(request.options.threads.value_or(0));
+            outcome = ConvertStream(source, setup.format(), output, &pool, stream);
+            outcome.understood = setup.format().Understood();
+        }
+    } else {
+        {
+            WorkerPool pool(request.options.threads.value_or(0));
+            outcome = ConvertStream(*input, setup.format(), output, &pool, request.stream);
+        }
+        outcome.understood = setup.format().Understood();
     }
     // An output that nothing was written to yet is made now, while the
     // input is still open, so that one that could only be written in place
@@ -103,6 +131,12 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
     // Closed before the output is put in place: on Windows an open file
     // cannot be replaced, and the output may be the input itself.
     opened.reset();
+    // A format that found its own columns and converted not one of the
+    // records it read leaves the output as it was: an output of empty
+    // cells would only look done.
+    if (outcome.status == ConversionStatus::Converted && !outcome.understood.empty() &&
+        outcome.report.records == 0 && outcome.report.skipped.count > 0)
+        outcome.status = ConversionStatus::NothingConverted;
 
     if (outcome.status == ConversionStatus::Converted) {
         int commitError = 0;
@@ -112,7 +146,10 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
     }
     output.Abandon();
     // Nothing of an input that could not be read was converted.
-    if (outcome.status != ConversionStatus::OutputWriteFailed) outcome.report = PieceReport{};
+    if (outcome.status != ConversionStatus::OutputWriteFailed && outcome.status != ConversionStatus::NothingConverted) {
+        outcome.report = PieceReport{};
+        outcome.understood.clear();
+    }
     return outcome;
 }
 

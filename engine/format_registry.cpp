@@ -1,6 +1,7 @@
 #include "format_registry.h"
 
 #include "csv_format.h"
+#include "geojson_lines_format.h"
 #include "line_format.h"
 
 namespace {
@@ -17,9 +18,17 @@ std::unique_ptr<RecordFormat> MakeCsv(const ConversionOptions& options, const Po
     return std::make_unique<CsvFormat>(options.csv, transform);
 }
 
+// A GeoJSON document and a GPX file are read whole (document_conversion.h);
+// what streams of GeoJSON is its newline-delimited form, a line a record.
+std::unique_ptr<RecordFormat> MakeGeoJsonLines(const ConversionOptions&, const PointTransform& transform) {
+    return std::make_unique<GeoJsonLinesFormat>(transform);
+}
+
 const FormatEntry kFormats[] = {
     {FormatKind::Plain, "plain", RowWord::Lines, MakePlain},
     {FormatKind::Csv, "csv", RowWord::Rows, MakeCsv},
+    {FormatKind::GeoJson, "geojson", RowWord::Positions, MakeGeoJsonLines},
+    {FormatKind::Gpx, "gpx", RowWord::Points, nullptr},
 };
 
 }  // namespace

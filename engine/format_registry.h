@@ -19,7 +19,8 @@ struct FormatEntry {
     const char* name;  // as the faces spell it: "plain", "csv"
     RowWord rowWord;   // what the report calls its records
     // The format for `options` (which passed CheckOptions); `transform` is
-    // the options' transform and outlives the format.
+    // the options' transform and outlives the format. nullptr for a format
+    // only ever read whole (document_conversion.h).
     std::unique_ptr<RecordFormat> (*make)(const ConversionOptions& options, const PointTransform& transform);
 };
 

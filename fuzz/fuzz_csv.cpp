@@ -21,7 +21,8 @@
 
 namespace {
 
-const OptionWords kWords = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
+const OptionWords kWords = {"--csv", "--lat", "--lon", " ",  "COL", "--lat COL --lon COL",
+                            "--wkt", "--x",   "--y",   "--x COL --y COL"};
 
 WorkerPool& PoolOf(int threads) {
     static std::map<int, std::unique_ptr<WorkerPool>> pools;

@@ -17,7 +17,7 @@ trap 'exit 130' INT TERM
 
 passed=0
 failed=0
-for target in fuzz_lines fuzz_stream fuzz_csv fuzz_grid; do
+for target in fuzz_lines fuzz_stream fuzz_csv fuzz_geojson fuzz_grid; do
     binary="$build/fuzz/$target"
     if [ ! -x "$binary" ]; then
         echo "fuzz: $binary is missing (make fuzz)"

@@ -88,6 +88,21 @@ collect_repository_sources()
 with open(os.path.join(VENDOR, "VERSION")) as version_file:
     version = version_file.read().strip()
 
+
+def readers():
+    # GeoJSON and GPX where Debian's simdjson and expat are installed, as
+    # engine/formats/CMakeLists.txt finds them; without, the package
+    # says that it leaves them out.
+    macros, libraries = [], []
+    for header, macro, library in (("simdjson.h", "WGS84RD_HAVE_SIMDJSON", "simdjson"),
+                                   ("expat.h", "WGS84RD_HAVE_EXPAT", "expat")):
+        if os.path.exists(os.path.join("/usr/include", header)):
+            macros.append((macro, "1"))
+            libraries.append(library)
+    return macros, libraries
+
+
+macros, libraries = readers()
 # The same arithmetic as the command line's build: IEEE double, no fused
 # multiply-add, no fast-math (cmake/TargetDefaults.cmake).
 extension = Pybind11Extension(
@@ -96,7 +111,8 @@ extension = Pybind11Extension(
     include_dirs=[f"{VENDOR}/engine"] + sorted(glob.glob(f"{VENDOR}/engine/*/")) + [f"{VENDOR}/platform", "src"],
     cxx_std=17,
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math"],
-    define_macros=[("WGS84RD_VERSION", f'"{version}"')],
+    define_macros=[("WGS84RD_VERSION", f'"{version}"')] + macros,
+    libraries=libraries,
 )
 
 ParallelCompile("WGS84RD_BUILD_JOBS", default=min(os.cpu_count() or 1, 4)).install()

@@ -15,6 +15,12 @@ const char* SentenceFor(InputHintKind kind) {
         return "The file looks like a spreadsheet file: tick the \"\" box and convert again.";
     case InputHintKind::LongitudeFirst:
         return "The values look like longitude first: tick the \"Swap X and Y\" box and convert again.";
+    case InputHintKind::GeoJson:
+    case InputHintKind::Json:
+        return "The file looks like GeoJSON, which this program does not read; wgs84rd --geojson on Linux does.";
+    case InputHintKind::Gpx:
+    case InputHintKind::Xml:
+        return "The file looks like GPX, which this program does not read; wgs84rd --gpx on Linux does.";
     case InputHintKind::None:
         break;
     }

@@ -24,8 +24,45 @@ bool IsOneOf(const std::string& text, const char* const* names) {
     return false;
 }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The words of a name: runs of letters and digits, also split where a
+// lower-case letter meets an upper-case one and where letters meet digits.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words(1);
+    bool afterLower = false;  // the byte before was a lower-case letter
+    bool afterDigit = false;  // the byte before was a digit
+    for (const char c : text) {
+        const bool digit = IsDigit(c);
+        const bool letter = IsLetter(c);
+        std::string& word = words.back();
+        if (!digit && !letter) {
+            if (!word.empty()) words.emplace_back();
+        } else {
+            const bool newWord = !word.empty() && ((IsUpper(c) && afterLower) || digit != afterDigit);
+            if (newWord) words.emplace_back();
+            words.back().push_back(IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        afterLower = letter && !IsUpper(c);
+        afterDigit = digit;
+    }
+    if (words.back().empty()) words.pop_back();
+    return words;
+}
+
+NameMatch Match(const std::string& text, const char* const* names) {
+    if (IsOneOf(text, names)) return NameMatch::Whole;
+    for (const std::string& word : Words(text))
+        if (IsOneOf(word, names)) return NameMatch::WordPart;
+    return NameMatch::None;
+}
+
 const char* const kLatitudeNames[] = {"lat", "latitude", "breedte", "breedtegraad", nullptr};
 const char* const kLongitudeNames[] = {"lon", "lng", "long", "longitude", "lengte", "lengtegraad", nullptr};
+const char* const kRdXNames[] = {"x", "rd_x", "x_rd", "xcoord", "rdx", nullptr};
+const char* const kRdYNames[] = {"y", "rd_y", "y_rd", "ycoord", "rdy", nullptr};
 const char* const kHeightNames[] = {"h", "height", "hoogte", "ellipsoidal_height", nullptr};
 
 bool IsColumnNumber(const std::string& choice) {
@@ -136,28 +173,55 @@ std::string CellText(const char* first, const char* last) {
     return text.substr(begin, end - begin);
 }
 
-bool IsLatitudeName(const std::string& text) { return IsOneOf(text, kLatitudeNames); }
-bool IsLongitudeName(const std::string& text) { return IsOneOf(text, kLongitudeNames); }
+std::string ShownCell(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (shown.size() >= 40) {
+            shown += "...";
+            break;
+        }
+        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
+    return "\"" + shown + "\"";
+}
+
+NameMatch LatitudeName(const std::string& text) { return Match(text, kLatitudeNames); }
+NameMatch LongitudeName(const std::string& text) { return Match(text, kLongitudeNames); }
+NameMatch RdXName(const std::string& text) { return Match(text, kRdXNames); }
+NameMatch RdYName(const std::string& text) { return Match(text, kRdYNames); }
+bool IsLatitudeName(const std::string& text) { return LatitudeName(text) != NameMatch::None; }
+bool IsLongitudeName(const std::string& text) { return LongitudeName(text) != NameMatch::None; }
+
+bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
+                  std::ptrdiff_t& column, FormatProblem& problem) {
+    static const char* const kNoNames[] = {nullptr};
+    if (!ChooseColumn(header, choice, which, kNoNames, column, problem)) return false;
+    problem = FormatProblem{};
+    return true;
+}
 
 bool ChooseColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
-                   FormatProblem& problem) {
+                   FormatProblem& problem, bool rd) {
+    problem.rd = rd;
+    const char* const* firstNames = rd ? kRdXNames : kLatitudeNames;
+    const char* const* secondNames = rd ? kRdYNames : kLongitudeNames;
     if (header == nullptr && latitudeChoice.empty() && longitudeChoice.empty())
         return Fail(problem, Code::ColumnsNeeded);
     if (header != nullptr && latitudeChoice.empty() && longitudeChoice.empty()) {
         bool anyLatitude = false, anyLongitude = false;
         for (const std::string& cell : *header) {
-            anyLatitude = anyLatitude || IsLatitudeName(cell);
-            anyLongitude = anyLongitude || IsLongitudeName(cell);
+            anyLatitude = anyLatitude || IsOneOf(cell, firstNames);
+            anyLongitude = anyLongitude || IsOneOf(cell, secondNames);
         }
         if (!anyLatitude && !anyLongitude) {
             problem.header = *header;
             return Fail(problem, Code::NoColumnsFound);
         }
     }
-    if (!ChooseColumn(header, latitudeChoice, FormatProblem::Column::Latitude, kLatitudeNames, latitude, problem))
+    if (!ChooseColumn(header, latitudeChoice, FormatProblem::Column::Latitude, firstNames, latitude, problem))
         return false;
-    if (!ChooseColumn(header, longitudeChoice, FormatProblem::Column::Longitude, kLongitudeNames, longitude, problem))
+    if (!ChooseColumn(header, longitudeChoice, FormatProblem::Column::Longitude, secondNames, longitude, problem))
         return false;
     if (latitude == longitude) {
         problem.candidates[0] = latitude;

@@ -20,17 +20,40 @@ char DetectSeparator(const char* first, const char* last);
 // quote; spaces and tabs around it dropped.
 std::string CellText(const char* first, const char* last);
 
-bool IsLatitudeName(const std::string& text);   // lat, latitude, breedte, breedtegraad (any case)
-bool IsLongitudeName(const std::string& text);  // lon, lng, long, longitude, lengte, lengtegraad
+// How a header cell names a coordinate: not at all, by a word of it
+// (geo_lat, stop_lat, station_latitude_d, lat_wgs84, latitude_deg,
+// stopLat: words split at anything not a letter or digit, at a lower-case
+// letter followed by an upper-case one, and between letters and digits),
+// or whole. Any case.
+enum class NameMatch { None, WordPart, Whole };
+
+// lat, latitude, breedte, breedtegraad
+NameMatch LatitudeName(const std::string& text);
+// lon, lng, long, longitude, lengte, lengtegraad
+NameMatch LongitudeName(const std::string& text);
+// x, rd_x, x_rd, xcoord, rdx (and y, rd_y, y_rd, ycoord, rdy): RD coordinates
+NameMatch RdXName(const std::string& text);
+NameMatch RdYName(const std::string& text);
+
+bool IsLatitudeName(const std::string& text);   // LatitudeName(text) != None
+bool IsLongitudeName(const std::string& text);  // LongitudeName(text) != None
+
+// A header cell for the user: quoted, printable, and not endless.
+std::string ShownCell(const std::string& text);
+
+// One column from its choice (all digits: a number from 1; otherwise a
+// name from the header, any case); `which` is the column the problem names.
+bool ChooseColumn(const std::vector<std::string>* header, const std::string& choice, FormatProblem::Column which,
+                  std::ptrdiff_t& column, FormatProblem& problem);
 
 // The latitude and longitude columns (from 0) from the options' column
 // choices (empty: by name; all digits: a number from 1; otherwise a name
 // from the header, any case) and the header's cells (nullptr when the
 // input has no header). false with `problem` filled in when they cannot
-// be had.
+// be had. With `rd` they are the RD x and y columns, found by those names.
 bool ChooseColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                    const std::string& longitudeChoice, std::ptrdiff_t& latitude, std::ptrdiff_t& longitude,
-                   FormatProblem& problem);
+                   FormatProblem& problem, bool rd = false);
 
 // The ellipsoidal height's column (from 0), chosen as the others; found by
 // name among h, height, hoogte, ellipsoidal_height (any case); not the

@@ -10,6 +10,7 @@
 #include "dialog_polynomial.h"
 #include "utf16_start.h"
 #include "double_format.h"
+#include "wkt_point.h"
 
 using csv::ByteSet;
 using csv::RowEnd;
@@ -49,6 +50,18 @@ std::ptrdiff_t Failed(FormatProblem& problem, FormatProblem::Code code, std::siz
 
 std::ptrdiff_t OutOfMemory(FormatProblem& problem) { return Failed(problem, FormatProblem::Code::NoMemoryForHeader); }
 
+// The word rd_flag holds for a row whose result does not hold.
+enum class RowFlag { None, NoPosition, OutsideArea, OutsideGrid };
+
+constexpr std::size_t kLongestFlag = 13;  // ",outside-area" and the like
+
+char* WriteFlag(RowFlag flag, char separator, char* out) {
+    static const char* const kWords[] = {"", "no-position", "outside-area", "outside-grid"};
+    *out++ = separator;
+    for (const char* p = kWords[static_cast<int>(flag)]; *p != '\0'; ++p) *out++ = *p;
+    return out;
+}
+
 // A first line none of whose cells is a latitude or longitude name, as a
 // line of numbers is.
 bool NamesNoCoordinate(const std::vector<std::string>& cells) {
@@ -81,7 +94,66 @@ std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separa
 }  // namespace
 
 CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
-    : options_(options), transform_(transform) {}
+    : options_(options),
+      transform_(transform),
+      kind_(transform.options().reverse ? csv::PositionKind::Rd : csv::PositionKind::Geographic),
+      decimals_(transform.options().reverse ? 9 : 3) {}
+
+std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
+                                      const std::string& longitudeChoice, const char* rowsStart, const char* last,
+                                      bool atEnd, FormatProblem& problem) {
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    // CheckOptions refuses a WKT column beside the pair; the pair decides.
+    const bool pairGiven = !latitudeChoice.empty() || !longitudeChoice.empty();
+    const bool wktGiven = !options_.wktColumn.empty() && !pairGiven;
+    if (pairGiven || (header == nullptr && !wktGiven)) {
+        return csv::ChooseColumns(header, latitudeChoice, longitudeChoice, latitude_, longitude_, problem, reverse)
+                   ? 0
+                   : kFailed;
+    }
+
+    // The first rows, whose cells decide.
+    const csv::RowScanner scanner(separator_);
+    std::vector<csv::SampleRow> sample;
+    const char* row = rowsStart;
+    while (sample.size() < static_cast<std::size_t>(kSampleRows)) {
+        if (row == last) {
+            if (atEnd) break;
+            return kNeedMoreInput;
+        }
+        csv::SampleRow cells;
+        const RowEnd end = scanner.Read(row, last, [&](std::ptrdiff_t, const char* a, const char* b) {
+            cells.emplace_back(a, b);
+        });
+        if (end.textEnd == last && !atEnd) {
+            if (static_cast<std::size_t>(last - rowsStart) > kSampleBytes) break;
+            return kNeedMoreInput;
+        }
+        if (static_cast<std::size_t>(end.textEnd - rowsStart) > kSampleBytes) break;
+        if (!csv::IsBlankRow(row, end.textEnd, separator_)) sample.push_back(std::move(cells));
+        if (end.textEnd == last) break;
+        row = end.next;
+    }
+
+    if (wktGiven) {
+        if (!csv::ChooseColumn(header, options_.wktColumn, FormatProblem::Column::Wkt, wkt_, problem)) return kFailed;
+        latitude_ = longitude_ = -1;
+        wktSwapped_ = csv::WktSwapped(kind_, wkt_, sample);
+        return 0;
+    }
+    csv::PositionColumns found;
+    if (!csv::FindPositionColumns(kind_, *header, sample, separator_, found, problem)) {
+        // Nothing to weigh them by: the names alone, worded as they are.
+        if (problem.code == FormatProblem::Code::None)
+            csv::ChooseColumns(header, "", "", latitude_, longitude_, problem, reverse);
+        return kFailed;
+    }
+    latitude_ = found.first;
+    longitude_ = found.second;
+    wkt_ = found.wkt;
+    wktSwapped_ = found.wktSwapped;
+    return 0;
+}
 
 std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd, TextBuffer& out,
                                 PieceReport& report, FormatProblem& problem, std::size_t maxHeldLine) {
@@ -162,18 +234,27 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
         longitudeChoice = options_.longitudeWithoutNames;
     }
 
-    if (!csv::ChooseColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, latitude_, longitude_,
-                            problem))
-        return kFailed;
-    if (transform_.options().heights &&
+    const std::ptrdiff_t columns =
+        FindColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, rowsStart, last, atEnd, problem);
+    if (columns != 0) return columns;
+    if (transform_.options().heights && kind_ == csv::PositionKind::Geographic && wkt_ < 0 &&
         !csv::ChooseHeightColumn(options_.header ? &header : nullptr, options_.heightColumn, latitude_, longitude_,
                                  height_, problem))
         return kFailed;
+    auto nameOf = [&](std::ptrdiff_t column) {
+        return header_ && column >= 0 && static_cast<std::size_t>(column) < header.size()
+                   ? header[static_cast<std::size_t>(column)]
+                   : std::string();
+    };
+    firstName_ = nameOf(latitude_);
+    secondName_ = nameOf(longitude_);
+    wktName_ = nameOf(wkt_);
 
     // The decimal mark, from the first rows that end within the window.
+    // WKT writes its numbers with a point.
     if (options_.decimalComma) {
         decimalMark_ = ',';
-    } else if (separator_ == ',') {
+    } else if (separator_ == ',' || wkt_ >= 0) {
         decimalMark_ = '.';
     } else {
         csv::DecimalMarkVote vote;
@@ -207,13 +288,18 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     if (header_) {
         start.append(text, headerRow.textEnd);
         if (!headerRow.unclosedQuote) {
+            const bool reverse = kind_ == csv::PositionKind::Rd;
             start.push_back(separator_);
-            AppendCell(start, "rd_x", separator_);
+            AppendCell(start, reverse ? "lat" : "rd_x", separator_);
             start.push_back(separator_);
-            AppendCell(start, "rd_y", separator_);
+            AppendCell(start, reverse ? "lon" : "rd_y", separator_);
             if (height_ >= 0) {
                 start.push_back(separator_);
                 AppendCell(start, "nap_h", separator_);
+            }
+            if (options_.flagColumn) {
+                start.push_back(separator_);
+                AppendCell(start, "rd_flag", separator_);
             }
         }
         start.append(headerRow.textEnd, headerRow.next);
@@ -322,6 +408,7 @@ char* CsvFormat::WriteNumber(double value, int decimals, char* out) const {
 }
 
 char* CsvFormat::WriteCoordinates(double x, double y, char* out) const {
+    if (decimals_ != 3) return WriteNumber(y, decimals_, WriteNumber(x, decimals_, out));
     // separator [quote] x [quote] separator [quote] y [quote]
     const unsigned char separator = static_cast<unsigned char>(separator_);
     *out++ = separator_;
@@ -354,10 +441,13 @@ char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* 
 
 bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     const RowScanner scanner(separator_);
-    const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !transform_.options().reverse;
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !reverse;
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
-    const std::ptrdiff_t heightColumn = height_;
+    const std::ptrdiff_t wktColumn = wkt_;
+    const std::ptrdiff_t heightColumn = reverse ? -1 : height_;
+    const std::size_t flagLength = options_.flagColumn ? kLongestFlag : 0;
     PieceReport piece;
     std::int64_t lines = 0;
     const char* p = first;
@@ -370,12 +460,13 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         const char* heightLast = nullptr;
         RowEnd row;
         const char* cells[4];
-        if (heightColumn < 0 && scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
+        if (heightColumn < 0 && wktColumn < 0 &&
+            scanner.ReadUnquoted(p, last, latitudeColumn, longitudeColumn, cells, row)) {
             latitudeFirst = cells[0], latitudeLast = cells[1], longitudeFirst = cells[2], longitudeLast = cells[3];
         } else {
             row = scanner.Read(p, last, [&](std::ptrdiff_t index, const char* a, const char* b) {
-                if (index == latitudeColumn) latitudeFirst = a, latitudeLast = b;
-                if (index == longitudeColumn) longitudeFirst = a, longitudeLast = b;
+                if (index == latitudeColumn || index == wktColumn) latitudeFirst = a, latitudeLast = b;
+                if (index == longitudeColumn || index == wktColumn) longitudeFirst = a, longitudeLast = b;
                 if (index == heightColumn) heightFirst = a, heightLast = b;
             });
         }
@@ -394,7 +485,7 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // A row longer than the converter holds of one line ends the
         // conversion, wherever it lies, so the outcome never depends on
         // where the blocks end.
-        if ((row.unclosedQuote ? static_cast<std::size_t>(last - p) : textLength) > maxHeldLine_) {
+        if (textLength > maxHeldLine_) {
             piece.tooLong.Note(rowLine);
             break;
         }
@@ -405,7 +496,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         }
         const std::size_t padding =
             headerCells_ > row.cells ? static_cast<std::size_t>(headerCells_ - row.cells) : 0;
-        if (!out.Reserve(textLength + padding + 3 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + breakLength))
+        if (!out.Reserve(textLength + padding + 3 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + flagLength +
+                         breakLength))
             return false;
         char* o = out.end();
         std::memcpy(o, p, textLength);
@@ -414,31 +506,60 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             std::memset(o, separator_, padding);
             o += padding;
         }
-        double latitude, longitude;
-        if (latitudeFirst != nullptr && longitudeFirst != nullptr &&
-            (csv::PlainCellNumbers(latitudeFirst, latitudeLast, longitudeFirst, longitudeLast, first, last, decimalMark_,
-                                   latitude, longitude) ||
-             (csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, latitude) &&
-              csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, longitude)))) {
-            double x, y;
-            if (heightColumn < 0) {
-                // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
-                if (polynomial && std::isfinite(latitude) && std::isfinite(longitude))
-                    PolynomialToRd(latitude, longitude, x, y);
-                else if (!transform_.Apply(latitude, longitude, x, y))
-                    piece.outsideGrid.Note(rowLine);
-                o = WriteCoordinates(x, y, o);
-            } else {
-                o = WriteWithHeight(latitude, longitude, heightFirst, heightLast, rowLine, piece, o);
-            }
-            if (!transform_.InArea(latitude, longitude)) piece.outsideArea.Note(rowLine);
-            ++piece.records;
+        // The position: latitude and longitude (RD x and y in reverse).
+        double inFirst = 0, inSecond = 0;
+        bool position;
+        if (wktColumn >= 0) {
+            double a, b;
+            position = latitudeFirst != nullptr && csv::ReadWktPoint(latitudeFirst, latitudeLast, a, b);
+            if (position) csv::WktPosition(kind_, wktSwapped_, a, b, inFirst, inSecond);
         } else {
+            position = latitudeFirst != nullptr && longitudeFirst != nullptr &&
+                       (csv::PlainCellNumbers(latitudeFirst, latitudeLast, longitudeFirst, longitudeLast, first, last,
+                                              decimalMark_, inFirst, inSecond) ||
+                        (csv::CellNumber(latitudeFirst, latitudeLast, decimalMark_, inFirst) &&
+                         csv::CellNumber(longitudeFirst, longitudeLast, decimalMark_, inSecond)));
+        }
+        // A latitude beyond the poles (51985 for 51.985) is no position;
+        // RD coordinates are any finite numbers.
+        if (position) {
+            position = reverse ? std::isfinite(inFirst) && std::isfinite(inSecond)
+                               : csv::PlausiblePosition(csv::PositionKind::Geographic, inFirst, inSecond);
+        }
+        RowFlag flag = RowFlag::None;
+        if (position && heightColumn >= 0) {
+            const std::int64_t outsideGrid = piece.outsideGrid.count;
+            o = WriteWithHeight(inFirst, inSecond, heightFirst, heightLast, rowLine, piece, o);
+            if (piece.outsideGrid.count != outsideGrid) flag = RowFlag::OutsideGrid;
+            if (!transform_.InArea(inFirst, inSecond)) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
+            ++piece.records;
+        } else if (position) {
+            double outFirst = 0, outSecond = 0;
+            // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
+            if (polynomial) {
+                PolynomialToRd(inFirst, inSecond, outFirst, outSecond);
+            } else if (!transform_.Apply(inFirst, inSecond, outFirst, outSecond)) {
+                piece.outsideGrid.Note(rowLine);
+                flag = RowFlag::OutsideGrid;
+            }
+            const bool inArea = reverse ? transform_.InArea(outFirst, outSecond) : transform_.InArea(inFirst, inSecond);
+            if (!inArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
+            // Far outside, the polynomial's inverse has no answer.
+            if (reverse && !(std::isfinite(outFirst) && std::isfinite(outSecond))) {
+                *o++ = separator_;
+                *o++ = separator_;
+            } else {
+                o = WriteCoordinates(outFirst, outSecond, o);
+                ++piece.records;
+            }
+        } else {
+            flag = RowFlag::NoPosition;
             if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
             *o++ = separator_;
             *o++ = separator_;
             if (heightColumn >= 0) *o++ = separator_;
         }
+        if (flagLength > 0) o = WriteFlag(flag, separator_, o);
         std::memcpy(o, row.textEnd, breakLength);
         o += breakLength;
         out.size = static_cast<std::size_t>(o - out.data);
@@ -448,6 +569,28 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     piece.lines = lines;
     report.Append(piece);
     return true;
+}
+
+std::string CsvFormat::Understood() const {
+    auto column = [](const char* what, std::ptrdiff_t index, const std::string& name) {
+        std::string text = std::string(what) + " from column " + std::to_string(index + 1);
+        if (!name.empty()) text += " " + csv::ShownCell(name);
+        return text;
+    };
+    const bool reverse = kind_ == csv::PositionKind::Rd;
+    std::string text;
+    if (wkt_ >= 0) {
+        text = column("points", wkt_, wktName_) +
+               (reverse ? (wktSwapped_ ? " (WKT, y first)" : " (WKT)")
+                        : (wktSwapped_ ? " (WKT, latitude first)" : " (WKT, longitude first)"));
+    } else {
+        text = column(reverse ? "x" : "latitude", latitude_, firstName_) + ", " +
+               column(reverse ? "y" : "longitude", longitude_, secondName_);
+    }
+    text += "; separator ";
+    text += separator_ == '\t' ? std::string("tab") : "\"" + std::string(1, separator_) + "\"";
+    text += decimalMark_ == ',' ? ", decimal comma" : ", decimal point";
+    return text;
 }
 
 std::int64_t CsvFormat::OpenQuoteLine(const char* first, const char* last) const {

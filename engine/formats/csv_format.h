@@ -1,4 +1,6 @@
-// Spreadsheet CSV in, the same CSV with RD columns out (--csv).
+// Spreadsheet CSV in, the same CSV with RD columns out (--csv), or, with
+// a reverse transform, RD x and y in and lat, lon columns (9 decimals)
+// added.
 //
 // Every row is copied through byte for byte, its line end included, and
 // two cells are added before its line end: rd_x and rd_y in the header,
@@ -13,8 +15,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "csv_options.h"
+#include "csv_position_columns.h"
 #include "point_transform.h"
 #include "record_format.h"
 
@@ -23,11 +27,12 @@ public:
     // `transform` must outlive the format; it is used forward only.
     CsvFormat(const CsvOptions& options, const PointTransform& transform);
 
-    // Waits (kNeedMoreInput) for the first line and for the first rows when
-    // the decimal mark is to be found (at most 100 rows or 64 KiB past the
-    // header). Fails with Kind::Unreadable for UTF-16 text and a first line
-    // over 1 MiB, with Kind::Usage when the columns cannot be found. A
-    // header whose quote never closes is noted in report.unclosedQuote.
+    // Waits (kNeedMoreInput) for the first line, for the first rows when
+    // the columns are to be found (at most 1,000 rows or 1 MiB past the
+    // header) and when the decimal mark is (at most 100 rows or 64 KiB).
+    // Fails with Kind::Unreadable for UTF-16 text and a first line over 1
+    // MiB, with Kind::Usage when the columns cannot be found. A header
+    // whose quote never closes is noted in report.unclosedQuote.
     // Every byte of a row is kept, so a row longer than the held limit
     // stops the conversion.
     LongLines LongLineRule() const override { return LongLines::Refuse; }
@@ -38,7 +43,8 @@ public:
     // Counts `report.lines` and line numbers from the piece's start.
     // report.records counts the rows converted; report.skipped the rows
     // with text but without a latitude and longitude that are both
-    // numbers; report.unclosedQuote the line where a quote opened that
+    // numbers (a latitude beyond ±90 or a longitude beyond ±180 is no
+    // number); report.unclosedQuote the line where a quote opened that
     // is still open at the end of the input (which ends the conversion).
     bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override;
     // The line, counting from 1 at `first`, where a quote still open at
@@ -48,16 +54,28 @@ public:
     // What Start found.
     char separator() const { return separator_; }
     char decimalMark() const { return decimalMark_; }
-    std::ptrdiff_t latitudeColumn() const { return latitude_; }    // from 0
-    std::ptrdiff_t longitudeColumn() const { return longitude_; }  // from 0
+    std::ptrdiff_t latitudeColumn() const { return latitude_; }    // from 0; -1 with a WKT column
+    std::ptrdiff_t longitudeColumn() const { return longitude_; }  // from 0; -1 with a WKT column
+    std::ptrdiff_t wktColumn() const { return wkt_; }              // from 0, or -1
+    bool wktSwapped() const { return wktSwapped_; }
+    // What was understood, for the user: 'latitude from column 20 "LAT",
+    // longitude from column 19 "LNG"; separator ";", decimal comma'.
+    std::string Understood() const override;
 
     static constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
     static constexpr std::size_t kDecimalMarkBytes = std::size_t{64} << 10;
     static constexpr int kDecimalMarkRows = 100;
+    static constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
+    static constexpr int kSampleRows = 1000;
 
 private:
     // The two cells a row gets: separator, x, separator, y.
     char* WriteCoordinates(double x, double y, char* out) const;
+    // The columns from the options, or found from the header and the
+    // first rows; kNeedMoreInput, kFailed or 0.
+    std::ptrdiff_t FindColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
+                               const std::string& longitudeChoice, const char* rowsStart, const char* last,
+                               bool atEnd, FormatProblem& problem);
     // A separator and the number with `decimals` in the input's decimal mark.
     char* WriteNumber(double value, int decimals, char* out) const;
     // With heights: rd_x, rd_y and nap_h from the row's height cell
@@ -70,8 +88,13 @@ private:
     char separator_ = ',';
     char decimalMark_ = '.';
     bool quoteNumbers_ = false;      // the separator can occur in a number's text
-    std::ptrdiff_t latitude_ = 0;
-    std::ptrdiff_t longitude_ = 1;
+    csv::PositionKind kind_;
+    int decimals_;                   // 3 for RD, 9 for degrees
+    std::ptrdiff_t latitude_ = 0;    // RD x with a reverse transform
+    std::ptrdiff_t longitude_ = 1;   // RD y with a reverse transform
+    std::ptrdiff_t wkt_ = -1;
+    bool wktSwapped_ = false;
+    std::string firstName_, secondName_, wktName_;  // their header cells, for Understood
     std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
     bool header_ = true;              // the first line is a header

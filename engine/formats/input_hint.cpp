@@ -96,10 +96,35 @@ bool NamedColumns(const char* first, const char* last, InputHint& hint) {
 
 InputHint Hint(InputHintKind kind) { return InputHint{kind, 0, 0}; }
 
+bool Contains(const char* first, const char* last, const char* text) {
+    const std::size_t length = std::strlen(text);
+    for (const char* p = first; p + length <= last; ++p)
+        if (std::memcmp(p, text, length) == 0) return true;
+    return false;
+}
+
+// A JSON or XML start: what the CSV and plain readings make nonsense of.
+InputHint OtherFileKind(const char* first, const char* last) {
+    const char* p = first;
+    while (p < last && IsInputSpace(*p)) ++p;
+    if (p == last) return InputHint{};
+    if (*p == '{' || *p == '[') {
+        const bool geojson = Contains(p, last, "\"type\"") || Contains(p, last, "\"coordinates\"");
+        return Hint(geojson ? InputHintKind::GeoJson : InputHintKind::Json);
+    }
+    if (*p == '<') {
+        const bool gpx = Contains(p, last, "<gpx");
+        return Hint(gpx ? InputHintKind::Gpx : InputHintKind::Xml);
+    }
+    return InputHint{};
+}
+
 }  // namespace
 
 InputHint SniffInput(const char* first, const char* last) {
     if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) first += 3;
+    const InputHint other = OtherFileKind(first, last);
+    if (other.kind != InputHintKind::None) return other;
     Counts counts;
     const char* headerFirst = nullptr;
     const char* headerLast = nullptr;

@@ -1,8 +1,8 @@
 // A look at the first block of an input for the plain (default) format,
 // to say when the file looks like something the plain reading gets wrong
 // or skips whole: spreadsheet CSV (semicolons, decimal commas, tabs,
-// quotes, named columns) or longitude first. The faces name the option
-// that reads it.
+// quotes, named columns), longitude first, GeoJSON or GPX (files that
+// start like JSON or XML). The faces name the option that reads it.
 #pragma once
 
 enum class InputHintKind {
@@ -13,6 +13,10 @@ enum class InputHintKind {
     Quotes,                   // "52.1234","5.678": not numbers, skipped
     NamedColumns,             // a header naming the columns, not latitude, longitude first
     LongitudeFirst,           // 5.678,52.1234: read as latitude 5.678
+    GeoJson,                  // JSON naming a type or coordinates: GeoJSON
+    Json,                     // other JSON ({ or [ first)
+    Gpx,                      // XML with a gpx element
+    Xml,                      // other XML (< first)
 };
 
 // What the input looks like; the face says it in its own words, with the
@@ -23,6 +27,19 @@ struct InputHint {
     int latitudeColumn = 0;
     int longitudeColumn = 0;
 };
+
+// Whether the hint says the input is another kind of file altogether
+// (JSON, XML), which any text format would misread.
+inline bool IsOtherFileKind(InputHintKind kind) {
+    return kind == InputHintKind::GeoJson || kind == InputHintKind::Json || kind == InputHintKind::Gpx ||
+           kind == InputHintKind::Xml;
+}
+
+// Whether the hint would name the option the conversion already had.
+inline bool HintNamesOption(InputHintKind kind, bool geojson, bool gpx) {
+    return ((kind == InputHintKind::GeoJson || kind == InputHintKind::Json) && geojson) ||
+           ((kind == InputHintKind::Gpx || kind == InputHintKind::Xml) && gpx);
+}
 
 // [first, last) is the start of the input (a UTF-8 byte-order mark
 // included, if any). Looks at its first 200 lines. Ordinary files of

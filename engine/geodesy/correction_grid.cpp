@@ -192,10 +192,12 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
         sub.latitudeStep = latitudeStep * radiansPerUnit;
         sub.longitudeStep = longitudeStep * radiansPerUnit;
         sub.parent = -1;
+        sub.edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
         sub.shifts.resize(static_cast<std::size_t>(count) * 2);
         // Nodes run row by row from the south, each row from the east.
         for (int row = 0; row < sub.rows; ++row) {
             const double rowLatitude = sub.south + row * sub.latitudeStep;
+            const double rowCosine = pmath::Cos(rowLatitude);
             for (int column = 0; column < sub.columns; ++column) {
                 const std::size_t offset =
                     (record + static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
@@ -216,7 +218,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
                 // below sees: a wild node far away would move points by
                 // kilometres without a word.
                 const double nodeNorth = node[0] * kMetresPerRadian;
-                const double nodeEast = node[1] * kMetresPerRadian * pmath::Cos(rowLatitude);
+                const double nodeEast = node[1] * kMetresPerRadian * rowCosine;
                 if (!(nodeNorth * nodeNorth + nodeEast * nodeEast <= kMaxShiftMetres * kMaxShiftMetres)) {
                     error = name + "is corrupt: " + which + " (" + names.back() +
                             ") holds a shift of more than " + std::to_string(static_cast<int>(kMaxShiftMetres)) +
@@ -301,7 +303,7 @@ bool CorrectionGrid::CoversAmersfoortAsExpected(GridKind kind, const std::string
 
 const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double longitude) const {
     const auto holds = [&](const Subgrid& g) {
-        const double eps = (g.latitudeStep + g.longitudeStep) * 1e-5;
+        const double eps = g.edge;
         return latitude + eps >= g.south && latitude - eps <= g.north && longitude + eps >= g.west &&
                longitude - eps <= g.east;
     };
@@ -327,13 +329,13 @@ const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double long
     return found;
 }
 
-bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
+inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
                            double& dLongitude) const {
     const double u = (longitude - g.west) / g.longitudeStep;
     const double v = (latitude - g.south) / g.latitudeStep;
     if (!(std::fabs(u) < 1e7) || !(std::fabs(v) < 1e7)) return false;
-    int column = static_cast<int>(std::floor(u));
-    int row = static_cast<int>(std::floor(v));
+    int column = pmath::FloorToInt(u);
+    int row = pmath::FloorToInt(v);
     double fu = u - column;
     double fv = v - row;
     // A point on the last row or column, or a rounding error outside the

@@ -54,6 +54,7 @@ private:
     struct Subgrid {
         double south, west, north, east;  // radians
         double latitudeStep, longitudeStep;
+        double edge;                   // how far beyond its bounds a point still counts as in it
         int rows, columns;
         int parent;                    // index, or -1 for a top-level subgrid
         std::vector<int> children;

@@ -2,6 +2,10 @@
 // and height or as geocentric X, Y, Z.
 #pragma once
 
+#include <cmath>
+
+#include "portable_math.h"
+
 struct Geocentric {
     double x;
     double y;
@@ -22,13 +26,31 @@ const Ellipsoid& Grs80();
 const Ellipsoid& Bessel1841();
 
 // Latitude and longitude given by their sines and cosines, height in metres.
-Geocentric GeodeticToGeocentric(const Ellipsoid& ellipsoid, double sinLatitude, double cosLatitude,
-                                double sinLongitude, double cosLongitude, double height);
+// Inline, as GeocentricToGeodetic: every point of the rigorous methods
+// passes through both, and a call costs as much as their arithmetic.
+inline Geocentric GeodeticToGeocentric(const Ellipsoid& ellipsoid, double sinLatitude, double cosLatitude,
+                                       double sinLongitude, double cosLongitude, double height) {
+    const double n = ellipsoid.a / std::sqrt(1.0 - ellipsoid.e2 * sinLatitude * sinLatitude);
+    const double r = (n + height) * cosLatitude;
+    return {r * cosLongitude, r * sinLongitude, (n * ellipsoid.one_minus_e2 + height) * sinLatitude};
+}
 
 // The geodetic latitude as its tangent, and the longitude in radians; the
 // height is not needed on any path of ours. The latitude is found by fixed
 // point iteration, exact for a point on the ellipsoid from the start and
 // within 1e-15 of tan latitude after four steps for heights within a few
 // kilometres of it.
-void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& point, double& tanLatitude,
-                          double& longitude);
+inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& point, double& tanLatitude,
+                                 double& longitude) {
+    const double p = std::sqrt(point.x * point.x + point.y * point.y);
+    // From p = (N + h) cos(lat) and z = (N (1 - e2) + h) sin(lat):
+    // tan(lat) = (z + e2 N sin(lat)) / p, where e2 N sin(lat) written in
+    // t = tan(lat) is e2 a t / sqrt(1 + (1 - e2) t^2). Each step shrinks
+    // the error by about e2 cos^2(lat).
+    double t = point.z / (p * ellipsoid.one_minus_e2);
+    for (int i = 0; i < 4; ++i) {
+        t = (point.z + ellipsoid.e2 * ellipsoid.a * t / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t)) / p;
+    }
+    tanLatitude = t;
+    longitude = pmath::Atan2(point.y, point.x);
+}

@@ -32,18 +32,3 @@ Helmert Helmert::PositionVector(double tx, double ty, double tz, double rx, doub
     h.inverse_[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / determinant;
     return h;
 }
-
-Geocentric Helmert::Forward(const Geocentric& p) const {
-    return {t_[0] + (m_[0][0] * p.x + m_[0][1] * p.y + m_[0][2] * p.z),
-            t_[1] + (m_[1][0] * p.x + m_[1][1] * p.y + m_[1][2] * p.z),
-            t_[2] + (m_[2][0] * p.x + m_[2][1] * p.y + m_[2][2] * p.z)};
-}
-
-Geocentric Helmert::Inverse(const Geocentric& p) const {
-    const double x = p.x - t_[0];
-    const double y = p.y - t_[1];
-    const double z = p.z - t_[2];
-    return {inverse_[0][0] * x + inverse_[0][1] * y + inverse_[0][2] * z,
-            inverse_[1][0] * x + inverse_[1][1] * y + inverse_[1][2] * z,
-            inverse_[2][0] * x + inverse_[2][1] * y + inverse_[2][2] * z};
-}

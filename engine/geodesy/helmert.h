@@ -16,11 +16,23 @@ public:
     static Helmert PositionVector(double tx, double ty, double tz, double rx, double ry, double rz,
                                   double scalePpm);
 
-    // target = t + (1 + s) R source
-    Geocentric Forward(const Geocentric& source) const;
+    // target = t + (1 + s) R source. Inline: a call would cost about as
+    // much as the nine products.
+    Geocentric Forward(const Geocentric& p) const {
+        return {t_[0] + (m_[0][0] * p.x + m_[0][1] * p.y + m_[0][2] * p.z),
+                t_[1] + (m_[1][0] * p.x + m_[1][1] * p.y + m_[1][2] * p.z),
+                t_[2] + (m_[2][0] * p.x + m_[2][1] * p.y + m_[2][2] * p.z)};
+    }
     // source = ((1 + s) R)^-1 (target - t), the true inverse of Forward
     // rather than the same formula with the parameters' signs flipped.
-    Geocentric Inverse(const Geocentric& target) const;
+    Geocentric Inverse(const Geocentric& p) const {
+        const double x = p.x - t_[0];
+        const double y = p.y - t_[1];
+        const double z = p.z - t_[2];
+        return {inverse_[0][0] * x + inverse_[0][1] * y + inverse_[0][2] * z,
+                inverse_[1][0] * x + inverse_[1][1] * y + inverse_[1][2] * z,
+                inverse_[2][0] * x + inverse_[2][1] * y + inverse_[2][2] * z};
+    }
 
 private:
     double t_[3] = {0.0, 0.0, 0.0};

@@ -5,6 +5,7 @@
 
 #include "correction_grid.h"
 #include "itrf_epoch.h"
+#include "rdnaptrans_forward.h"
 #include "rigorous_rd.h"
 #include "transform_steps.h"
 
@@ -13,7 +14,8 @@ ConversionArea AreaOf(TransformMethod method) {
     return ConversionArea{50.0, 56.0, 2.0, 8.0};
 }
 
-PointTransform::PointTransform(const TransformOptions& options) : options_(options) {
+PointTransform::PointTransform(const TransformOptions& options)
+    : options_(options), area_(AreaOf(options.method)) {
     if (options.method == TransformMethod::Polynomial) {
         steps_.push_back(std::make_unique<PolynomialStep>());
         return;
@@ -36,6 +38,9 @@ PointTransform::PointTransform(const TransformOptions& options) : options_(optio
                                                           kFixedEtrsHeight));
         steps_.push_back(std::make_unique<GridShiftStep>(*options.nsgi->rdCorrection, true, Bessel1841(),
                                                          Bessel1841(), nullptr));
+        if (!options.reverse && !options.hasEpoch)
+            rdnaptransForward_ = std::make_unique<RdnaptransForward>(
+                *options.nsgi->rdCorrection, options.heights ? options.nsgi->quasiGeoid : nullptr, kFixedEtrsHeight);
     } else {
         auto datumShift = std::make_unique<SimilarityStep>(AmersfoortToEtrs89(), true, Grs80(), Bessel1841());
         if (options.grid != nullptr) {
@@ -49,6 +54,8 @@ PointTransform::PointTransform(const TransformOptions& options) : options_(optio
     }
     steps_.push_back(std::make_unique<ProjectionStep>(RdProjection(), Bessel1841()));
 }
+
+PointTransform::~PointTransform() = default;
 
 bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
     double unused;
@@ -66,6 +73,10 @@ bool PointTransform::Apply(double first, double second, double third, double& ou
         outFirst = outSecond = outThird = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
+    if (rdnaptransForward_) {
+        rdnaptransForward_->Apply(first, second, third, outFirst, outSecond, outThird);
+        return true;
+    }
     bool allDone = true;
     if (!options_.reverse) {
         Coordinate c = Coordinate::FromDegrees(first, second, fixedHeight_);
@@ -81,8 +92,4 @@ bool PointTransform::Apply(double first, double second, double third, double& ou
         outThird = c.recordHeight;
     }
     return allDone;
-}
-
-bool PointTransform::InArea(double latitude, double longitude) const {
-    return AreaOf(options_.method).Holds(latitude, longitude);
 }

@@ -11,6 +11,7 @@
 
 class CorrectionGrid;
 class QuasiGeoid;
+class RdnaptransForward;
 
 // NSGI's grids of RDNAPTRANS 2018, variant 1.
 struct NsgiGrids {
@@ -33,6 +34,17 @@ struct TransformOptions {
     bool heights = false;                  // with rdnaptrans: ellipsoidal h in, NAP H out (and back)
 };
 
+// The area a method holds for, in degrees: the polynomial's and NSGI's
+// grids' (latitude 50 to 56, longitude 2 to 8), or RD's own area of use
+// for the rigorous method (EPSG:28992's).
+struct ConversionArea {
+    double south, north, west, east;
+    bool Holds(double latitude, double longitude) const {
+        return latitude >= south && latitude <= north && longitude >= west && longitude <= east;
+    }
+};
+ConversionArea AreaOf(TransformMethod method);
+
 // The methods, forward (latitude, longitude to RD), as steps:
 // - Polynomial: the polynomial step; latitude and longitude are WGS84 as it
 //   was around 2000 (the polynomial's origin is 0.3 m from ETRS89). The
@@ -54,6 +66,7 @@ struct TransformOptions {
 class PointTransform {
 public:
     explicit PointTransform(const TransformOptions& options);
+    ~PointTransform();
     PointTransform(const PointTransform&) = delete;
     PointTransform& operator=(const PointTransform&) = delete;
 
@@ -75,7 +88,7 @@ public:
                double& outThird) const;
 
     // Whether latitude and longitude lie in the area the method holds for.
-    bool InArea(double latitude, double longitude) const;
+    bool InArea(double latitude, double longitude) const { return area_.Holds(latitude, longitude); }
 
     const TransformOptions& options() const { return options_; }
 
@@ -86,18 +99,12 @@ private:
     std::vector<std::unique_ptr<TransformStep>> steps_;
     // A step that another stands in for (the similarity behind a grid).
     std::vector<std::unique_ptr<TransformStep>> fallbacks_;
+    // The steps of rdnaptrans forward without an epoch in one function, the
+    // same bits; null for every other method and direction.
+    std::unique_ptr<RdnaptransForward> rdnaptransForward_;
+    ConversionArea area_;
 };
 
-// The area a method holds for, in degrees: the polynomial's and NSGI's
-// grids' (latitude 50 to 56, longitude 2 to 8), or RD's own area of use
-// for the rigorous method (EPSG:28992's).
-struct ConversionArea {
-    double south, north, west, east;
-    bool Holds(double latitude, double longitude) const {
-        return latitude >= south && latitude <= north && longitude >= west && longitude <= east;
-    }
-};
-ConversionArea AreaOf(TransformMethod method);
 
 // The polynomial's area, the dialog program's.
 inline bool InConversionArea(double latitude, double longitude) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "format_problem.h"
 #include "record_format.h"
@@ -17,6 +18,7 @@ enum class ConversionStatus {
     OptionsDoNotFit,    // the options do not fit this input, such as CSV columns not found (problem)
     OutputWriteFailed,  // create, write, close or rename failed (systemError)
     Cancelled,          // the caller's cancellation check said stop
+    NothingConverted,   // not one record of an input with some converted; nothing written (report)
 };
 
 struct ConversionOutcome {
@@ -25,4 +27,7 @@ struct ConversionOutcome {
     PieceReport report;     // what was converted; empty when the input could not be read
     FormatProblem problem;  // with InputUnreadable and OptionsDoNotFit
     std::uint64_t bytesRead = 0;
+    // What a format that finds its own columns understood of the input
+    // (RecordFormat::Understood); empty for the others.
+    std::string understood;
 };

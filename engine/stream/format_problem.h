@@ -22,6 +22,11 @@ struct FormatProblem {
         QuoteNotClosedWithin,  // the quote opened on `line` is still open `bytes` later
         Utf16Lines,          // UTF-16 text (the plain format reads ASCII or UTF-8 lines)
         NoMemoryForHeader,
+        InvalidJson,            // not JSON at `line` (`choice`: what the reader said)
+        NotGeoJson,             // JSON, but no GeoJSON object at its top (`choice`: what it holds)
+        InvalidXml,             // not XML at `line` (`choice`: what the reader said)
+        NotGpx,                 // XML, but no gpx element at its top
+        FormatNotInThisBuild,   // `choice` names a format this build leaves out
         // The options do not fit the input (the columns cannot be had).
         NoColumnsFound,         // neither column is named in `header`
         ColumnNotFound,         // `column` is named nowhere in `header`
@@ -32,14 +37,21 @@ struct FormatProblem {
         ColumnsNeeded,          // no header, and no columns chosen
         ColumnNumberNeeded,     // no header, and `choice` is a name
         SameColumn,             // latitude and longitude both `candidates[0]`
+        NoPositionsInRows,      // the best `choices` hold no position in the first `line` rows
+        PositionsAmbiguous,     // the two `choices` hold different positions equally well in `line` rows
     };
-    enum class Column { Latitude, Longitude, Height };
+    // The column concerned; with `rd` the latitude and longitude are RD x and y.
+    enum class Column { Latitude, Longitude, Wkt, Height };
 
     Code code = Code::None;
     Column column = Column::Latitude;  // the column concerned
     std::string choice;                // the column as the user chose it
     std::vector<std::string> header;   // the header's cells, for the problems that list them
     std::ptrdiff_t candidates[2] = {0, 0};
+    bool rd = false;  // the columns are RD x and y (converting back)
+    // Choices of columns found by what they hold: a pair (latitude,
+    // longitude) or a WKT column (column, -1); two entries each.
+    std::vector<std::ptrdiff_t> choices;
     std::int64_t line = 0;
     std::size_t bytes = 0;
 

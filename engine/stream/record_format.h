@@ -81,6 +81,13 @@ class RecordFormat {
 public:
     virtual ~RecordFormat() = default;
 
+    // What the format understood of the input once it has started, in
+    // words for the user ('latitude from column 20 "LAT", ...'), for the
+    // formats that find it themselves; empty for the others. Those that
+    // say something also treat an input with records of which not one
+    // converted as a failure (see ConvertFiles).
+    virtual std::string Understood() const { return {}; }
+
     // What becomes of a line whose text (the bytes before its line end) is
     // longer than the held limit, wherever it lies, so that the result
     // never depends on where blocks end.

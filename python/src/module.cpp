@@ -14,6 +14,8 @@
 #include <string>
 
 #include "conversion_setup.h"
+#include "csv_columns.h"
+#include "input_hint.h"
 #include "convert.h"
 #include "coordinate_record.h"
 #include "dialog_polynomial.h"
@@ -162,6 +164,30 @@ py::tuple TransformBinding(const Array& a, const Array& b, const py::object& c, 
     return Transform(a, b, &heights, transform, threads);
 }
 
+// The command line's hint about the input's shape, with the options
+// named as keywords.
+std::string HintText(const InputHint& hint) {
+    switch (hint.kind) {
+    case InputHintKind::None: return {};
+    case InputHintKind::SemicolonsDecimalCommas:
+        return "the input looks like spreadsheet CSV with semicolons and decimal commas; csv=True reads it";
+    case InputHintKind::Semicolons: return "the input looks like CSV with semicolons between the values; csv=True reads it";
+    case InputHintKind::Tabs: return "the input looks like tab-separated values; csv=True reads it";
+    case InputHintKind::Quotes: return "the input has quoted values; csv=True reads them";
+    case InputHintKind::NamedColumns:
+        return "the first line names the columns (latitude in column " + std::to_string(hint.latitudeColumn) +
+               ", longitude in column " + std::to_string(hint.longitudeColumn) + "); csv=True finds them by name";
+    case InputHintKind::LongitudeFirst:
+        return "the values look like longitude first (the first between 2 and 8, the second between 50 and 56); "
+               "csv=True, header=False, lat=2, lon=1 reads them that way";
+    case InputHintKind::GeoJson: return "the input looks like GeoJSON; geojson=True reads it";
+    case InputHintKind::Json: return "the input looks like JSON; geojson=True reads GeoJSON";
+    case InputHintKind::Gpx: return "the input looks like GPX; gpx=True reads it";
+    case InputHintKind::Xml: return "the input looks like XML; gpx=True reads GPX";
+    }
+    return {};
+}
+
 // Keeps the outcome for the caller; the sentences are made from it there.
 class KeepingNotifier final : public Notifier {
 public:
@@ -178,6 +204,11 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     request.inputPath = input.c_str();
     request.outputPath = output.c_str();
     request.words = &kPythonWords;
+    // The hint looks at the input's first bytes, as the command line's does.
+    std::string start;
+    request.stream.inspectStart = [&start](const char* first, const char* last) {
+        start.assign(first, static_cast<std::size_t>(std::min<std::ptrdiff_t>(last - first, 64 * 1024)));
+    };
     // Ctrl-C: Python's handler only notes the signal; the conversion asks
     // after every block, holding the interpreter for that moment, and the
     // handler's exception (KeyboardInterrupt) is raised once the old
@@ -203,13 +234,26 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     }
     static const char* const kStatus[] = {"converted",       "input_open_failed",  "input_read_failed",
                                           "input_unreadable", "options_do_not_fit", "output_write_failed",
-                                          "cancelled"};
+                                          "cancelled",        "nothing_converted"};
     py::dict d;
     d["status"] = kStatus[static_cast<int>(outcome.status)];
     d["error"] = notifier.line;
     d["errno"] = outcome.systemError;
-    d["sentences"] =
-        ReportSentences(outcome.report, RowWordOf(request.options.format), AreaOf(MethodOf(request.options)));
+    const RowWord word = RowWordOf(request.options.format);
+    d["sentences"] = ReportSentences(outcome.report, word, AreaOf(MethodOf(request.options)));
+    // The command line's lines after them: what was understood, the hint.
+    const InputHint hint = SniffInput(start.data(), start.data() + start.size());
+    const bool nothing = outcome.status == ConversionStatus::NothingConverted;
+    const bool otherKind = IsOtherFileKind(hint.kind) &&
+                           !HintNamesOption(hint.kind, request.options.format == FormatKind::GeoJson,
+                                            request.options.format == FormatKind::Gpx) &&
+                           (outcome.status == ConversionStatus::OptionsDoNotFit ||
+                                                          outcome.status == ConversionStatus::InputUnreadable);
+    const bool plainHint = outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain;
+    d["understood"] = UnderstoodLine(outcome, word);
+    d["hint"] = nothing ? (IsOtherFileKind(hint.kind) ? HintText(hint) : ChooseColumnsHint(kPythonWords))
+                : (otherKind || plainHint) ? HintText(hint)
+                                           : std::string();
     d["lines"] = outcome.report.lines;
     d["records"] = outcome.report.records;
     d["skipped"] = outcome.report.skipped.count;
@@ -234,5 +278,19 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("transform", &TransformBinding, py::arg("a"), py::arg("b"), py::arg("c") = py::none());
     m.def("convert_file", &ConvertFileBinding, py::arg("input"), py::arg("output"));
+    // How a column name names a coordinate, by the command line's rules:
+    // 0 not, 1 by a word of it, 2 whole; for latitude, longitude, RD x, RD y.
+    // The area a method holds for: south, north, west, east in degrees.
+    m.def("area", [](const std::string& name) {
+        TransformMethod method;
+        if (!MethodFromName(name, method)) throw py::value_error("method takes " + MethodNames("'") + ", not '" + name + "'");
+        const ConversionArea area = AreaOf(method);
+        return py::make_tuple(area.south, area.north, area.west, area.east);
+    });
+    m.def("name_match", [](const std::string& name) {
+        auto rank = [](csv::NameMatch match) { return static_cast<int>(match); };
+        return py::make_tuple(rank(csv::LatitudeName(name)), rank(csv::LongitudeName(name)), rank(csv::RdXName(name)),
+                              rank(csv::RdYName(name)));
+    });
     DefineRangeFunctions(m);
 }

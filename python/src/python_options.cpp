@@ -8,7 +8,7 @@
 
 namespace py = pybind11;
 
-const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "height"};
+const OptionWords kPythonWords = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "wkt", "x", "y", "x= and y=", "height"};
 
 Grid::Grid(std::string path) : path_(std::move(path)) {
     std::string error;
@@ -52,6 +52,10 @@ std::string ColumnChoice(const py::handle& value, const char* name) {
     throw py::type_error(std::string(name) + " takes a column name or number, not " + Repr(value));
 }
 
+bool Given(const py::kwargs& keywords, const char* name) {
+    return keywords.contains(name) && !keywords[name].is_none();
+}
+
 // The engine's problem with the options, in the package's words.
 std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keywords) {
     using Code = OptionProblem::Code;
@@ -60,15 +64,21 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::ThreadsOutOfRange:
         return "threads takes a number from 1 to " + std::to_string(kMaxThreads) + ", not " + given("threads");
     case Code::EpochOutOfRange: return "epoch takes a year from 1900 to 2200 such as 2025.5, not " + given("epoch");
-    case Code::SettingNeedsFormat: return "header, separator, decimal_comma, lat, lon and height go with csv=True";
-    case Code::ReverseNeedsPlain: return "reverse=True reads plain x,y lines; it does not go with csv=True";
-    case Code::ColumnsNotPaired: return "lat and lon go together";
+    case Code::SettingNeedsFormat:
+        return "header, separator, decimal_comma, lat, lon, x, y, wkt, flag_column and height go with csv=True";
+    case Code::ReverseNeedsPlain: return "reverse=True does not go with gpx=True (GPX holds WGS84 positions)";
+    case Code::ColumnsNotPaired: return Given(keywords, "x") || Given(keywords, "y") ? "x and y go together"
+                                                                                      : "lat and lon go together";
+    case Code::WktWithColumns: return "wkt takes the place of the two columns; give one or the other";
     case Code::SeparatorNotAllowed: return "separator takes one character or 'tab', not " + given("separator");
     case Code::ColumnZero: return std::string(problem.latitude ? "lat" : "lon") + "=0: columns are numbered from 1";
     case Code::HeightsNeedRdnaptrans:
         return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids";
     case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
+    case Code::HeightsNotWithFormat:
+        return "heights=True goes with the plain format and csv=True; geojson=True and gpx=True keep a third "
+               "coordinate as written";
     }
     return "bad options";
 }
@@ -109,6 +119,10 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             options.threads = threads < 0 ? -1 : threads > kMaxThreads ? kMaxThreads + 1 : static_cast<int>(threads);
         } else if (name == "csv") {
             if (Truth(value)) options.format = FormatKind::Csv;
+        } else if (name == "geojson") {
+            if (Truth(value)) options.format = FormatKind::GeoJson;
+        } else if (name == "gpx") {
+            if (Truth(value)) options.format = FormatKind::Gpx;
         } else if (name == "header") {
             options.csv.header = Truth(value);
         } else if (name == "separator") {
@@ -119,6 +133,15 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             options.csv.latitudeColumn = ColumnChoice(value, "lat");
         } else if (name == "lon") {
             options.csv.longitudeColumn = ColumnChoice(value, "lon");
+        } else if (name == "x") {
+            // With reverse=True the first coordinate is RD x.
+            if (!value.is_none()) options.csv.latitudeColumn = ColumnChoice(value, "x");
+        } else if (name == "y") {
+            if (!value.is_none()) options.csv.longitudeColumn = ColumnChoice(value, "y");
+        } else if (name == "wkt") {
+            options.csv.wktColumn = ColumnChoice(value, "wkt");
+        } else if (name == "flag_column") {
+            options.csv.flagColumn = Truth(value);
         } else if (name == "heights") {
             options.heights = Truth(value);
         } else if (name == "height") {
@@ -127,6 +150,9 @@ ConversionOptions OptionsFromKeywords(const py::kwargs& keywords, const Grid*& g
             throw py::type_error("unexpected keyword argument '" + name + "'");
         }
     }
+    const bool rdColumns = Given(keywords, "x") || Given(keywords, "y");
+    if (rdColumns && !options.reverse)
+        throw py::value_error("x and y name RD columns, read with reverse=True; lat and lon name WGS84 ones");
     const std::vector<OptionProblem> problems = CheckOptions(options);
     if (!problems.empty()) throw py::value_error(ProblemSentence(problems.front(), keywords));
     return options;

@@ -66,6 +66,13 @@ py::dict PlanRangesBinding(const std::string& input, int ranges, std::int64_t ra
     const Grid* grid = nullptr;
     const ConversionOptions options = OptionsFromKeywords(keywords, grid);
     RangePlan plan;
+    // GeoJSON (a document, or lines decided from its start) and GPX are
+    // converted whole, by convert_file: their records are no byte ranges.
+    if (options.format == FormatKind::GeoJson || options.format == FormatKind::Gpx) {
+        py::dict whole;
+        whole["split"] = false;
+        return whole;
+    }
     {
         py::gil_scoped_release release;
         plan = PlanRanges(input, options, grid != nullptr ? grid->get() : nullptr, ranges, rangeBytes);

@@ -112,7 +112,8 @@ def test_failures_raise_with_the_command_lines_sentence_and_keep_the_output(tmp_
     with pytest.raises(ValueError) as caught:
         wgs84rd.convert_file(source, output, csv=True)
     cli = run_cli("--csv", source, output, check=False).stderr
-    assert f"wgs84rd: {caught.value}".replace("lat= and lon=", "--lat COL --lon COL") in cli
+    named = f"wgs84rd: {caught.value}".replace("lat= and lon=", "--lat COL --lon COL").replace("wkt=", "--wkt COL")
+    assert named in cli
     with pytest.raises(ValueError) as caught:
         wgs84rd.convert_file(source, output, csv=True, header=False)
     assert "lat= and lon=" in str(caught.value) and "--" not in str(caught.value)
@@ -128,7 +129,8 @@ def test_failures_raise_with_the_command_lines_sentence_and_keep_the_output(tmp_
     [
         ({"separator": ";"}, ValueError, "go with csv=True"),
         ({"header": False}, ValueError, "go with csv=True"),
-        ({"csv": True, "reverse": True}, ValueError, "does not go with csv=True"),
+        ({"csv": True, "wkt": "geom", "lat": "a", "lon": "b"}, ValueError, "wkt takes the place"),
+        ({"csv": True, "x": "a", "y": "b"}, ValueError, "read with reverse=True"),
         ({"csv": True, "lat": "a"}, ValueError, "lat and lon go together"),
         ({"csv": True, "separator": "ab"}, ValueError, "separator takes one character"),
         ({"csv": True, "lat": 0, "lon": 1}, ValueError, "numbered from 1"),

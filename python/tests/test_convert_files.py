@@ -75,8 +75,10 @@ def inputs(tmp_path_factory):
         source = folder / name
         source.write_bytes(text.encode())
         run_cli(*options, source, root / f"cli-{name}")
-        # The command line's sentences, as convert_file gives them.
-        messages = list(wgs84rd.convert_file(source, root / f"py-{name}", **keywords).messages)
+        # The command line's sentences, as convert_file gives them (the line
+        # on what was understood and the hint are convert_file's alone).
+        converted = wgs84rd.convert_file(source, root / f"py-{name}", **keywords)
+        messages = [line for line in converted.messages if line not in (converted.understood, converted.hint)]
         made[name] = (source, keywords, (root / f"cli-{name}").read_bytes(), messages)
     assert made["plain.txt"][3] and made["quoted.csv"][3]  # warnings whose line numbers are checked
     return made

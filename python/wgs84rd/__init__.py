@@ -55,6 +55,9 @@ __all__ = [
     "ConversionResult",
     "CorrectionGrid",
     "OutsideGridWarning",
+    "OutsideAreaWarning",
+    "outside_area",
+    "outside_area_rd",
 ]
 
 __version__: str = _core.__version__
@@ -71,6 +74,74 @@ class OutsideGridWarning(UserWarning):
     as on the command line. Make it an error with
     ``warnings.simplefilter("error", wgs84rd.OutsideGridWarning)``.
     """
+
+
+class OutsideAreaWarning(UserWarning):
+    """Points lie outside the area the method holds for (latitude 50 to 56,
+    longitude 2 to 8); they were converted all the same, as the command
+    line does, and its numbers mean little there. ``count`` is how many,
+    ``first`` the index of the first (a tuple for arrays of more than one
+    dimension)."""
+
+    def __init__(self, message: str, count: int = 0, first: Any = None) -> None:
+        super().__init__(message)
+        self.count = count
+        self.first = first
+
+
+def _in_area(lat: np.ndarray, lon: np.ndarray, method: str = "polynomial") -> np.ndarray:
+    south, north, west, east = _core.area(method)
+    return (lat >= south) & (lat <= north) & (lon >= west) & (lon <= east)
+
+
+def outside_area(lat: npt.ArrayLike, lon: npt.ArrayLike, *, method: str = "polynomial") -> Any:
+    """Which points lie outside the area the method holds for, as a boolean
+    array for masks (a bool for two scalars).
+
+    >>> wgs84rd.outside_area([52.0, 40.0, float("nan")], 5.0)
+    array([False,  True, False])
+
+    The area is the command line's for the method (for the polynomial and
+    the rigorous method latitude 50 to 56, longitude 2 to 8). A NaN is no
+    point, so not outside.
+    """
+    first, second = _pair(lat, lon, ("lat", "lon"))
+    outside = ~_in_area(first, second, method) & ~np.isnan(first) & ~np.isnan(second)
+    return outside[()] if outside.ndim == 0 else outside
+
+
+def outside_area_rd(x: npt.ArrayLike, y: npt.ArrayLike, *, method: str = "polynomial", **options: Any) -> Any:
+    """Which RD points lie outside the method's area once converted back
+    (from_rd with the same options); a point the inverse has no answer for
+    is outside. NaN in, False out.
+    """
+    _core.area(method)  # the method checked before anything is converted
+    first, second = _pair(x, y, ("x", "y"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", OutsideAreaWarning)
+        lat, lon = from_rd(first, second, method=method, **options)
+    lat, lon = np.asarray(lat), np.asarray(lon)
+    outside = ~_in_area(lat, lon, method) & ~np.isnan(first) & ~np.isnan(second)
+    return outside[()] if outside.ndim == 0 else outside
+
+
+def _warn_outside_area(outside: np.ndarray, method: str = "polynomial") -> None:
+    count = int(np.count_nonzero(outside))
+    if not count:
+        return
+    south, north, west, east = _core.area(method)
+    flat = int(np.flatnonzero(outside)[0])
+    first = flat if outside.ndim <= 1 else tuple(int(i) for i in np.unravel_index(flat, outside.shape))
+    where = "" if outside.ndim == 0 else f"; first: index {first}"
+    warnings.warn(
+        OutsideAreaWarning(
+            f"{count} of {outside.size} point(s) outside the area the conversion holds for "
+            f"(latitude {south:g} to {north:g}, longitude {west:g} to {east:g}{where})",
+            count,
+            None if outside.ndim == 0 else first,
+        ),
+        stacklevel=3,
+    )
 
 
 class CorrectionGrid:
@@ -120,8 +191,10 @@ def _shared_grid(path: str) -> CorrectionGrid:
 class ConversionResult:
     """What convert_file did, as the command line reports it.
 
-    ``messages`` holds the sentences the command line prints on stderr for a
-    successful conversion (skipped lines, records outside the area, ...).
+    ``messages`` holds the lines the command line prints on stderr for a
+    successful conversion: skipped lines, records outside the area, ...,
+    then what ``csv=True`` understood ('2 of 3 rows converted; latitude from
+    column 2 "lat", ...') and the hint about the input's shape, if any.
     """
 
     records: int
@@ -141,6 +214,10 @@ class ConversionResult:
     without_height: int = 0
     """With heights: records given without a height, written with "*" for it."""
     messages: Tuple[str, ...] = ()
+    understood: str = ""
+    """What csv=True, geojson=True or gpx=True understood, the last line but the hint in ``messages``."""
+    hint: str = ""
+    """The hint about the input's shape, the last line in ``messages`` (empty when none)."""
 
 
 def _default_threads() -> int:
@@ -165,17 +242,32 @@ def _grid(grid: Union[None, PathLike, CorrectionGrid]) -> Any:
     return grid._grid
 
 
+def _is_missing(value: Any) -> bool:
+    # pandas' NA without importing pandas.
+    return value is None or type(value).__name__ == "NAType"
+
+
 def _real_array(value: Any, name: str) -> np.ndarray:
     # None in a list is a missing value (NaN, as pandas has it); None for
     # the whole argument is no coordinate at all.
     if value is None:
         raise TypeError(f"{name} must hold numbers, not None")
+    if not isinstance(value, np.ndarray) and hasattr(value, "to_numpy"):
+        # pandas' nullable arrays (Float64, Int64): pd.NA becomes NaN.
+        try:
+            value = value.to_numpy(dtype=np.float64, na_value=np.nan)
+        except (TypeError, ValueError):
+            pass
     array = np.asarray(value)
     kind = array.dtype.kind
     if kind in "iuf":
         return array
     if kind == "O":
         try:
+            if any(_is_missing(item) for item in array.flat):
+                array = np.array([np.nan if _is_missing(item) else item for item in array.flat], dtype=object).reshape(
+                    array.shape
+                )
             return array.astype(np.float64)
         except (TypeError, ValueError) as error:
             raise TypeError(f"{name} must hold numbers: {error}") from None
@@ -295,7 +387,10 @@ def to_rd(
       ETRS89 ellipsoidal height, metres) it returns ``(x, y, H)``, H the
       NAP height (``--heights``), NaN where the quasi-geoid has no value.
 
-    NaN gives NaN. ``threads`` (default: every core this process may use)
+    NaN gives NaN (pandas' nullable arrays: pd.NA too). Points outside the
+    area the method holds for are converted as the command line converts
+    them, with an OutsideAreaWarning (its ``count`` and ``first`` index);
+    outside_area gives the mask. ``threads`` (default: every core this process may use)
     splits large arrays; the interpreter is free meanwhile.
     """
     loaded = _grid(grid)
@@ -305,6 +400,7 @@ def to_rd(
             first, second, precise=precise, method=method, grid=loaded, epoch=epoch, threads=_threads(threads)
         )
         _warn_outside_grid(outside, x.size)
+        _warn_outside_area(~_in_area(first, second, method) & ~np.isnan(first) & ~np.isnan(second), method)
         return _result((x, y))
     first, second, third = _triple(lat, lon, h, ("lat", "lon", "h"))
     x, y, height, outside = _core.transform(
@@ -312,6 +408,7 @@ def to_rd(
         threads=_threads(threads),
     )
     _warn_outside_grid(outside, x.size)
+    _warn_outside_area(~_in_area(first, second, method) & ~np.isnan(first) & ~np.isnan(second), method)
     return _result((x, y, height))
 
 
@@ -363,7 +460,8 @@ def from_rd(
     far below a millimetre. Where there is no answer (RD coordinates so far
     out that the polynomial has no inverse there) the result is NaN. With
     ``method="rdnaptrans"`` and ``H`` (NAP heights, metres) it returns
-    ``(lat, lon, h)``, h the ETRS89 ellipsoidal height.
+    ``(lat, lon, h)``, h the ETRS89 ellipsoidal height. Points
+    whose result lies outside the method's area give an OutsideAreaWarning.
     """
     loaded = _grid(grid)
     if H is None:
@@ -373,6 +471,7 @@ def from_rd(
             threads=_threads(threads),
         )
         _warn_outside_grid(outside, lat.size)
+        _warn_outside_area(~_in_area(lat, lon, method) & ~np.isnan(first) & ~np.isnan(second), method)
         return _result((lat, lon))
     first, second, third = _triple(x, y, H, ("x", "y", "H"))
     lat, lon, height, outside = _core.transform(
@@ -380,6 +479,7 @@ def from_rd(
         threads=_threads(threads),
     )
     _warn_outside_grid(outside, lat.size)
+    _warn_outside_area(~_in_area(lat, lon, method) & ~np.isnan(first) & ~np.isnan(second), method)
     return _result((lat, lon, height))
 
 
@@ -415,6 +515,12 @@ def convert_file(
     decimal_comma: bool = False,
     lat: Union[None, str, int] = None,
     lon: Union[None, str, int] = None,
+    x: Union[None, str, int] = None,
+    y: Union[None, str, int] = None,
+    wkt: Union[None, str, int] = None,
+    flag_column: bool = False,
+    geojson: bool = False,
+    gpx: bool = False,
     heights: bool = False,
     height: Union[None, str, int] = None,
     threads: Optional[int] = None,
@@ -435,7 +541,12 @@ def convert_file(
     and rd_y columns added), with ``header=False`` when the first line is
     data, ``separator=`` (one character; default: found),
     ``decimal_comma=True`` (default: found) and ``lat=``, ``lon=`` (a column
-    by header name or number from 1; default: found by name).
+    by header name or number from 1; default: found by name and by what
+    the first rows hold), ``wkt=`` (a column of WKT points in their place),
+    ``flag_column=True`` (an rd_flag column); ``csv=True, reverse=True``
+    reads RD x and y columns (``x=``, ``y=``, or found) and adds lat, lon.
+    ``geojson=True`` converts GeoJSON (a document, or one feature a line),
+    ``gpx=True`` a GPX file into CSV, as ``--geojson`` and ``--gpx`` do.
     ``heights=True`` with ``method="rdnaptrans"``: NAP heights from ETRS89
     ellipsoidal heights (the plain format's third field, or CSV's
     ``height=`` column) and back (``--heights``). The output is written to a temporary file beside it and
@@ -445,7 +556,9 @@ def convert_file(
     Returns a ConversionResult with the counts. Raises OSError (the
     errno's subclass, such as FileNotFoundError) when the input cannot be
     opened or read or the output cannot be written, and ValueError when the
-    input is not text that can be read; the message is the command line's
+    input is not text that can be read, or when not one of its rows
+    converted (the output is then left as it was, and the message ends
+    with what was understood and how to choose the columns); the message is the command line's
     sentence, such as "Error opening file: in.csv: No such file or
     directory". Ctrl-C stops the conversion within moments, leaves an
     existing output as it was and raises KeyboardInterrupt.
@@ -465,12 +578,21 @@ def convert_file(
         decimal_comma=decimal_comma,
         lat=lat,
         lon=lon,
+        x=x,
+        y=y,
+        wkt=wkt,
+        flag_column=flag_column,
+        geojson=geojson,
+        gpx=gpx,
         heights=heights,
         height=height,
     )
     status = outcome["status"]
-    if status in ("input_unreadable", "options_do_not_fit"):
-        raise ValueError(outcome["error"])
+    # The lines the command line adds after its sentences: what was
+    # understood (csv=True), then the hint about the input's shape.
+    extra = tuple(line for line in (outcome["understood"], outcome["hint"]) if line)
+    if status in ("input_unreadable", "options_do_not_fit", "nothing_converted"):
+        raise ValueError("\n".join((outcome["error"],) + extra))
     if status != "converted":
         raise _os_error(outcome["errno"], outcome["error"])
     return ConversionResult(
@@ -482,5 +604,7 @@ def convert_file(
         saturated=outcome["saturated"],
         outside_geoid=outcome["outside_geoid"],
         without_height=outcome["without_height"],
-        messages=tuple(outcome["sentences"]),
+        messages=tuple(outcome["sentences"]) + extra,
+        understood=outcome["understood"],
+        hint=outcome["hint"],
     )

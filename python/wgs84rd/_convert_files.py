@@ -24,7 +24,7 @@ import os
 import shutil
 import stat
 import uuid
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 from . import ConversionResult, CorrectionGrid, PathLike, _core, _grid, _os_error, _threads, convert_file
@@ -106,7 +106,10 @@ def _convert_whole(source: str, target: str, staged: str, options: Dict[str, Any
     try:
         result = convert_file(source, staged, **options)
         _place(staged, target)
-        return result
+        # The warnings, as a file converted in ranges has them; the line on
+        # what was understood and the hint are convert_file's own.
+        warnings_only = tuple(line for line in result.messages if line not in (result.understood, result.hint))
+        return replace(result, messages=warnings_only)
     except Exception as error:
         return _Failure.of(error)
 

@@ -29,12 +29,12 @@ byte range of a large file) and writes the command line's bytes::
 from __future__ import annotations
 
 import functools
-from typing import Any, Dict, Optional, TypeVar, Union
+from typing import Any, Dict, Optional, Tuple, TypeVar, Union
 
 import numpy as np
 import pandas as pd
 
-from . import CorrectionGrid, PathLike, from_rd, to_rd
+from . import CorrectionGrid, PathLike, _core, from_rd, to_rd
 from ._convert_files import FileResult, convert_files
 
 __all__ = ["add_rd", "add_wgs84", "convert_files", "FileResult"]
@@ -66,6 +66,26 @@ def _convert(
     return result
 
 
+def _find_column(frame: Any, which: int) -> str:
+    # The command line's names (lat, latitude, breedte, ...; x, rd_x,
+    # xcoord, ...) in any case, whole names before words of a name
+    # (geo_lat, stop_lat, station_latitude_d). `which` indexes
+    # _core.name_match's answer: latitude, longitude, RD x, RD y.
+    present = [str(column) for column in frame.columns]
+    ranks = [_core.name_match(column)[which] for column in present]
+    for wanted in (2, 1):
+        found = [column for column, rank in zip(present, ranks) if rank == wanted]
+        if len(found) == 1:
+            return found[0]
+        if found:
+            raise KeyError(f"more than one column could be the {_WHAT[which]}: {found}; choose one with {_OPTION[which]}=")
+    raise KeyError(f"no {_WHAT[which]} column found by name; the columns are {present}; choose it with {_OPTION[which]}=")
+
+
+_WHAT = ("latitude", "longitude", "RD x", "RD y")
+_OPTION = ("lat", "lon", "x", "y")
+
+
 def _check_columns(frame: Any, *columns: str) -> None:
     present = list(frame.columns)
     for column in columns:
@@ -73,10 +93,20 @@ def _check_columns(frame: Any, *columns: str) -> None:
             raise KeyError(f"no column {column!r}; the columns are {present}")
 
 
-def _apply(frame: Frame, first: str, second: str, out_first: str, out_second: str, reverse: bool, options: Dict[str, Any]) -> Frame:
+def _apply(
+    frame: Frame,
+    first: Optional[str],
+    second: Optional[str],
+    out_first: str,
+    out_second: str,
+    reverse: bool,
+    options: Dict[str, Any],
+) -> Frame:
     dask_frame = not isinstance(frame, pd.DataFrame)
     if dask_frame and not (hasattr(frame, "map_partitions") and hasattr(frame, "_meta")):
         raise TypeError(f"expected a Dask or pandas DataFrame, not {type(frame).__name__}")
+    first = first if first is not None else _find_column(frame, 2 if reverse else 0)
+    second = second if second is not None else _find_column(frame, 3 if reverse else 1)
     _check_columns(frame, first, second)
     grid = options.get("grid")
     if grid is not None and not isinstance(grid, CorrectionGrid):
@@ -95,8 +125,8 @@ def _apply(frame: Frame, first: str, second: str, out_first: str, out_second: st
 
 def add_rd(
     frame: Frame,
-    lat: str = "lat",
-    lon: str = "lon",
+    lat: Optional[str] = None,
+    lon: Optional[str] = None,
     *,
     x: str = "rd_x",
     y: str = "rd_y",
@@ -120,8 +150,10 @@ def add_rd(
     ``frame`` is a Dask DataFrame (the conversion is added lazily, one task
     per partition) or a pandas DataFrame (converted at once). The options
     are wgs84rd.to_rd's; a grid given as a path is read once here and by
-    each worker from the same path. Existing columns named ``x`` or ``y``
-    are replaced. Latitude and longitude columns must hold numbers; missing
+    each worker from the same path. Without ``lat`` and ``lon`` the columns
+    are found by name as the command line finds them (``lat``, ``Lat``,
+    ``latitude``, ``breedte``, ``geo_lat``, ``stop_lat``, ...). Existing
+    columns named ``x`` or ``y`` are replaced. Latitude and longitude columns must hold numbers; missing
     values give NaN.
     """
     options = dict(method=method, precise=precise, grid=grid, epoch=epoch, threads=threads)
@@ -130,8 +162,8 @@ def add_rd(
 
 def add_wgs84(
     frame: Frame,
-    x: str = "rd_x",
-    y: str = "rd_y",
+    x: Optional[str] = None,
+    y: Optional[str] = None,
     *,
     lat: str = "lat",
     lon: str = "lon",
@@ -147,7 +179,9 @@ def add_wgs84(
               X         Y        lat       lon
     0  155000.0  463000.0  52.155174  5.387206
 
-    The reverse of add_rd, with wgs84rd.from_rd's options.
+    The reverse of add_rd, with wgs84rd.from_rd's options; without ``x``
+    and ``y`` the columns are found by name (``x``, ``rd_x``, ``X``,
+    ``xcoord``, ...).
     """
     options = dict(method=method, grid=grid, epoch=epoch, threads=threads)
     return _apply(frame, x, y, lat, lon, True, options)

@@ -12,6 +12,8 @@
 #include "point_transform.h"
 #include "proj_reference.h"
 #include "published_points.h"
+#include "rigorous_rd.h"
+#include "transform_steps.h"
 
 namespace {
 
@@ -200,4 +202,45 @@ TEST(Rdnaptrans, WithoutNsgisGridsThereIsNoAnswerRatherThanAWrongOne) {
     double x = 0.0, y = 0.0;
     transform.Apply(52.0, 5.0, x, y);
     EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+}
+
+// Forward, the method runs as one function for speed; it must give the bits
+// of its steps chained one by one, inside the grid and beyond it (where the
+// correction is zero and the latitude's sine comes from its tangent), with
+// heights inside the quasi-geoid and beyond it.
+TEST(Rdnaptrans, ForwardGivesTheBitsOfItsStepsChained) {
+    const NsgiGrids& grids = Grids();
+    const SimilarityStep similarity(AmersfoortToEtrs89(), true, Grs80(), Bessel1841(), kFixedEtrsHeight);
+    const GridShiftStep correction(*grids.rdCorrection, true, Bessel1841(), Bessel1841(), nullptr);
+    const ProjectionStep projection(RdProjection(), Bessel1841());
+    const QuasiGeoidStep geoid(*grids.quasiGeoid);
+    const PointTransform plain(Rdnaptrans(false, false));
+    const PointTransform withHeights(Rdnaptrans(false, true));
+    std::mt19937_64 random(20261225);
+    std::uniform_real_distribution<double> latitudes(49.5, 56.5), longitudes(1.5, 8.5), heights(-50.0, 400.0);
+    int outsideGrid = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double latitude = latitudes(random), longitude = longitudes(random), h = heights(random);
+        Coordinate c = Coordinate::FromDegrees(latitude, longitude, kFixedEtrsHeight);
+        c.recordHeight = h;
+        geoid.Forward(c);
+        similarity.Forward(c);
+        correction.Forward(c);
+        projection.Forward(c);
+        double x, y;
+        c.Projected(x, y);
+        double fastX, fastY, fastH;
+        plain.Apply(latitude, longitude, fastX, fastY);
+        ASSERT_EQ(fastX, x) << latitude << ", " << longitude;
+        ASSERT_EQ(fastY, y) << latitude << ", " << longitude;
+        withHeights.Apply(latitude, longitude, h, fastX, fastY, fastH);
+        ASSERT_EQ(fastX, x) << latitude << ", " << longitude;
+        ASSERT_EQ(fastY, y) << latitude << ", " << longitude;
+        if (std::isnan(c.recordHeight))
+            ASSERT_TRUE(std::isnan(fastH)) << latitude << ", " << longitude;
+        else
+            ASSERT_EQ(fastH, c.recordHeight) << latitude << ", " << longitude;
+        if (latitude < 50.0 || latitude > 56.0 || longitude < 2.0 || longitude > 8.0) ++outsideGrid;
+    }
+    EXPECT_GT(outsideGrid, 4000);  // the path beyond the grid is taken often
 }

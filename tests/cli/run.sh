@@ -3,6 +3,7 @@
 # exit status and files out.  Usage: run.sh PATH-TO-wgs84rd
 set -u
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -130,7 +131,7 @@ grep -q '^naam;lat;lon;hoogte;rd_x;rd_y;nap_h' stdout && grep -q '^B;48,99400434
     verdict "CSV heights: header and empty cells" "$(cat stdout)"
 printf 'lat,lon,alt\n52,5,40\n' >alt.csv
 expect "CSV heights: a height column not found" 2 '' 'No height column found.*--height COL' -- --csv --method rdnaptrans --heights alt.csv x.csv
-expect "CSV heights: --height names it" 0 '^52,5,40,128410\.096,445806\.496,-3\.4754' '' -- --csv --method rdnaptrans --heights --height alt alt.csv -
+expect "CSV heights: --height names it" 0 '^52,5,40,128410\.096,445806\.496,-3\.4754' '' -- --csv --quiet --method rdnaptrans --heights --height alt alt.csv -
 expect "--version credits NSGI" 0 'licence Creative Commons Attribution 4\.0 \(CC BY 4\.0\)' '' -- --version
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb
@@ -141,7 +142,7 @@ expect "unknown method" 2 '' '--method takes polynomial, rigorous or rdnaptrans,
 expect "bad epoch" 2 '' '--epoch takes a year' -- --epoch soon two.csv x.txt
 expect "CSV options need --csv" 2 '' 'go with --csv' -- --separator ';' two.csv x.txt
 expect "--lat needs --lon" 2 '' '--lat and --lon go together' -- --csv --lat 1 two.csv x.txt
-expect "reverse is not for CSV" 2 '' 'does not go with --csv' -- --csv --reverse two.csv x.txt
+expect "reverse CSV needs RD columns" 2 '' 'No RD x and y columns found' -- --csv --reverse two.csv x.txt
 
 printf '52,5,99999999999\n' >big.csv
 expect "saturated integer" 0 '' '^wgs84rd: 1 integer\(s\) beyond the 32-bit range written as the nearest \(first: line 1\)$' -- big.csv big.txt
@@ -157,6 +158,23 @@ expect "no hint on an ordinary file" 0 '' '' -- two.csv two.txt
 printf 'a,b\n1,2\n' >nocolumns.csv
 expect "CSV: columns not found" 2 '' 'latitude' -- --csv nocolumns.csv never.csv
 [ -e never.csv ] && verdict "CSV: a usage error makes no output" "never.csv exists" || verdict "CSV: a usage error makes no output" ""
+expect "CSV: what was understood" 0 '' '^wgs84rd: 1 of 2 rows converted; latitude from column 2 "breedte", longitude from column 3 "lengte"; separator ";", decimal comma$' -- --csv excel.csv excel-out.csv
+expect "CSV: --quiet keeps the warnings only" 0 '' '^wgs84rd: 1 row\(s\) without latitude and longitude \(first: line 3\)$' -- --csv --quiet excel.csv excel-out.csv
+grep -q 'rows converted' stderr && verdict "CSV: --quiet leaves out the understood line" "it is there" || verdict "CSV: --quiet leaves out the understood line" ""
+printf 'NAAM;LNG;LAT\nA;49.017.482;52.368.362\n' >damaged.csv
+printf 'old\n' >kept.csv
+expect "CSV: not one row converted is exit 5" 5 '' '^wgs84rd: choose the columns with --lat COL --lon COL' -- --csv --quiet damaged.csv kept.csv
+grep -q '^wgs84rd: 0 of 1 rows converted; latitude from column 3 "LAT"' stderr && verdict "CSV: exit 5 says what was understood" "" || verdict "CSV: exit 5 says what was understood" "no understood line"
+printf 'old\n' >old.csv
+same_bytes "CSV: exit 5 leaves the output as it was" kept.csv old.csv
+expect "CSV: rd_flag" 0 'AMF.*463000\.000,$' 'outside the area' -- --csv --quiet --flag-column "$here/../csv/names-and-points.csv" -
+printf 'x;y;naam\n155000;463000;A\n' >rd.csv
+expect "CSV: RD back" 0 '^155000;463000;A;52\.155174400;5\.387206210$' '' -- --csv --reverse --quiet rd.csv -
+printf '{"type": "FeatureCollection", "features": []}\n' >doc.json
+expect "hint: GeoJSON given to --csv" 2 '' '^wgs84rd: the input looks like GeoJSON; --geojson reads it$' -- --csv doc.json never.csv
+expect "hint: GeoJSON in the plain format" 0 '' 'looks like GeoJSON; --geojson reads it' -- doc.json never.txt
+printf '<?xml version="1.0"?>\n<gpx version="1.1"></gpx>\n' >track.gpx
+expect "hint: GPX in the plain format" 0 '' 'looks like GPX; --gpx reads it' -- track.gpx never.txt
 
 # Live: a line that arrives alone on a pipe is written at once, while the
 # writer still holds the pipe open.

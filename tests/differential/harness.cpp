@@ -77,6 +77,7 @@ const char* StatusName(ConversionStatus status) {
     case ConversionStatus::OptionsDoNotFit: return "OptionsDoNotFit";
     case ConversionStatus::OutputWriteFailed: return "OutputWriteFailed";
     case ConversionStatus::Cancelled: return "Cancelled";
+    case ConversionStatus::NothingConverted: return "NothingConverted";
     }
     return "?";
 }

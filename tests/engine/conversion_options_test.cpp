@@ -43,6 +43,14 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     ConversionOptions zero = Csv();
     zero.csv.latitudeColumn = "00";
     zero.csv.longitudeColumn = "1";
+    ConversionOptions geojsonHeights;
+    geojsonHeights.format = FormatKind::GeoJson;
+    geojsonHeights.method = TransformMethod::Rdnaptrans;
+    geojsonHeights.heights = true;
+    ConversionOptions wktAndPair = Csv();
+    wktAndPair.csv.wktColumn = "geom";
+    wktAndPair.csv.latitudeColumn = "lat";
+    wktAndPair.csv.longitudeColumn = "lon";
     ConversionOptions heights;
     heights.heights = true;
     heights.method = TransformMethod::Rigorous;
@@ -74,10 +82,12 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
         {"too many threads", manyThreads, {Code::ThreadsOutOfRange}},
         {"an epoch past 2200", epoch, {Code::EpochOutOfRange}},
         {"a CSV setting without CSV", header, {Code::SettingNeedsFormat}},
-        {"reverse with CSV", reverse, {Code::ReverseNeedsPlain}},
+        {"reverse with CSV: RD columns back", reverse, {}},
+        {"a WKT column beside the pair", wktAndPair, {Code::WktWithColumns}},
         {"a latitude without a longitude", latitudeOnly, {Code::ColumnsNotPaired}},
         {"a quote to separate cells", quote, {Code::SeparatorNotAllowed}},
         {"column 0", zero, {Code::ColumnZero}},
+        {"heights with GeoJSON", geojsonHeights, {Code::HeightsNotWithFormat}},
         {"heights without rdnaptrans", heights, {Code::HeightsNeedRdnaptrans}},
         {"a grid file with rdnaptrans", gridWithNsgi, {Code::GridNotWithRdnaptrans}},
         {"a height column without heights", heightColumn, {Code::HeightColumnNeedsHeights}},
@@ -130,8 +140,9 @@ TEST(CheckOptions, MethodsAndFormatsByName) {
 }
 
 TEST(FormatProblemText, NamesTheOptionsInTheFacesWords) {
-    const OptionWords commandLine = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
-    const OptionWords python = {"csv=True", "lat", "lon", "=", "", "lat= and lon="};
+    const OptionWords commandLine = {"--csv", "--lat", "--lon", " ",  "COL", "--lat COL --lon COL",
+                                     "--wkt", "--x",   "--y",   "--x COL --y COL"};
+    const OptionWords python = {"csv=True", "lat", "lon", "=", "", "lat= and lon=", "wkt", "x", "y", "x= and y="};
     FormatProblem problem;
     problem.code = FormatProblem::Code::NoSuchColumn;
     problem.column = FormatProblem::Column::Longitude;
@@ -144,7 +155,7 @@ TEST(FormatProblemText, NamesTheOptionsInTheFacesWords) {
     problem.code = FormatProblem::Code::ColumnsNeeded;
     EXPECT_EQ(FormatProblemText(problem, python),
               "Without a header line the columns must be given: lat= and lon= with column numbers (the first column "
-              "is 1).");
+              "is 1), or wkt=.");
     problem.code = FormatProblem::Code::RowTooLong;
     problem.line = 7;
     problem.bytes = 100;

@@ -80,9 +80,11 @@ private:
         }
     }
 
-    static constexpr const char* kLatitudeNames[] = {"lat", "LAT", "Latitude", "breedte", "Breedtegraad", nullptr};
-    static constexpr const char* kLongitudeNames[] = {"lon", "Lng", "long", "LONGITUDE", "lengte", "lengtegraad", nullptr};
-    static constexpr const char* kOtherNames[] = {"naam", "id", "x", "", "lat2", nullptr};
+    static constexpr const char* kLatitudeNames[] = {"lat",     "LAT",     "Latitude", "breedte", "Breedtegraad",
+                                                     "geo_lat", "stopLat", "station_latitude_d", nullptr};
+    static constexpr const char* kLongitudeNames[] = {"lon",     "Lng",    "long",      "LONGITUDE", "lengte",
+                                                      "lengtegraad", "geo_lng", "lon_wgs84", nullptr};
+    static constexpr const char* kOtherNames[] = {"naam", "id", "x", "", "lat2", "wkt", "longname", nullptr};
 
     std::string HeaderCell(const char* const* names) {
         std::size_t count = 0;
@@ -110,6 +112,18 @@ private:
         return text;
     }
 
+    // A WKT point, mostly longitude first, in the shapes exports write.
+    std::string Point() {
+        const std::string lat = std::to_string(50 + Below(7)) + "." + std::to_string(Below(10000));
+        const std::string lon = std::to_string(2 + Below(7)) + "." + std::to_string(Below(10000));
+        const bool swapped = Chance(4);
+        std::string point = std::string(Chance(3) ? "point" : "POINT") + (Chance(2) ? " " : "") + (Chance(8) ? "Z " : "") +
+                            "(" + (swapped ? lat : lon) + " " + (swapped ? lon : lat) + (Chance(8) ? " 3.5" : "") + ")";
+        if (Chance(10)) point = "SRID=4326;" + point;
+        if (Chance(12)) point = "POINT EMPTY";
+        return Chance(3) ? "\"" + point + "\"" : point;
+    }
+
     std::string Cell(bool comma, char sep) {
         switch (Below(12)) {
             case 0: return "";
@@ -122,6 +136,7 @@ private:
             case 7: return "text\"quote";
             case 8: return Number(comma) + "x";
             case 9: return "\"\"";
+            case 10: return Chance(3) ? Point() : Number(comma);
             default: return Number(comma);
         }
     }

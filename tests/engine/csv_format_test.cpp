@@ -56,6 +56,13 @@ const Fixture kFixtures[] = {
     // No header: columns by number, decimal commas found from the rows.
     {"no-header.csv", "no-header.expected.csv", Options(false, "3", "4"), 2, 2, 0, 0, 0, 0},
     {"no-columns.csv", nullptr, Options(), 0, 0, 0, 0, 0, 0},
+    // Names off the list (geo_lat, geo_lng) beside WKT columns both ways
+    // that hold the same points: the named pair; a latitude of 51985 is
+    // no position; New York is converted and counted outside the area.
+    // The values agree with PROJ (EPSG:4326 to 28992) within 0.3 m.
+    {"names-and-points.csv", "names-and-points.expected.csv", Options(), 5, 3, 1, 4, 1, 5},
+    // Excel-damaged LNG and LAT (49.017.482) beside a WKT column: the WKT.
+    {"damaged-lat-lon-wkt.csv", "damaged-lat-lon-wkt.expected.csv", Options(), 4, 2, 1, 4, 0, 0},
 };
 
 TEST(CsvFormat, FixturesGiveTheFilesCheckedByHand) {
@@ -125,8 +132,9 @@ TEST(CsvFormat, EdgesOfTheReading) {
          "lat,lon,rd_x,rd_y\n52.1551744,5.38720621,extra,155000.000,463000.000\n", 2, 0, 0},
         {"the header's own quoting is kept", "\"lat\",\"lon\",\"a\"\"b\"\r\n",
          "\"lat\",\"lon\",\"a\"\"b\",rd_x,rd_y\r\n", 1, 0, 0},
-        {"infinities and not-a-number are numbers", "lat,lon\ninf,5\nnan,5\n",
-         "lat,lon,rd_x,rd_y\ninf,5,nan,nan\nnan,5,nan,nan\n", 3, 0, 0},
+        {"infinities, not-a-number and latitudes beyond the poles are no positions",
+         "lat,lon\ninf,5\nnan,5\n51985,5\n52,-180.5\n52,5\n",
+         "lat,lon,rd_x,rd_y\ninf,5,,\nnan,5,,\n51985,5,,\n52,-180.5,,\n52,5,128409.900,445806.276\n", 6, 4, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +329,7 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     std::string input = "naam;lat;lon\r\n";
     for (int i = 0; i < 100; ++i) input += "p;52,1;5,3\r\n";
     for (int i = 0; i < 1900; ++i) input += "p;52.1;5.3\r\n";
-    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    CsvFormat format(Options(true, "lat", "lon"), PolynomialTransform());
     std::size_t have = 1;
     std::ptrdiff_t consumed;
     TextBuffer out;
@@ -342,9 +350,145 @@ TEST(CsvStart, DecimalCommaWaitsForTheFirstRowsOnly) {
     longRows += "52.1;5.3;" + filler + "\n";
     longRows += "52,1;5,3;" + filler + "\n";
     longRows += "52,1;5,3;" + filler + "\n";
-    const CsvRun run = RunCsv(CsvOptions{}, longRows, 1000);
+    const CsvRun run = RunCsv(Options(true, "lat", "lon"), longRows, 1000);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.report.records, 1) << "a point, from the one row within the window";
+}
+
+TEST(CsvFormat, FlagColumnSaysWhyAResultDoesNotHold) {
+    CsvOptions options;
+    options.flagColumn = true;
+    const CsvRun run = RunCsv(options, ReadFixture("names-and-points.csv"));
+    ASSERT_TRUE(run.started) << Said(run.problem);
+    std::vector<std::string> flags;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) flags.push_back(line.substr(line.rfind(',') + 1));
+    EXPECT_EQ(flags, (std::vector<std::string>{"rd_flag", "", "", "no-position", "outside-area"}));
+    // Blank lines stay blank; a row of empty cells has no position.
+    const CsvRun blank = RunCsv(options, "lat;lon\r\n\r\n;\r\n");
+    EXPECT_EQ(blank.output, "lat;lon;rd_x;rd_y;rd_flag\r\n\r\n;;;;no-position\r\n");
+}
+
+// RD back from CSV: the columns X and Y of an RIVM-like export, decimal
+// commas; the origin comes back exactly, the Dam to the digits of the
+// position 52.3702157, 4.8951679 it was computed from (within 1 mm).
+TEST(CsvReverse, AddsLatitudeAndLongitudeFromRdColumns) {
+    TransformOptions reverse;
+    reverse.reverse = true;
+    const PointTransform transform(reverse);
+    const CsvRun run = RunCsv(CsvOptions{}, ReadFixture("rd-columns.csv"), 1 << 30, 1, transform);
+    ASSERT_TRUE(run.started) << Said(run.problem);
+    EXPECT_EQ(run.output,
+              "id;naam;gemeente;provincie;type;jaar;X;Y;lat;lon\r\n"
+              "1;Amersfoort;Amersfoort;Utrecht;toren;2020;155000;463000;52,155174400;5,387206210\r\n"
+              "2;Dam;Amsterdam;Noord-Holland;plein;2020;121490,261;487039,751;52,370215696;4,895167895\r\n"
+              "3;zonder;;;;;;;;\r\n");
+    EXPECT_EQ(run.report.records, 2);
+    EXPECT_EQ(run.report.skipped.count, 1);
+
+    struct Case {
+        const char* name;
+        std::string input;
+        CsvOptions options;
+        std::ptrdiff_t x, y;
+    };
+    const Case cases[] = {
+        {"rd_x and rd_y", "naam,rd_x,rd_y\nA,155000,463000\n", CsvOptions{}, 1, 2},
+        {"xcoord and ycoord by what they hold: y is not x", "ycoord,xcoord\n463000,155000\n", CsvOptions{}, 1, 0},
+        {"given by number", "a,b,c\n1,155000,463000\n", Options(true, "2", "3"), 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvFormat format(c.options, transform);
+        TextBuffer out;
+        PieceReport report;
+        FormatProblem problem;
+        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine), 0)
+            << Said(problem);
+        EXPECT_EQ(format.latitudeColumn(), c.x);
+        EXPECT_EQ(format.longitudeColumn(), c.y);
+    }
+    const CsvRun none = RunCsv(CsvOptions{}, "naam,lat,lon\nA,52,5\n", 1 << 30, 1, transform);
+    EXPECT_FALSE(none.started);
+    EXPECT_NE(Said(none.problem).find("--x COL --y COL"), std::string::npos) << Said(none.problem);
+}
+
+// Columns found by what they hold: the first thousand rows decide, and
+// Start waits for them (or the end of the input), no longer.
+TEST(CsvStart, ColumnsFoundWaitForTheFirstThousandRowsOnly) {
+    std::string input = "a,b,lat,lon\n";
+    const std::string row = "p,q,52.1,5.3\n";
+    for (int i = 0; i < 1500; ++i) input += row;
+    CsvFormat format(CsvOptions{}, PolynomialTransform());
+    std::size_t have = 1;
+    std::ptrdiff_t consumed;
+    TextBuffer out;
+    PieceReport report;
+    FormatProblem problem;
+    while ((consumed = format.Start(input.data(), input.data() + have, false, out, report, problem, kMaxHeldLine)) ==
+           RecordFormat::kNeedMoreInput)
+        ++have;
+    ASSERT_EQ(consumed, 12) << Said(problem);
+    EXPECT_EQ(have, 12 + 1000 * row.size()) << "decided once the thousandth row's line break was seen";
+}
+
+TEST(CsvStart, FindsThePositionsByTheirNamesAndWhatTheRowsHold) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::ptrdiff_t latitude, longitude, wkt;
+        bool swapped;
+        const char* understood;  // part of Understood()
+    };
+    const Case cases[] = {
+        {"names with a word of the list", "id;geo_lat;geo_lng\n1;52,1;5,3\n", 1, 2, -1, false,
+         "latitude from column 2 \"geo_lat\", longitude from column 3 \"geo_lng\"; separator \";\", decimal comma"},
+        {"GTFS", "stop_id,stop_name,stop_lat,stop_lon\n1,A,52.1,5.3\n", 2, 3, -1, false, "column 3 \"stop_lat\""},
+        {"air quality", "station_latitude_d\tstation_longitude_d\n52.1\t5.3\n", 0, 1, -1, false, "separator tab"},
+        {"suffixes and camel case", "lat_wgs84,stopLon\n52.1,5.3\n", 0, 1, -1, false, ""},
+        {"the pair holding positions beats one holding none", "lat,lon,latitude_deg,longitude_deg\nx,y,52.1,5.3\n", 2, 3,
+         -1, false, ""},
+        {"the same positions twice are one choice", "lat,lon,geo_lat,geo_lon\n52.1,5.3,52.1,5.3\n", 0, 1, -1, false, ""},
+        {"damaged columns lose to a WKT column, longitude first",
+         "NAAM;LNG;LAT;WKT\nA;49.017.482;52.368.362;POINT(4.9017482 52.3683624)\n"
+         "B;48.901.679;52.370.216;POINT (4.8901679 52.3702157)\n",
+         -1, -1, 3, false, "points from column 4 \"WKT\" (WKT, longitude first); separator \";\", decimal point"},
+        {"WKT latitude first is read so", "naam,geom\nA,\"POINT(52.3683624 4.9017482)\"\nB,POINT Z (52.1 5.3 4)\n", -1,
+         -1, 1, true, "(WKT, latitude first)"},
+        {"two WKT columns with the same points: the first", "p,q\nPOINT(5.3 52.1),POINT(52.1 5.3)\n", -1, -1, 0, false,
+         ""},
+        {"no rows: the names", "x,LAT,LON\n", 1, 2, -1, false, ""},
+        {"no row holds a position: whole names still decide", "lat,lon\nx,y\n", 0, 1, -1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvFormat format(CsvOptions{}, PolynomialTransform());
+        TextBuffer out;
+        PieceReport report;
+        FormatProblem problem;
+        ASSERT_GE(format.Start(c.input.data(), c.input.data() + c.input.size(), true, out, report, problem, kMaxHeldLine), 0)
+            << Said(problem);
+        EXPECT_EQ(format.latitudeColumn(), c.latitude);
+        EXPECT_EQ(format.longitudeColumn(), c.longitude);
+        EXPECT_EQ(format.wktColumn(), c.wkt);
+        EXPECT_EQ(format.wktSwapped(), c.swapped);
+        EXPECT_NE(format.Understood().find(c.understood), std::string::npos) << format.Understood();
+    }
+
+    // Ties that give different positions, and names holding nothing.
+    const std::pair<const char*, const char*> refused[] = {
+        {"geo_lat,geo_lon,stop_lat,stop_lon\n52.1,5.3,52.2,5.4\n", "More than one choice"},
+        {"geo_lat,geo_lon\nx,y\n", "No columns hold latitudes and longitudes in the first 1 row"},
+        {"a,b\nPOINT(5 520),1\n", "No columns hold"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.first);
+        const CsvRun run = RunCsv(CsvOptions{}, r.first);
+        EXPECT_FALSE(run.started);
+        EXPECT_EQ(KindOf(run.problem), ProblemKind::Usage);
+        EXPECT_NE(Said(run.problem).find(r.second), std::string::npos) << Said(run.problem);
+        EXPECT_NE(Said(run.problem).find("--wkt COL"), std::string::npos) << Said(run.problem);
+    }
 }
 
 TEST(CsvStart, RefusesWhatItCannotRead) {

@@ -25,7 +25,8 @@ inline ProblemKind KindOf(const FormatProblem& problem) {
 
 // The problem in the command line's words.
 inline std::string Said(const FormatProblem& problem) {
-    static const OptionWords words = {"--csv", "--lat", "--lon", " ", "COL", "--lat COL --lon COL"};
+    static const OptionWords words = {"--csv", "--lat", "--lon", " ",  "COL", "--lat COL --lon COL",
+                                      "--wkt", "--x",   "--y",   "--x COL --y COL"};
     return FormatProblemText(problem, words);
 }
 
@@ -46,9 +47,9 @@ inline std::string Text(const TextBuffer& buffer) { return std::string(buffer.da
 // `blockSize` bytes are read at a time (Start too), and `pieces` pieces
 // made of each block's complete records.
 inline CsvRun RunCsv(const CsvOptions& options, const std::string& input, std::size_t blockSize = 1 << 30,
-                     int pieces = 1) {
+                     int pieces = 1, const PointTransform& transform = PolynomialTransform()) {
     CsvRun run;
-    CsvFormat format(options, PolynomialTransform());
+    CsvFormat format(options, transform);
     const std::size_t n = input.size();
     std::size_t have = std::min(blockSize, n);
     std::ptrdiff_t consumed;

@@ -1,6 +1,7 @@
 #include "csv_reference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -243,6 +244,226 @@ long ChooseColumn(const std::vector<std::string>* header, const std::string& cho
     return matches == 1 ? found : -1;
 }
 
+// The words of a header name: runs of letters and digits, split where a
+// lower-case letter meets an upper-case one and where letters meet digits.
+std::vector<std::string> Words(const std::string& name) {
+    std::vector<std::string> words;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    std::string word;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!letter(c) && !Digit(c)) {
+            if (!word.empty()) words.push_back(Lower(word));
+            word.clear();
+            continue;
+        }
+        if (!word.empty()) {
+            const char p = word.back();
+            if ((upper(c) && letter(p) && !upper(p)) || (Digit(c) != Digit(p))) {
+                words.push_back(Lower(word));
+                word.clear();
+            }
+        }
+        word.push_back(c);
+    }
+    if (!word.empty()) words.push_back(Lower(word));
+    return words;
+}
+
+// 2 for a whole name of the list, 1 for a word of it, 0 for neither.
+int NameRank(const std::string& cell, const std::vector<std::string>& names) {
+    const std::string lower = Lower(cell);
+    for (const std::string& name : names)
+        if (lower == name) return 2;
+    for (const std::string& word : Words(cell))
+        for (const std::string& name : names)
+            if (word == name) return 1;
+    return 0;
+}
+
+bool WktSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string TrimWkt(const std::string& t) {
+    std::size_t b = 0, e = t.size();
+    while (b < e && WktSpace(t[b])) ++b;
+    while (e > b && WktSpace(t[e - 1])) --e;
+    return t.substr(b, e - b);
+}
+
+// The text of a WKT cell without its quotes and SRID=n; prefix; false when malformed.
+bool WktText(const std::string& cell, std::string& text) {
+    text = TrimWkt(cell);
+    if (!text.empty() && text[0] == '"') {
+        if (text.size() < 2 || text.back() != '"') return false;
+        text = text.substr(1, text.size() - 2);
+        if (text.find('"') != std::string::npos) return false;
+        text = TrimWkt(text);
+    }
+    if (Lower(text.substr(0, 5)) == "srid=") {
+        std::size_t k = 5;
+        while (k < text.size() && Digit(text[k])) ++k;
+        if (k == 5 || k == text.size() || text[k] != ';') return false;
+        text = TrimWkt(text.substr(k + 1));
+    }
+    return true;
+}
+
+bool LooksLikeWkt(const std::string& cell) {
+    std::string text;
+    return WktText(cell, text) && Lower(text.substr(0, 5)) == "point";
+}
+
+// POINT [Z|M|ZM] ( a b [c [d]] ): a and b.
+bool ReadWkt(const std::string& cell, double& a, double& b) {
+    std::string text;
+    if (!WktText(cell, text)) return false;
+    const std::string lower = Lower(text);
+    if (lower.compare(0, 5, "point") != 0) return false;
+    std::size_t k = 5;
+    while (k < lower.size() && WktSpace(lower[k])) ++k;
+    if (lower.compare(k, 2, "zm") == 0) k += 2;
+    else if (k < lower.size() && (lower[k] == 'z' || lower[k] == 'm')) ++k;
+    while (k < lower.size() && WktSpace(lower[k])) ++k;
+    if (k == lower.size() || lower[k] != '(') return false;
+    const std::size_t close = lower.find(')', k);
+    if (close == std::string::npos || !TrimWkt(text.substr(close + 1)).empty()) return false;
+    std::vector<std::string> tokens;
+    std::string token;
+    for (std::size_t i = k + 1; i <= close; ++i) {
+        if (i == close || WktSpace(text[i])) {
+            if (!token.empty()) tokens.push_back(token);
+            token.clear();
+        } else {
+            token.push_back(text[i]);
+        }
+    }
+    if (tokens.size() < 2 || tokens.size() > 4) return false;
+    double values[4];
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        bool numeric = false;
+        if (!IsNumberText(tokens[i], '.', numeric) || !numeric) return false;
+        values[i] = std::strtod(tokens[i].c_str(), nullptr);
+        if (!(values[i] - values[i] == 0)) return false;  // beyond the largest double
+    }
+    a = values[0];
+    b = values[1];
+    return true;
+}
+
+bool Plausible(double latitude, double longitude) {
+    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
+}
+
+bool InArea(double latitude, double longitude) {
+    return latitude >= 50.0 && latitude <= 56.0 && longitude >= 2.0 && longitude <= 8.0;
+}
+
+struct Choice {
+    long lat = -1, lon = -1, wkt = -1;
+    bool swapped = false;
+    int rank = 0;
+    std::vector<std::pair<double, double>> positions;  // NaN where none
+    long plausible = 0, inArea = 0;
+};
+
+// The columns when none are given: name pairs and WKT columns weighed by
+// the positions in the first rows. false for a usage error.
+bool FindColumns(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& sample,
+                 char sep, Choice& chosen) {
+    const std::vector<std::string> latNames = {"lat", "latitude", "breedte", "breedtegraad"};
+    const std::vector<std::string> lonNames = {"lon", "lng", "long", "longitude", "lengte", "lengtegraad"};
+    std::vector<Choice> choices;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        for (std::size_t j = 0; j < header.size(); ++j) {
+            const int a = NameRank(header[i], latNames), b = NameRank(header[j], lonNames);
+            if (i == j || a == 0 || b == 0) continue;
+            Choice c;
+            c.lat = static_cast<long>(i);
+            c.lon = static_cast<long>(j);
+            c.rank = a == 2 && b == 2 ? 3 : 2;
+            choices.push_back(c);
+        }
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        bool wkt = false;
+        for (const auto& row : sample) wkt = wkt || (i < row.size() && LooksLikeWkt(row[i]));
+        if (!wkt) continue;
+        Choice c;
+        c.wkt = static_cast<long>(i);
+        c.rank = 1;
+        long written = 0, swapped = 0;
+        for (const auto& row : sample) {
+            double a, b;
+            if (i >= row.size() || !ReadWkt(row[i], a, b)) continue;
+            written += InArea(b, a);
+            swapped += InArea(a, b);
+        }
+        c.swapped = swapped > written;
+        choices.push_back(c);
+    }
+    auto byNames = [&]() {
+        int best = 0, count = 0;
+        for (const Choice& c : choices) best = std::max(best, c.rank);
+        for (const Choice& c : choices) count += c.rank == best;
+        if (best < 3 || count != 1) return false;
+        for (const Choice& c : choices)
+            if (c.rank == best) chosen = c;
+        return true;
+    };
+    if (choices.empty() || sample.empty()) return byNames();
+    const double none = std::nan("");
+    for (Choice& c : choices) {
+        for (const auto& row : sample) {
+            double lat = none, lon = none;
+            bool read = false;
+            if (c.wkt >= 0) {
+                double a = 0, b = 0;
+                read = static_cast<std::size_t>(c.wkt) < row.size() && ReadWkt(row[static_cast<std::size_t>(c.wkt)], a, b);
+                lat = c.swapped ? a : b;
+                lon = c.swapped ? b : a;
+            } else if (static_cast<std::size_t>(std::max(c.lat, c.lon)) < row.size()) {
+                auto number = [&](const std::string& cell, double& v) {
+                    return CsvCellNumber(cell, '.', v) || (sep != ',' && CsvCellNumber(cell, ',', v));
+                };
+                read = number(row[static_cast<std::size_t>(c.lat)], lat) && number(row[static_cast<std::size_t>(c.lon)], lon);
+            }
+            if (read && Plausible(lat, lon)) {
+                c.positions.emplace_back(lat, lon);
+                ++c.plausible;
+                c.inArea += InArea(lat, lon);
+            } else {
+                c.positions.emplace_back(none, none);
+            }
+        }
+    }
+    auto better = [](const Choice& a, const Choice& b) {
+        if (a.plausible != b.plausible) return a.plausible > b.plausible;
+        if (a.inArea != b.inArea) return a.inArea > b.inArea;
+        return a.rank > b.rank;
+    };
+    auto same = [](const Choice& a, const Choice& b) {
+        for (std::size_t k = 0; k < a.positions.size(); ++k) {
+            const auto& p = a.positions[k];
+            const auto& q = b.positions[k];
+            if (std::isnan(p.first) != std::isnan(q.first)) return false;
+            if (!std::isnan(p.first) && (p.first != q.first || p.second != q.second)) return false;
+        }
+        return true;
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < choices.size(); ++i)
+        if (better(choices[i], choices[best])) best = i;
+    if (choices[best].plausible == 0) return byNames();
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (i != best && !better(choices[best], choices[i]) && !same(choices[best], choices[i])) return false;
+    for (std::size_t i = 0; i <= best; ++i)
+        if (i == best || (!better(choices[best], choices[i]) && same(choices[best], choices[i]))) {
+            chosen = choices[i];
+            return true;
+        }
+    return false;
+}
+
 void Note(CsvTally& tally, std::int64_t line) {
     if (tally.count++ == 0) tally.firstLine = line;
 }
@@ -333,13 +554,34 @@ CsvReferenceResult ConvertCsv(const std::string& input, const CsvReferenceOption
         firstRow = 1;
     }
     const std::vector<std::string>* headerPointer = options.header ? &header : nullptr;
-    const long lat = ChooseColumn(headerPointer, options.latitudeColumn, {"lat", "latitude", "breedte", "breedtegraad"});
-    const long lon = ChooseColumn(headerPointer, options.longitudeColumn,
+    Choice chosen;
+    if (!options.latitudeColumn.empty() || !options.longitudeColumn.empty() || !options.header) {
+        chosen.lat = ChooseColumn(headerPointer, options.latitudeColumn, {"lat", "latitude", "breedte", "breedtegraad"});
+        chosen.lon = ChooseColumn(headerPointer, options.longitudeColumn,
                                   {"lon", "lng", "long", "longitude", "lengte", "lengtegraad"});
-    if (lat < 0 || lon < 0 || lat == lon) {
-        result.problem = Problem::Usage;
-        return result;
+        if (chosen.lat < 0 || chosen.lon < 0 || chosen.lat == chosen.lon) {
+            result.problem = Problem::Usage;
+            return result;
+        }
+    } else {
+        // The first 1,000 rows with text that end within 1 MiB of the first.
+        std::vector<std::vector<std::string>> sample;
+        const std::size_t dataStart = firstRow < records.size() ? records[firstRow].start : s.size();
+        for (std::size_t k = firstRow; k < records.size() && sample.size() < 1000; ++k) {
+            if (records[k].textEnd - dataStart > (std::size_t{1} << 20)) break;
+            const std::string text = s.substr(records[k].start, records[k].textEnd - records[k].start);
+            if (text.find_first_not_of(std::string(" \t") + sep) == std::string::npos) continue;
+            std::vector<std::string> cells;
+            for (const auto& cell : records[k].cells) cells.push_back(s.substr(cell.first, cell.second - cell.first));
+            sample.push_back(cells);
+        }
+        if (!FindColumns(header, sample, sep, chosen)) {
+            result.problem = Problem::Usage;
+            return result;
+        }
     }
+    const long lat = chosen.lat, lon = chosen.lon, wkt = chosen.wkt;
+    result.wktColumn = wkt;
     if (unclosed) {
         result.problem = Problem::Unreadable;
         return result;
@@ -348,7 +590,7 @@ CsvReferenceResult ConvertCsv(const std::string& input, const CsvReferenceOption
     char mark = '.';
     if (options.decimalComma) {
         mark = ',';
-    } else if (sep != ',') {
+    } else if (sep != ',' && wkt < 0) {
         long commaOnly = 0, pointOnly = 0;
         const std::size_t dataStart = firstRow < records.size() ? records[firstRow].start : s.size();
         for (std::size_t k = firstRow; k < records.size() && k < firstRow + 100; ++k) {
@@ -393,8 +635,17 @@ CsvReferenceResult ConvertCsv(const std::string& input, const CsvReferenceOption
             const auto cell = r.cells[static_cast<std::size_t>(column)];
             return s.substr(cell.first, cell.second - cell.first);
         };
-        const bool have = static_cast<std::size_t>(std::max(lat, lon)) < r.cells.size() &&
-                          CsvCellNumber(cellText(lat), mark, latitude) && CsvCellNumber(cellText(lon), mark, longitude);
+        bool have;
+        if (wkt >= 0) {
+            double a = 0, b = 0;
+            have = static_cast<std::size_t>(wkt) < r.cells.size() && ReadWkt(cellText(wkt), a, b);
+            latitude = chosen.swapped ? a : b;
+            longitude = chosen.swapped ? b : a;
+        } else {
+            have = static_cast<std::size_t>(std::max(lat, lon)) < r.cells.size() &&
+                   CsvCellNumber(cellText(lat), mark, latitude) && CsvCellNumber(cellText(lon), mark, longitude);
+        }
+        have = have && Plausible(latitude, longitude);
         if (have) {
             double x = 0, y = 0;
             if (!transform(latitude, longitude, x, y)) Note(result.outsideGrid, r.line);

@@ -24,7 +24,10 @@ struct CsvReferenceOptions {
     char separator = 0;  // 0: found from the first line
     bool decimalComma = false;
     bool header = true;
-    std::string latitudeColumn;  // "" by name, digits a number from 1, else a header name
+    // "" by name, digits a number from 1, else a header name; both "":
+    // found by their names and the first rows' positions (pairs of
+    // columns named so, and columns of WKT points)
+    std::string latitudeColumn;
     std::string longitudeColumn;
 };
 
@@ -39,6 +42,7 @@ struct CsvReferenceResult {
     std::string output;
     char separator = 0;
     char decimalMark = 0;
+    long wktColumn = -1;       // the column of WKT points read, from 0
     std::int64_t lines = 0;    // physical lines of the input
     std::int64_t records = 0;  // rows converted
     CsvTally skipped;          // rows with text but no latitude and longitude

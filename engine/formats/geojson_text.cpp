@@ -1,0 +1,405 @@
+#include "geojson_text.h"
+
+#if WGS84RD_HAVE_SIMDJSON
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "double_format.h"
+
+namespace {
+
+namespace ondemand = simdjson::ondemand;
+
+constexpr char kRdCrsMember[] =
+    "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
+// The same without spaces, for a text that has none.
+constexpr char kRdCrsMemberCompact[] =
+    "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"urn:ogc:def:crs:EPSG::28992\"}}";
+
+// A stretch of the input replaced by other text.
+struct Replacement {
+    std::size_t from, to;  // offsets in the input
+    std::string text;
+};
+
+// Walks one text with simdjson, noting the replacements.
+class Walker {
+public:
+    Walker(const char* text, const PointTransform& transform, std::int64_t firstLine, PieceReport& report)
+        : text_(text), transform_(transform), reverse_(transform.options().reverse), line_(firstLine),
+          report_(report) {}
+
+    std::vector<Replacement> replacements;
+
+    // The members of a GeoJSON object (the top, a feature, a geometry).
+    simdjson::error_code Object(ondemand::object object, bool top, bool document) {
+        for (auto member : object) {
+            ondemand::field field;
+            if (auto error = std::move(member).get(field)) return error;
+            // The key's place first: reading it unescaped gives it up.
+            const char* keyStart = field.key().raw() - 1;
+            std::string_view key;
+            if (auto error = field.unescaped_key().get(key)) return error;
+            ondemand::value value = field.value();
+            if (key == "coordinates") {
+                if (auto error = Coordinates(value)) return error;
+            } else if (key == "bbox") {
+                if (auto error = BoundingBox(value)) return error;
+            } else if (key == "geometry" || key == "geometries" || key == "features") {
+                if (auto error = Nested(value)) return error;
+            } else if (key == "crs" && top && document) {
+                // Replaced by RD's name forward, dropped in reverse: the
+                // member from its key to the end of its value.
+                std::string_view raw;
+                ondemand::json_type type;
+                if (auto error = value.type().get(type)) return error;
+                if (type == ondemand::json_type::object) {
+                    ondemand::object crs;
+                    if (auto error = value.get_object().get(crs)) return error;
+                    if (auto error = crs.raw_json().get(raw)) return error;
+                } else if (type == ondemand::json_type::array) {
+                    ondemand::array crs;
+                    if (auto error = value.get_array().get(crs)) return error;
+                    if (auto error = crs.raw_json().get(raw)) return error;
+                } else {
+                    raw = value.raw_json_token();
+                    raw = std::string_view(raw.data(), TrimmedLength(raw));
+                }
+                crsFrom_ = static_cast<std::size_t>(keyStart - text_);
+                crsTo_ = static_cast<std::size_t>(raw.data() + raw.size() - text_);
+            }
+            // Everything else (properties, type, id, foreign members) stays as written.
+        }
+        return simdjson::SUCCESS;
+    }
+
+    std::size_t crsFrom_ = 0, crsTo_ = 0;  // a top-level crs member, when to <> from
+
+private:
+    // A geometry, a feature, or an array of them.
+    simdjson::error_code Nested(ondemand::value value) {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type)) return error;
+        if (type == ondemand::json_type::object) {
+            ondemand::object object;
+            if (auto error = value.get_object().get(object)) return error;
+            return Object(object, false, false);
+        }
+        if (type == ondemand::json_type::array) {
+            ondemand::array array;
+            if (auto error = value.get_array().get(array)) return error;
+            for (auto element : array) {
+                ondemand::value inner;
+                if (auto error = element.get(inner)) return error;
+                if (auto error = Nested(inner)) return error;
+            }
+        }
+        return simdjson::SUCCESS;  // null geometry, or anything else: as it is
+    }
+
+    // A number's text span and value.
+    struct Number {
+        const char* first;
+        std::size_t length;
+        double value;
+    };
+
+    // Nested arrays down to the positions: an array whose first element
+    // is a number is a position.
+    simdjson::error_code Coordinates(ondemand::value value) {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type)) return error;
+        if (type != ondemand::json_type::array) return simdjson::SUCCESS;
+        ondemand::array array;
+        if (auto error = value.get_array().get(array)) return error;
+        Number numbers[2];
+        int count = 0;
+        bool position = false;
+        for (auto element : array) {
+            ondemand::value inner;
+            if (auto error = element.get(inner)) return error;
+            ondemand::json_type innerType;
+            if (auto error = inner.type().get(innerType)) return error;
+            if (innerType == ondemand::json_type::number) {
+                position = true;
+                if (count < 2) {
+                    const std::string_view raw = inner.raw_json_token();
+                    double number;
+                    if (auto error = inner.get_double().get(number)) return error;
+                    numbers[count++] = Number{raw.data(), TrimmedLength(raw), number};
+                }
+            } else if (innerType == ondemand::json_type::array) {
+                if (auto error = Coordinates(inner)) return error;
+            }
+        }
+        if (position && count == 2) Position(numbers[0], numbers[1]);
+        return simdjson::SUCCESS;
+    }
+
+    static std::size_t TrimmedLength(std::string_view raw) {
+        std::size_t length = raw.size();
+        while (length > 0 && (raw[length - 1] == ' ' || raw[length - 1] == '\t' || raw[length - 1] == '\n' ||
+                              raw[length - 1] == '\r' || raw[length - 1] == ',' || raw[length - 1] == ']' ||
+                              raw[length - 1] == '}'))
+            --length;
+        return length;
+    }
+
+    // The line of a byte, counting forward from the last one asked for.
+    std::int64_t LineOf(const char* p) {
+        for (; lineScanned_ < p; ++lineScanned_)
+            if (*lineScanned_ == '\n') ++line_;
+        return line_;
+    }
+
+    // One position as it is read: [longitude, latitude] forward, [x, y] in
+    // reverse. false when it is no position (left as written, counted).
+    bool Convert(double a, double b, double& outA, double& outB, std::int64_t line) {
+        const bool possible = reverse_ ? std::isfinite(a) && std::isfinite(b)
+                                       : std::fabs(a) <= 180.0 && std::fabs(b) <= 90.0;
+        if (!possible) {
+            report_.skipped.Note(line);
+            return false;
+        }
+        double first, second;
+        const bool onGrid = reverse_ ? transform_.Apply(a, b, first, second) : transform_.Apply(b, a, first, second);
+        const bool inArea = reverse_ ? InConversionArea(first, second) : InConversionArea(b, a);
+        if (!onGrid) report_.outsideGrid.Note(line);
+        if (!inArea) report_.outsideArea.Note(line);
+        if (reverse_ && !(std::isfinite(first) && std::isfinite(second))) return false;  // no inverse out there
+        // GeoJSON positions are x, y: longitude before latitude.
+        outA = reverse_ ? second : first;
+        outB = reverse_ ? first : second;
+        return true;
+    }
+
+    std::string Text(double value) const {
+        char digits[kMaxFixedDoubleLength + kFixedDoubleSlack];
+        return std::string(digits, FormatFixed(value, reverse_ ? 9 : 3, digits));
+    }
+
+    void Position(const Number& a, const Number& b) {
+        const std::int64_t line = LineOf(a.first);
+        double outA, outB;
+        if (!Convert(a.value, b.value, outA, outB, line)) return;
+        ++report_.records;
+        Replace(a, Text(outA));
+        Replace(b, Text(outB));
+    }
+
+    void Replace(const Number& number, std::string text) {
+        const std::size_t from = static_cast<std::size_t>(number.first - text_);
+        replacements.push_back({from, from + number.length, std::move(text)});
+    }
+
+    // [west, south, east, north] or [west, south, low, east, north, high]:
+    // the box around its corners and edge midpoints, converted.
+    simdjson::error_code BoundingBox(ondemand::value value) {
+        ondemand::array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS) return simdjson::SUCCESS;
+        std::vector<Number> numbers;
+        for (auto element : array) {
+            ondemand::value inner;
+            if (auto error = element.get(inner)) return error;
+            const std::string_view raw = inner.raw_json_token();
+            double number;
+            if (inner.get_double().get(number)) return simdjson::SUCCESS;
+            numbers.push_back(Number{raw.data(), TrimmedLength(raw), number});
+        }
+        if (numbers.size() != 4 && numbers.size() != 6) return simdjson::SUCCESS;
+        const std::size_t half = numbers.size() / 2;
+        const Number& west = numbers[0];
+        const Number& south = numbers[1];
+        const Number& east = numbers[half];
+        const Number& north = numbers[half + 1];
+        const std::int64_t line = LineOf(west.first);
+        double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+        for (int i = 0; i <= 2; ++i) {
+            for (int j = 0; j <= 2; ++j) {
+                const double a = west.value + (east.value - west.value) * i / 2;
+                const double b = south.value + (north.value - south.value) * j / 2;
+                double outA, outB;
+                if (!Convert(a, b, outA, outB, line)) return simdjson::SUCCESS;
+                low[0] = std::min(low[0], outA), low[1] = std::min(low[1], outB);
+                high[0] = std::max(high[0], outA), high[1] = std::max(high[1], outB);
+            }
+        }
+        Replace(west, Text(low[0]));
+        Replace(south, Text(low[1]));
+        Replace(east, Text(high[0]));
+        Replace(north, Text(high[1]));
+        return simdjson::SUCCESS;
+    }
+
+    const char* text_;
+    const PointTransform& transform_;
+    bool reverse_;
+    std::int64_t line_;
+    const char* lineScanned_ = text_;
+    PieceReport& report_;
+};
+
+// The parser and the padded copy of a text, one of each per thread.
+struct Reader {
+    ondemand::parser parser;
+    simdjson::padded_string buffer;
+};
+
+Reader& ThreadReader() {
+    static thread_local Reader reader;
+    return reader;
+}
+
+// JSON's white space (RFC 8259).
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the document has been read to its end: no token left after it.
+bool AtEnd(ondemand::document& document) {
+    const char* at = nullptr;
+    return document.current_location().get(at) != simdjson::SUCCESS;
+}
+
+bool Fail(FormatProblem& problem, FormatProblem::Code code, std::int64_t line, const char* said) {
+    problem.code = code;
+    problem.line = line;
+    problem.choice = said;
+    while (!problem.choice.empty() && problem.choice.back() == '.') problem.choice.pop_back();
+    return false;
+}
+
+}  // namespace
+
+bool GeoJsonAvailable() { return true; }
+
+bool IsOneJsonObject(const char* first, const char* last) {
+    const std::size_t size = static_cast<std::size_t>(last - first);
+    Reader& reader = ThreadReader();
+    // At least one byte of room: an empty padded_string has no buffer at all.
+    if (reader.buffer.size() < size || reader.buffer.size() == 0)
+        reader.buffer = simdjson::padded_string(size + size / 2 + 1);
+    if (size > 0) std::memcpy(reader.buffer.data(), first, size);
+    std::memset(reader.buffer.data() + size, ' ', reader.buffer.size() - size);
+    ondemand::document document;
+    if (reader.parser.iterate(reader.buffer.data(), size, reader.buffer.size() + simdjson::SIMDJSON_PADDING)
+            .get(document))
+        return false;
+    ondemand::object object;
+    if (document.get_object().get(object)) return false;
+    std::string_view raw;
+    // Consumed whole (raw_json reads to the object's end), and nothing after it.
+    return object.raw_json().get(raw) == simdjson::SUCCESS && AtEnd(document);
+}
+
+bool ConvertGeoJsonText(const char* first, const char* last, const PointTransform& transform,
+                        const GeoJsonTextOptions& options, std::int64_t firstLine, std::string& out,
+                        PieceReport& report, FormatProblem& problem) {
+    const std::size_t size = static_cast<std::size_t>(last - first);
+    Reader& reader = ThreadReader();
+    // At least one byte of room: an empty padded_string has no buffer at all.
+    if (reader.buffer.size() < size || reader.buffer.size() == 0)
+        reader.buffer = simdjson::padded_string(size + size / 2 + 1);
+    if (size > 0) std::memcpy(reader.buffer.data(), first, size);
+    std::memset(reader.buffer.data() + size, ' ', reader.buffer.size() - size);
+    const char* text = reader.buffer.data();
+
+    PieceReport found;
+    Walker walker(text, transform, firstLine, found);
+    ondemand::document document;
+    auto error = reader.parser.iterate(text, size, reader.buffer.size() + simdjson::SIMDJSON_PADDING).get(document);
+    // Where the reader stopped is known only of a document it began to read.
+    const bool began = !error;
+    ondemand::object top;
+    if (!error) {
+        ondemand::json_type type;
+        error = document.type().get(type);
+        if (!error && type != ondemand::json_type::object)
+            return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "no object at its top");
+        if (!error) error = document.get_object().get(top);
+    }
+    if (!error) error = walker.Object(top, true, options.document);
+    if (!error && !AtEnd(document)) error = simdjson::TRAILING_CONTENT;
+    if (error) {
+        // The line of the byte the reader stopped at, where it knows it.
+        std::int64_t line = firstLine;
+        const char* at = nullptr;
+        if (began && document.current_location().get(at) == simdjson::SUCCESS && at >= text && at <= text + size)
+            for (const char* p = text; p < at; ++p) line += *p == '\n';
+        return Fail(problem, FormatProblem::Code::InvalidJson, line, simdjson::error_message(error));
+    }
+
+    // The output: the input with the replacements, the crs member handled.
+    std::vector<Replacement>& replacements = walker.replacements;
+    if (options.document) {
+        const bool hasCrs = walker.crsTo_ > walker.crsFrom_;
+        // Written as the text writes its members: with a space after the
+        // colon, or (a text without one) compact.
+        const std::string head(first, std::min<std::size_t>(size, 200));
+        const bool compact = head.find("\": ") == std::string::npos && head.find("\" :") == std::string::npos;
+        const char* member = compact ? kRdCrsMemberCompact : kRdCrsMember;
+        if (hasCrs) {
+            if (transform.options().reverse) {
+                // The member and one comma beside it go, the spacing before it stays.
+                std::size_t from = walker.crsFrom_, to = walker.crsTo_;
+                std::size_t after = to;
+                while (after < size && IsJsonSpace(first[after])) ++after;
+                if (after < size && first[after] == ',') {
+                    to = after + 1;
+                    while (to < size && IsJsonSpace(first[to])) ++to;
+                } else {
+                    std::size_t before = from;
+                    while (before > 0 && IsJsonSpace(first[before - 1])) --before;
+                    if (before > 0 && first[before - 1] == ',') from = before - 1;
+                }
+                replacements.push_back({from, to, std::string()});
+            } else {
+                replacements.push_back({walker.crsFrom_, walker.crsTo_, member});
+            }
+        } else if (!transform.options().reverse) {
+            // The first member, spaced as the member after it is.
+            const char* brace = static_cast<const char*>(std::memchr(first, '{', size));
+            const std::size_t open = static_cast<std::size_t>(brace - first) + 1;
+            std::size_t next = open;
+            while (next < size && IsJsonSpace(first[next])) ++next;
+            const bool empty = next < size && first[next] == '}';
+            std::string spacing(first + open, first + next);
+            if (spacing.empty() && !compact) spacing = " ";
+            replacements.push_back({next, next, std::string(member) + (empty ? "" : "," + spacing)});
+        }
+    }
+    std::stable_sort(replacements.begin(), replacements.end(),
+                     [](const Replacement& a, const Replacement& b) { return a.from < b.from; });
+    std::size_t at = 0;
+    for (const Replacement& replacement : replacements) {
+        if (replacement.from < at) continue;  // inside a member already replaced
+        out.append(first + at, replacement.from - at);
+        out += replacement.text;
+        at = replacement.to;
+    }
+    out.append(first + at, size - at);
+    report.records += found.records;
+    report.skipped.Append(found.skipped, 0);
+    report.outsideArea.Append(found.outsideArea, 0);
+    report.outsideGrid.Append(found.outsideGrid, 0);
+    return true;
+}
+
+#else
+
+bool GeoJsonAvailable() { return false; }
+
+bool IsOneJsonObject(const char*, const char*) { return false; }
+
+bool ConvertGeoJsonText(const char*, const char*, const PointTransform&, const GeoJsonTextOptions&, std::int64_t,
+                        std::string&, PieceReport&, FormatProblem& problem) {
+    problem.code = FormatProblem::Code::FormatNotInThisBuild;
+    problem.choice = "GeoJSON";
+    return false;
+}
+
+#endif

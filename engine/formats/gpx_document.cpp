@@ -1,0 +1,226 @@
+#include "gpx_document.h"
+
+#if WGS84RD_HAVE_EXPAT
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "double_format.h"
+#include "double_scan.h"
+
+namespace {
+
+constexpr char kHeader[] = "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y\r\n";
+
+// A field of the CSV: quoted when it holds a comma, a quote or a line break.
+void AppendField(std::string& out, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+// The element's name without a namespace prefix ("gpx:trkpt").
+const char* LocalName(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+bool Number(const std::string& text, double& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const ScanResult result = ScanReal(first, last, value);
+    if (!result.converted) return false;
+    for (const char* p = result.ptr; p < last; ++p)
+        if (!IsInputSpace(*p)) return false;
+    return std::isfinite(value);
+}
+
+struct Point {
+    const char* type = "";
+    std::string name, time, ele, lat, lon;
+    std::int64_t line = 0;
+};
+
+class GpxReader {
+public:
+    GpxReader(const PointTransform& transform, std::string& out, PieceReport& report)
+        : transform_(transform), out_(out), report_(report) {}
+
+    static void XMLCALL OnStart(void* data, const char* name, const char** attributes) {
+        static_cast<GpxReader*>(data)->Start(LocalName(name), attributes);
+    }
+    static void XMLCALL OnEnd(void* data, const char* name) { static_cast<GpxReader*>(data)->End(LocalName(name)); }
+    static void XMLCALL OnText(void* data, const char* text, int length) {
+        GpxReader& reader = *static_cast<GpxReader*>(data);
+        if (reader.text_ != nullptr) reader.text_->append(text, static_cast<std::size_t>(length));
+    }
+
+    XML_Parser parser = nullptr;
+    bool sawRoot = false;
+    bool rootIsGpx = false;
+
+private:
+    void Start(const char* name, const char** attributes) {
+        ++depth_;
+        if (!sawRoot) {
+            sawRoot = true;
+            rootIsGpx = std::strcmp(name, "gpx") == 0;
+        }
+        const bool waypoint = std::strcmp(name, "wpt") == 0;
+        const bool routePoint = std::strcmp(name, "rtept") == 0;
+        const bool trackPoint = std::strcmp(name, "trkpt") == 0;
+        if (std::strcmp(name, "trk") == 0 || std::strcmp(name, "rte") == 0) {
+            const bool track = name[1] == 'r' && name[2] == 'k';
+            ++(track ? tracks_ : routes_);
+            owner_ = std::to_string(track ? tracks_ : routes_);
+            ownerDepth_ = depth_;
+            segments_ = 0;
+        } else if (std::strcmp(name, "trkseg") == 0) {
+            ++segments_;
+        } else if (waypoint || routePoint || trackPoint) {
+            point_ = Point{};
+            point_.type = waypoint ? "waypoint" : routePoint ? "route" : "track";
+            point_.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
+            for (const char** a = attributes; *a != nullptr; a += 2) {
+                if (std::strcmp(a[0], "lat") == 0) point_.lat = a[1];
+                if (std::strcmp(a[0], "lon") == 0) point_.lon = a[1];
+            }
+            inPoint_ = true;
+            pointDepth_ = depth_;
+        } else if (inPoint_ && depth_ == pointDepth_ + 1) {
+            // The point's own name, time and ele (not those of its extensions).
+            if (std::strcmp(name, "name") == 0) text_ = &point_.name;
+            else if (std::strcmp(name, "time") == 0) text_ = &point_.time;
+            else if (std::strcmp(name, "ele") == 0) text_ = &point_.ele;
+        } else if (!inPoint_ && ownerDepth_ > 0 && depth_ == ownerDepth_ + 1 && std::strcmp(name, "name") == 0) {
+            ownerName_.clear();
+            text_ = &ownerName_;
+        }
+    }
+
+    void End(const char* name) {
+        text_ = nullptr;
+        if (inPoint_ && depth_ == pointDepth_) {
+            inPoint_ = false;
+            Row();
+        } else if (ownerDepth_ > 0 && depth_ == ownerDepth_ + 1 && std::strcmp(name, "name") == 0 && !ownerName_.empty()) {
+            owner_ = ownerName_;
+        } else if (depth_ == ownerDepth_) {
+            ownerDepth_ = 0;
+        }
+        --depth_;
+    }
+
+    void Row() {
+        const bool waypoint = std::strcmp(point_.type, "waypoint") == 0;
+        const bool track = std::strcmp(point_.type, "track") == 0;
+        out_ += point_.type;
+        for (const std::string* field : {&point_.name, &point_.time, &point_.ele, &point_.lat, &point_.lon}) {
+            out_.push_back(',');
+            AppendField(out_, *field);
+        }
+        out_.push_back(',');
+        if (!waypoint) AppendField(out_, owner_);
+        out_.push_back(',');
+        if (track) out_ += std::to_string(segments_);
+        double latitude, longitude;
+        if (Number(point_.lat, latitude) && Number(point_.lon, longitude) && std::fabs(latitude) <= 90.0 &&
+            std::fabs(longitude) <= 180.0) {
+            double x, y;
+            if (!transform_.Apply(latitude, longitude, x, y)) report_.outsideGrid.Note(point_.line);
+            if (!InConversionArea(latitude, longitude)) report_.outsideArea.Note(point_.line);
+            char digits[kMaxFixedDoubleLength + kFixedDoubleSlack];
+            for (double value : {x, y}) {
+                out_.push_back(',');
+                out_.append(digits, FormatFixed(value, 3, digits));
+            }
+            ++report_.records;
+        } else {
+            report_.skipped.Note(point_.line);
+            out_ += ",,";
+        }
+        out_ += "\r\n";
+    }
+
+    const PointTransform& transform_;
+    std::string& out_;
+    PieceReport& report_;
+    int depth_ = 0;
+    bool inPoint_ = false;
+    int pointDepth_ = 0;
+    int ownerDepth_ = 0;  // the trk or rte being read, 0 outside one
+    long tracks_ = 0, routes_ = 0, segments_ = 0;
+    std::string owner_, ownerName_;
+    Point point_;
+    std::string* text_ = nullptr;  // the element whose text is being gathered
+};
+
+}  // namespace
+
+bool GpxAvailable() { return true; }
+
+bool ConvertGpx(const char* first, const char* last, const PointTransform& transform, std::string& out,
+                PieceReport& report, FormatProblem& problem) {
+    std::string rows = kHeader;
+    PieceReport found;
+    GpxReader reader(transform, rows, found);
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) {
+        problem.code = FormatProblem::Code::NoMemoryForHeader;
+        return false;
+    }
+    reader.parser = parser;
+    XML_SetUserData(parser, &reader);
+    XML_SetElementHandler(parser, GpxReader::OnStart, GpxReader::OnEnd);
+    XML_SetCharacterDataHandler(parser, GpxReader::OnText);
+    // In pieces: expat takes an int length.
+    const std::size_t kPiece = std::size_t{1} << 30;
+    bool ok = true;
+    for (const char* p = first;; p += kPiece) {
+        const std::size_t size = std::min(kPiece, static_cast<std::size_t>(last - p));
+        const bool final = p + size == last;
+        if (XML_Parse(parser, p, static_cast<int>(size), final) != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        if (final) break;
+    }
+    if (!ok) {
+        problem.code = FormatProblem::Code::InvalidXml;
+        problem.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
+        problem.choice = XML_ErrorString(XML_GetErrorCode(parser));
+    } else if (!reader.rootIsGpx) {
+        problem.code = FormatProblem::Code::NotGpx;
+        ok = false;
+    }
+    XML_ParserFree(parser);
+    if (!ok) return false;
+    out += rows;
+    report.records += found.records;
+    report.skipped.Append(found.skipped, 0);
+    report.outsideArea.Append(found.outsideArea, 0);
+    report.outsideGrid.Append(found.outsideGrid, 0);
+    return true;
+}
+
+#else
+
+bool GpxAvailable() { return false; }
+
+bool ConvertGpx(const char*, const char*, const PointTransform&, std::string&, PieceReport&, FormatProblem& problem) {
+    problem.code = FormatProblem::Code::FormatNotInThisBuild;
+    problem.choice = "GPX";
+    return false;
+}
+
+#endif

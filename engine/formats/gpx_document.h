@@ -1,0 +1,31 @@
+// A GPX 1.0 or 1.1 file (a GPS receiver's or a route planner's export)
+// into CSV: one row per waypoint, route point and track point, with the
+// columns type, name, time, ele, lat, lon, track, segment, rd_x, rd_y.
+// expat reads the XML.
+//
+// type is waypoint, route or track; name, time and ele are the point's
+// own elements as written; lat and lon its attributes as written; track
+// the name of its route or track (or its number from 1 when it has none)
+// and segment the number of its track segment from 1 (empty for
+// waypoints and route points); rd_x and rd_y the point converted, 3
+// decimals. Rows end in CR LF (RFC 4180).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "format_problem.h"
+#include "point_transform.h"
+#include "record_format.h"
+
+// Whether this build reads GPX (the 32-bit Windows programs do not:
+// Debian has no mingw build of expat).
+bool GpxAvailable();
+
+// Converts the whole file [first, last), appending the CSV to `out`.
+// report.records counts the points converted; a point whose lat or lon is
+// no number or beyond ±90 or ±180 gets empty rd_x and rd_y and is counted
+// in report.skipped. Line numbers are the XML's. false with `problem`
+// (InvalidXml, NotGpx, FormatNotInThisBuild) when the file cannot be read.
+bool ConvertGpx(const char* first, const char* last, const PointTransform& transform, std::string& out,
+                PieceReport& report, FormatProblem& problem);

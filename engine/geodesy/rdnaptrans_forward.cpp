@@ -1,0 +1,50 @@
+#include "rdnaptrans_forward.h"
+
+#include <cmath>
+#include <limits>
+
+#include "portable_math.h"
+#include "rigorous_rd.h"
+
+RdnaptransForward::RdnaptransForward(const CorrectionGrid& rdCorrection, const QuasiGeoid* geoid,
+                                     double fixedEtrsHeight)
+    : grid_(rdCorrection),
+      geoid_(geoid),
+      fixedHeight_(fixedEtrsHeight),
+      amersfoortToEtrs_(AmersfoortToEtrs89()),
+      projection_(RdProjection()),
+      grs80_(Grs80()),
+      bessel_(Bessel1841()) {}
+
+void RdnaptransForward::Apply(double latitude, double longitude, double height, double& x, double& y,
+                              double& napHeight) const {
+    // H = h - N at the ETRS89 position (QuasiGeoidStep).
+    if (geoid_ != nullptr) {
+        double n;
+        height -= geoid_->Height(latitude, longitude, n) ? n : std::numeric_limits<double>::quiet_NaN();
+    }
+    napHeight = height;
+
+    // ETRS89 at the fixed height to pseudo-Bessel, geocentrically (SimilarityStep).
+    double sinPhi, cosPhi, sinLambda, cosLambda;
+    pmath::SinCos(latitude * pmath::kRadiansPerDegree, sinPhi, cosPhi);
+    pmath::SinCos(longitude * pmath::kRadiansPerDegree, sinLambda, cosLambda);
+    const Geocentric bessel = amersfoortToEtrs_.Inverse(
+        GeodeticToGeocentric(grs80_, sinPhi, cosPhi, sinLambda, cosLambda, fixedHeight_));
+
+    // Pseudo-Bessel to RD Bessel by the correction grid inverted
+    // (GridShiftStep); outside the grid the correction is zero.
+    double t, lambda;
+    GeocentricToGeodetic(bessel_, bessel, t, lambda);
+    const double phi = pmath::Atan(t);
+    double shiftedPhi, shiftedLambda, sinLatitude;
+    if (grid_.Inverse(phi, lambda, shiftedPhi, shiftedLambda)) {
+        sinLatitude = pmath::Sin(shiftedPhi);
+        lambda = shiftedLambda;
+    } else {
+        sinLatitude = t / std::sqrt(1.0 + t * t);
+    }
+
+    // RD's projection (ProjectionStep).
+    projection_.Forward(sinLatitude, lambda, x, y);
+}

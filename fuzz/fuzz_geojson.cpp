@@ -1,0 +1,106 @@
+// libFuzzer target: GeoJSON and GPX. The text after the settings bytes
+// (fuzz_input.h) is read three ways, none of which may crash or read past
+// its bytes: as one GeoJSON document, as a GPX file, and as
+// newline-delimited GeoJSON through the streaming converter at the
+// settings' thread count, block size and read size, whose output and
+// counts must be those of its lines converted one by one on one thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fuzz_input.h"
+#include "geojson_lines_format.h"
+#include "geojson_text.h"
+#include "gpx_document.h"
+#include "memory_files.h"
+#include "parallel.h"
+#include "point_transform.h"
+#include "stream_converter.h"
+
+namespace {
+
+WorkerPool& PoolOf(int threads) {
+    static std::map<int, std::unique_ptr<WorkerPool>> pools;
+    std::unique_ptr<WorkerPool>& pool = pools[threads];
+    if (!pool) pool = std::make_unique<WorkerPool>(threads);
+    return *pool;
+}
+
+// The lines one by one, as the format's rules say: blank lines and lines
+// that are no GeoJSON copied, the others converted.
+std::string LineByLine(const std::string& input, const PointTransform& transform, PieceReport& report) {
+    std::string out;
+    std::size_t at = 0;
+    if (input.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        out += input.substr(0, 3);
+        at = 3;
+    }
+    std::int64_t line = 0;
+    while (at < input.size()) {
+        const std::size_t lineBreak = input.find('\n', at);
+        const std::size_t next = lineBreak == std::string::npos ? input.size() : lineBreak + 1;
+        std::size_t textEnd = lineBreak == std::string::npos ? input.size() : lineBreak;
+        if (textEnd > at && input[textEnd - 1] == '\r') --textEnd;
+        ++line;
+        std::size_t text = at;
+        while (text < textEnd && input[text] == '\x1E') ++text;
+        const bool blank = input.find_first_not_of(" \t\r\x1E", text) >= textEnd;
+        std::string converted;
+        FormatProblem problem;
+        PieceReport one;
+        if (!blank && ConvertGeoJsonText(input.data() + text, input.data() + textEnd, transform,
+                                         GeoJsonTextOptions{false}, 1, converted, one, problem)) {
+            out += input.substr(at, text - at) + converted + input.substr(textEnd, next - textEnd);
+            report.records += one.records;
+            report.skipped.Append(one.skipped, line - 1);
+        } else {
+            if (!blank) report.skipped.Append(LineTally{1, 1}, line - 1);
+            out += input.substr(at, next - at);
+        }
+        at = next;
+    }
+    report.lines = line;
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const harness::EngineSettings settings = fuzz::SettingsOf(data, size);
+    const char* text = fuzz::TextOf(data, size);
+    const std::string input(text, reinterpret_cast<const char*>(data) + size);
+    const PointTransform transform{TransformOptions{}};
+
+    {
+        std::string out;
+        PieceReport report;
+        FormatProblem problem;
+        ConvertGeoJsonText(input.data(), input.data() + input.size(), transform, GeoJsonTextOptions{true}, 1, out,
+                           report, problem);
+        out.clear();
+        ConvertGpx(input.data(), input.data() + input.size(), transform, out, report, problem);
+    }
+
+    GeoJsonLinesFormat format(transform);
+    MemorySource source(input, settings.readChunk);
+    MemorySink sink;
+    StreamOptions streamOptions;
+    streamOptions.bytesPerWorker = settings.bytesPerWorker;
+    const ConversionOutcome outcome = ConvertStream(source, format, sink, &PoolOf(settings.threads), streamOptions);
+    if (outcome.status != ConversionStatus::Converted) return 0;  // a line over the held limit: refused whole
+    PieceReport expected;
+    const std::string want = LineByLine(input, transform, expected);
+    const std::string where = harness::Describe(settings) + "\n";
+    if (sink.bytes != want)
+        fuzz::Mismatch(where + "output differs:\n  line by line " + harness::Printable(want) + "\n  streamed     " +
+                       harness::Printable(sink.bytes) + "\n");
+    const PieceReport& got = outcome.report;
+    if (got.records != expected.records || got.skipped.count != expected.skipped.count ||
+        got.skipped.firstLine != expected.skipped.firstLine || got.lines != expected.lines)
+        fuzz::Mismatch(where + "counts differ: records " + std::to_string(got.records) + " for " +
+                       std::to_string(expected.records) + ", skipped " + std::to_string(got.skipped.count) + " for " +
+                       std::to_string(expected.skipped.count) + ", lines " + std::to_string(got.lines) + " for " +
+                       std::to_string(expected.lines) + "\n");
+    return 0;
+}

@@ -1,0 +1,119 @@
+"""GeoDataFrames to RD (EPSG:28992) and back through wgs84rd's methods.
+
+::
+
+    import geopandas, wgs84rd.geopandas
+
+    places = geopandas.read_file("plaatsen.geojson")           # EPSG:4326
+    rd = wgs84rd.geopandas.to_rd(places, method="rigorous")    # EPSG:28992
+    back = wgs84rd.geopandas.to_wgs84(rd)                      # EPSG:4326
+
+What ``gdf.to_crs(28992)`` does, with the conversions of the command line
+and of wgs84rd.to_rd (the polynomial, the rigorous method, NSGI's grid,
+an epoch) in place of PROJ's pipeline. Every geometry type is converted,
+GeometryCollections too; a third coordinate is kept as it is. Needs
+GeoPandas (Debian's python3-geopandas); the rest of wgs84rd works
+without it.
+"""
+
+from __future__ import annotations
+
+import warnings
+from typing import Any, Iterator, List, Tuple
+
+import numpy as np
+
+from . import OutsideAreaWarning
+from . import from_rd as _from_rd
+from . import to_rd as _to_rd
+
+try:
+    import geopandas as _geopandas
+    from shapely.ops import transform as _transform
+except ImportError as error:  # pragma: no cover - only without GeoPandas
+    raise ImportError("wgs84rd.geopandas needs GeoPandas (Debian: python3-geopandas)") from error
+
+__all__ = ["to_rd", "to_wgs84"]
+
+# The geographic systems a frame to convert to RD may be in; RD's own.
+_GEOGRAPHIC = (4326, 4258, 4979, 4937)
+_RD = (28992,)
+
+
+def _epsg(frame: Any, accepted: Tuple[int, ...], what: str, fix: str) -> None:
+    if frame.crs is None:
+        raise ValueError(f"the GeoDataFrame has no crs; if it is {what}, set it with {fix}")
+    code = frame.crs.to_epsg()
+    if code not in accepted:
+        raise ValueError(f"the GeoDataFrame is in {frame.crs.name} (EPSG:{code}), not {what}; convert it with {fix}")
+
+
+def _convert(frame: Any, reverse: bool, crs: int, options: Any) -> Any:
+    if not isinstance(frame, _geopandas.GeoDataFrame):
+        raise TypeError(f"expected a GeoDataFrame, not {type(frame).__name__}")
+    geometries = list(frame.geometry)
+
+    # All coordinates first, so that they convert in one call on every core
+    # and any warning is said once for the frame.
+    gathered: List[np.ndarray] = []
+
+    def gather(x: Any, y: Any, z: Any = None) -> Tuple[Any, ...]:
+        gathered.append(np.column_stack([np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)]))
+        return (x, y) if z is None else (x, y, z)
+
+    for geometry in geometries:
+        if geometry is not None and not geometry.is_empty:
+            _transform(gather, geometry)
+    coordinates = np.concatenate(gathered) if gathered else np.empty((0, 2))
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        if reverse:
+            lat, lon = _from_rd(coordinates[:, 0], coordinates[:, 1], **options)
+            converted = np.column_stack([lon, lat])
+        else:
+            x, y = _to_rd(coordinates[:, 1], coordinates[:, 0], **options)
+            converted = np.column_stack([x, y])
+    for warning in said:
+        message = warning.message
+        if isinstance(message, OutsideAreaWarning):
+            # An index into the gathered coordinates means nothing to the caller.
+            message = OutsideAreaWarning(
+                f"{message.count} of {len(coordinates)} coordinate(s) of the geometries outside the area the "
+                "conversion holds for (latitude 50 to 56, longitude 2 to 8)",
+                message.count,
+            )
+        warnings.warn(message, stacklevel=3)
+
+    slices: Iterator[np.ndarray] = iter(np.split(converted, np.cumsum([len(g) for g in gathered])[:-1]))
+
+    def place(x: Any, y: Any, z: Any = None) -> Tuple[Any, ...]:
+        part = next(slices)
+        return (part[:, 0], part[:, 1]) if z is None else (part[:, 0], part[:, 1], z)
+
+    result = [
+        _transform(place, geometry) if geometry is not None and not geometry.is_empty else geometry
+        for geometry in geometries
+    ]
+    out = frame.copy()
+    out = out.set_geometry(_geopandas.GeoSeries(result, index=frame.index, crs=crs), crs=crs)
+    return out
+
+
+def to_rd(frame: Any, *, method: str = "polynomial", **options: Any) -> Any:
+    """The GeoDataFrame in RD (EPSG:28992): every geometry converted with
+    wgs84rd.to_rd's options (``method=``, ``grid=``, ``epoch=``,
+    ``threads=``; the polynomial in double precision by default).
+
+    The frame must be in WGS84 or ETRS89 (EPSG:4326, 4258, 4979 or 4937).
+    The other columns are kept; points outside the method's area give an
+    OutsideAreaWarning, as to_rd gives it.
+    """
+    _epsg(frame, _GEOGRAPHIC, "WGS84 or ETRS89", "gdf.to_crs(4326)")
+    return _convert(frame, False, 28992, dict(method=method, **options))
+
+
+def to_wgs84(frame: Any, *, method: str = "polynomial", **options: Any) -> Any:
+    """The GeoDataFrame in WGS84 (EPSG:4326) from RD (EPSG:28992), with
+    wgs84rd.from_rd's options: the reverse of to_rd."""
+    _epsg(frame, _RD, "RD (EPSG:28992)", "gdf.set_crs(28992)")
+    return _convert(frame, True, 4326, dict(method=method, **options))

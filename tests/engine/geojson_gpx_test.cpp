@@ -1,0 +1,181 @@
+// GeoJSON and GPX through the whole conversion: documents read whole,
+// newline-delimited GeoJSON through the streaming converter at every
+// thread count and block size; the expected files were checked by hand
+// (the positions are the CSV fixtures' Amersfoort, Dam and Rotterdam,
+// 155000.000 463000.000 the polynomial's origin) and against PROJ in the
+// Python tests.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "convert.h"
+#include "geojson_text.h"
+#include "memory_files.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.good()) << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class Quiet final : public Notifier {
+public:
+    void Show(const Notice& notice) override { text = notice.text; }
+    std::string text;
+};
+
+struct Converted {
+    ConversionOutcome outcome;
+    std::string output;
+    std::string said;
+};
+
+Converted Convert(FormatKind format, const std::string& input, bool reverse = false, int threads = 1,
+            std::size_t chunk = std::string::npos, std::size_t blockBytes = kBytesPerWorker) {
+    MemoryFiles files;
+    files.files["in"] = input;
+    files.readChunk = chunk;
+    ConversionRequest request;
+    request.inputPath = "in";
+    request.outputPath = "out";
+    request.options.format = format;
+    request.options.reverse = reverse;
+    request.options.threads = threads;
+    request.stream.bytesPerWorker = blockBytes;
+    Quiet notifier;
+    Converted run;
+    run.outcome = ConvertFiles(request, files, notifier);
+    run.output = files.files.count("out") ? files.files["out"] : std::string("(none)");
+    run.said = notifier.text;
+    return run;
+}
+
+TEST(GeoJson, EveryGeometryTypeConvertedAndTheRestAsWritten) {
+    const std::string input = ReadFile(WGS84RD_GEOJSON_FIXTURES "/every-geometry.geojson");
+    const Converted run = Convert(FormatKind::GeoJson, input);
+    ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+    EXPECT_EQ(run.output, ReadFile(WGS84RD_GEOJSON_FIXTURES "/every-geometry.expected.geojson"));
+    EXPECT_EQ(run.outcome.report.records, 20);
+    EXPECT_EQ(run.outcome.report.skipped.count, 0);
+    // Back again: the crs member goes, every position within 1e-8 degrees
+    // (1 mm) of where it came from, the rest as it was.
+    const Converted back = Convert(FormatKind::GeoJson, run.output, true);
+    ASSERT_EQ(back.outcome.status, ConversionStatus::Converted) << back.said;
+    EXPECT_EQ(back.output.find("crs"), std::string::npos);
+    EXPECT_NE(back.output.find("[5.387206210, 52.155174400, 3.50]"), std::string::npos);
+    EXPECT_NE(back.output.find("\"properties\": {\"naam\": \"Amersfoort\", \"coordinates\": [1, 2], \"hoogte\": 3.50}"),
+              std::string::npos);
+}
+
+TEST(GeoJson, EdgesOfTheDocument) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool reverse;
+        std::string output;  // empty: the conversion fails
+        std::int64_t records, skipped;
+    };
+    const std::string crs = "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
+    // A text without spaces gets the member without them.
+    const std::string compact = "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"urn:ogc:def:crs:EPSG::28992\"}}";
+    const Case cases[] = {
+        {"a bare geometry, compact", "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}", false,
+         "{" + compact + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
+        {"spaced as the text spaces its members", "{\"type\": \"Point\", \"coordinates\": [5.38720621, 52.1551744]}", false,
+         "{" + crs + ", \"type\": \"Point\", \"coordinates\": [155000.000, 463000.000]}", 1, 0},
+        {"a crs already there is replaced",
+         "{\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:4326\"}},\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}",
+         false, "{" + compact + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
+        {"dropped in reverse with its comma", "{\"type\": \"Point\", " + crs + ", \"coordinates\": [155000, 463000]}", true,
+         "{\"type\": \"Point\", \"coordinates\": [5.387206210, 52.155174400]}", 1, 0},
+        {"a latitude beyond the poles is left as it was",
+         "{\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[5.38720621,52.1551744]]}", false,
+         "{" + compact + ",\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[155000.000,463000.000]]}", 1, 1},
+        {"a bounding box of six numbers keeps its heights",
+         "{\"type\":\"Point\",\"bbox\":[5.38720621,52.1551744,-2,5.38720621,52.1551744,7],\"coordinates\":[5.38720621,52.1551744,1e0]}",
+         false,
+         "{" + compact + ",\"type\":\"Point\",\"bbox\":[155000.000,463000.000,-2,155000.000,463000.000,7],\"coordinates\":[155000.000,463000.000,1e0]}",
+         1, 0},
+        {"not JSON", "{\"type\": ", false, "", 0, 0},
+        {"JSON but no object", "[5, 52]", false, "", 0, 0},
+        {"two documents", "{} {}", false, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted run = Convert(FormatKind::GeoJson, c.input, c.reverse);
+        if (c.output.empty()) {
+            EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
+            EXPECT_EQ(run.output, "(none)");
+            EXPECT_NE(run.said.find("JSON"), std::string::npos) << run.said;
+            continue;
+        }
+        ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.outcome.report.records, c.records);
+        EXPECT_EQ(run.outcome.report.skipped.count, c.skipped);
+    }
+    const Converted nothing = Convert(FormatKind::GeoJson, "{\"type\":\"Point\",\"coordinates\":[500,500]}");
+    EXPECT_EQ(nothing.outcome.status, ConversionStatus::NothingConverted);
+    EXPECT_EQ(nothing.output, "(none)");
+}
+
+// Newline-delimited GeoJSON streams: the same bytes from one thread and a
+// whole block as from many threads, small blocks and a pipe's short reads.
+TEST(GeoJson, NewlineDelimitedStreamsTheSameAtAnyThreadCountAndBlock) {
+    const std::string fixture = ReadFile(WGS84RD_GEOJSON_FIXTURES "/lines.geojsonl");
+    const Converted run = Convert(FormatKind::GeoJson, fixture);
+    ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+    EXPECT_EQ(run.output, ReadFile(WGS84RD_GEOJSON_FIXTURES "/lines.expected.geojsonl"));
+    EXPECT_EQ(run.outcome.report.records, 3);
+    EXPECT_EQ(run.outcome.report.skipped.count, 1);
+    EXPECT_EQ(run.outcome.report.skipped.firstLine, 5);
+
+    std::mt19937_64 random(7);
+    std::string lines;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const double latitude = 50.0 + static_cast<double>(random() % 600000) / 100000.0;
+        const double longitude = 3.0 + static_cast<double>(random() % 400000) / 100000.0;
+        const std::string position = "[" + std::to_string(longitude) + ", " + std::to_string(latitude) + "]";
+        lines += "{\"type\": \"Feature\", \"properties\": {\"i\": " + std::to_string(i) +
+                 "}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [" + position + ", " + position + "]}}" +
+                 (i % 7 == 0 ? "\r\n" : "\n");
+    }
+    const Converted whole = Convert(FormatKind::GeoJson, lines);
+    ASSERT_EQ(whole.outcome.status, ConversionStatus::Converted) << whole.said;
+    EXPECT_EQ(whole.outcome.report.records, 6000);
+    for (int threads : {2, 7}) {
+        for (std::size_t block : {std::size_t{4096}, std::size_t{1} << 16}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, blocks of " + std::to_string(block));
+            const Converted run2 = Convert(FormatKind::GeoJson, lines, false, threads, 1000, block);
+            EXPECT_EQ(run2.output, whole.output);
+            EXPECT_EQ(run2.outcome.report.records, 6000);
+        }
+    }
+}
+
+TEST(Gpx, WaypointsRoutesAndTracksOfTwoSegments) {
+    const Converted run = Convert(FormatKind::Gpx, ReadFile(WGS84RD_GPX_FIXTURES "/track.gpx"));
+    ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+    EXPECT_EQ(run.output, ReadFile(WGS84RD_GPX_FIXTURES "/track.expected.csv"));
+    EXPECT_EQ(run.outcome.report.records, 6);
+    EXPECT_EQ(run.outcome.report.skipped.firstLine, 13);
+    EXPECT_EQ(run.outcome.report.outsideArea.firstLine, 20);
+
+    const Converted notXml = Convert(FormatKind::Gpx, "<gpx><wpt lat=\"52\" lon=\"5\"></gpx>");
+    EXPECT_EQ(notXml.outcome.status, ConversionStatus::InputUnreadable);
+    EXPECT_NE(notXml.said.find("not XML (line 1"), std::string::npos) << notXml.said;
+    const Converted notGpx = Convert(FormatKind::Gpx, "<kml/>");
+    EXPECT_NE(notGpx.said.find("not GPX"), std::string::npos) << notGpx.said;
+    const Converted empty = Convert(FormatKind::Gpx, "<gpx version=\"1.0\" xmlns:g=\"x\"><g:wpt lat=\"52.1551744\" lon=\"5.38720621\"/></gpx>");
+    EXPECT_EQ(empty.output, "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y\r\nwaypoint,,,,52.1551744,5.38720621,,,155000.000,463000.000\r\n");
+}
+
+}  // namespace

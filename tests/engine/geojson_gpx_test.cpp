@@ -126,6 +126,37 @@ TEST(GeoJson, EdgesOfTheDocument) {
     EXPECT_EQ(nothing.output, "(none)");
 }
 
+// The walk recurses into geometries and coordinate arrays: a document
+// nested far deeper than any geometry is refused, in a document and in a
+// line of newline-delimited GeoJSON, rather than overflowing the stack.
+TEST(GeoJson, NestingBeyondAnyGeometryIsRefusedNotACrash) {
+    const std::string deep(200000, '[');
+    const std::string closed(200000, ']');
+    const std::string coordinates = "{\"type\":\"Polygon\",\"coordinates\":" + deep + "5.3,52.1" + closed + "}";
+    std::string collections;
+    for (int i = 0; i < 100000; ++i) collections += "{\"type\":\"GeometryCollection\",\"geometries\":[";
+    collections += "{\"type\":\"Point\",\"coordinates\":[5.3,52.1]}";
+    for (int i = 0; i < 100000; ++i) collections += "]}";
+    for (const std::string& document : {coordinates, collections}) {
+        const Converted run = Convert(FormatKind::GeoJson, document);
+        EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
+        EXPECT_EQ(run.output, "(none)");
+        EXPECT_NE(run.said.find("nested more than 1024 levels deep"), std::string::npos) << run.said;
+    }
+    const std::string point = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}\n";
+    const Converted lines = Convert(FormatKind::GeoJson, point + coordinates + "\n" + point, false, 2);
+    ASSERT_EQ(lines.outcome.status, ConversionStatus::Converted) << lines.said;
+    EXPECT_EQ(lines.outcome.report.records, 2);
+    EXPECT_EQ(lines.outcome.report.skipped.count, 1);
+    EXPECT_NE(lines.output.find(coordinates), std::string::npos);
+    // Real geometries, however nested a collection of them is, still convert.
+    std::string nested = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}";
+    for (int i = 0; i < 100; ++i) nested = "{\"type\":\"GeometryCollection\",\"geometries\":[" + nested + "]}";
+    const Converted fine = Convert(FormatKind::GeoJson, nested);
+    ASSERT_EQ(fine.outcome.status, ConversionStatus::Converted) << fine.said;
+    EXPECT_NE(fine.output.find("[155000.000,463000.000]"), std::string::npos);
+}
+
 // Newline-delimited GeoJSON streams: the same bytes from one thread and a
 // whole block as from many threads, small blocks and a pipe's short reads.
 TEST(GeoJson, NewlineDelimitedStreamsTheSameAtAnyThreadCountAndBlock) {

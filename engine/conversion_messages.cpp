@@ -253,6 +253,10 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     case Code::PositionsAmbiguous:
         return "More than one choice of columns holds positions in the first " + rows + ": " + Choice(problem, 0) +
                ", and " + Choice(problem, 1) + "; " + howToChoose + ".";
+    case Code::HeightsFromWktPoints:
+        return "The positions are the WKT points in column " + Column(problem.candidates[0], problem.header) +
+               ", which give no height; choose the latitude, longitude and height columns with " + words.bothColumns +
+               " and " + words.height + words.valueJoin + words.placeholder + ".";
     case Code::NoColumnsFound:
         if (problem.rd) return "No RD x and y columns found: " + ListColumns(problem.header) + ". " + howToName;
         return "No latitude and longitude columns found: " + ListColumns(problem.header) + ". " + howToName;

@@ -135,6 +135,14 @@ expect "CSV heights: --height names it" 0 '^52,5,40,128410\.096,445806\.496,-3\.
 printf '52,5,40\n' >noheader-h.csv
 expect "CSV heights without a header: --height is what is missing" 2 '' '^wgs84rd: Without a header line the height column must be given: --height COL' -- --csv --no-header --lat 1 --lon 2 --method rdnaptrans --heights noheader-h.csv x.csv
 expect "CSV heights: the height column on the latitude's" 2 '' '^wgs84rd: The height column 1 is the latitude or the longitude column; choose another with --height COL\.$' -- --csv --method rdnaptrans --heights --height 1 alt.csv x.csv
+printf 'x,y,H\n155000,463000,5\n' >rd-nap.csv
+printf 'wkt\n"POINT(5.38720621 52.1551744)"\n' >points.csv
+for given in "--reverse rd-nap.csv" "--wkt wkt points.csv"; do
+    # shellcheck disable=SC2086
+    expect "CSV heights refused with $given, not silently dropped" 2 '' '^wgs84rd: --heights with --csv reads a height column beside --lat and --lon, forward only' -- --csv --method rdnaptrans --heights $given x.csv
+done
+expect "CSV heights: WKT points found by what they hold give no height" 2 '' '^wgs84rd: The positions are the WKT points in column 1 "wkt", which give no height' -- --csv --method rdnaptrans --heights points.csv x.csv
+[ -e x.csv ] && verdict "CSV heights: refusals make no output" "x.csv exists" || verdict "CSV heights: refusals make no output" ""
 expect "--version credits NSGI" 0 'licence Creative Commons Attribution 4\.0 \(CC BY 4\.0\)' '' -- --version
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb

@@ -103,6 +103,9 @@ TEST(GeoJson, EdgesOfTheDocument) {
          false,
          "{" + compact + ",\"type\":\"Point\",\"bbox\":[155000.000,463000.000,-2,155000.000,463000.000,7],\"coordinates\":[155000.000,463000.000,1e0]}",
          1, 0},
+        {"a byte-order mark before the document is kept",
+         "\xEF\xBB\xBF{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}", false,
+         "\xEF\xBB\xBF{" + compact + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
         {"not JSON", "{\"type\": ", false, "", 0, 0},
         {"JSON but no object", "[5, 52]", false, "", 0, 0},
         {"two documents", "{} {}", false, "", 0, 0},
@@ -155,6 +158,15 @@ TEST(GeoJson, NestingBeyondAnyGeometryIsRefusedNotACrash) {
     const Converted fine = Convert(FormatKind::GeoJson, nested);
     ASSERT_EQ(fine.outcome.status, ConversionStatus::Converted) << fine.said;
     EXPECT_NE(fine.output.find("[155000.000,463000.000]"), std::string::npos);
+}
+
+TEST(GeoJson, ByteOrderMarkBeforeTheFirstLineIsKept) {
+    const std::string line = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}\n";
+    const std::string converted = "{\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}\n";
+    const Converted run = Convert(FormatKind::GeoJson, "\xEF\xBB\xBF" + line + line);
+    ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+    EXPECT_EQ(run.output, "\xEF\xBB\xBF" + converted + converted);
+    EXPECT_EQ(run.outcome.report.skipped.count, 0);
 }
 
 // Newline-delimited GeoJSON streams: the same bytes from one thread and a

@@ -118,8 +118,10 @@ private:
         double value;
     };
 
-    // Nested arrays down to the positions: an array whose first element
-    // is a number is a position.
+    // Nested arrays down to the positions: an array holding anything but
+    // arrays is a position, converted when its first two elements are
+    // numbers and otherwise left as written and counted ("5.3" in quotes,
+    // one number alone), never passed over in a document then called RD.
     simdjson::error_code Coordinates(ondemand::value value, int depth) {
         if (depth > kMaxNesting) return simdjson::DEPTH_ERROR;
         ondemand::json_type type;
@@ -128,26 +130,35 @@ private:
         ondemand::array array;
         if (auto error = value.get_array().get(array)) return error;
         Number numbers[2];
-        int count = 0;
+        int count = 0;  // of the first two elements that are numbers
+        int index = 0;
         bool position = false;
+        const char* start = nullptr;
         for (auto element : array) {
             ondemand::value inner;
             if (auto error = element.get(inner)) return error;
             ondemand::json_type innerType;
             if (auto error = inner.type().get(innerType)) return error;
-            if (innerType == ondemand::json_type::number) {
-                position = true;
-                if (count < 2) {
-                    const std::string_view raw = inner.raw_json_token();
-                    double number;
-                    if (auto error = inner.get_double().get(number)) return error;
-                    numbers[count++] = Number{raw.data(), TrimmedLength(raw), number};
-                }
-            } else if (innerType == ondemand::json_type::array) {
+            if (innerType == ondemand::json_type::array) {
                 if (auto error = Coordinates(inner, depth + 1)) return error;
+            } else {
+                position = true;
+                if (start == nullptr) start = inner.raw_json_token().data();
             }
+            if (innerType == ondemand::json_type::number && index < 2) {
+                const std::string_view raw = inner.raw_json_token();
+                double number;
+                if (auto error = inner.get_double().get(number)) return error;
+                numbers[count++] = Number{raw.data(), TrimmedLength(raw), number};
+            }
+            ++index;
         }
-        if (position && count == 2) Position(numbers[0], numbers[1]);
+        if (!position) return simdjson::SUCCESS;
+        if (count == 2) {
+            Position(numbers[0], numbers[1]);
+        } else {
+            report_.skipped.Note(LineOf(start));
+        }
         return simdjson::SUCCESS;
     }
 

@@ -60,7 +60,9 @@ std::vector<std::string> LinesAfter(const ConversionOutcome& outcome, const Comm
     const std::string understood = UnderstoodLine(outcome, RowWordOf(line.options.format));
     if (!understood.empty() && (nothing || !line.quiet)) lines.push_back(understood);
     if (nothing) {
-        lines.push_back(IsOtherFileKind(hint.kind) ? HintSentence(hint) : ChooseColumnsHint(kCommandLineWords));
+        // GeoJSON and GPX have no columns to choose, and the hint would name the option already given.
+        if (line.options.format == FormatKind::Csv || line.options.format == FormatKind::Plain)
+            lines.push_back(IsOtherFileKind(hint.kind) ? HintSentence(hint) : ChooseColumnsHint(kCommandLineWords));
     } else if (hint.kind != InputHintKind::None &&
                !HintNamesOption(hint.kind, line.options.format == FormatKind::GeoJson,
                                 line.options.format == FormatKind::Gpx) &&

@@ -159,7 +159,9 @@ private:
 int ConvertManyFiles(const ManyFiles& run) {
     std::vector<std::string> outputs;
     std::string error;
-    if (!OutputsInFolder(run.inputs, run.outputDir, outputs, error)) {
+    // GPX in is CSV out: named so, not a CSV file called track.gpx.
+    const char* extension = run.options.format == FormatKind::Gpx ? ".csv" : nullptr;
+    if (!OutputsInFolder(run.inputs, run.outputDir, extension, outputs, error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return kExitUsage;
     }

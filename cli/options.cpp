@@ -69,6 +69,9 @@ std::string ProblemSentence(const OptionProblem& problem, const CommandLine& lin
         return "--grid does not go with --method rdnaptrans, which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "--height goes with --heights";
     case Code::HeightsNotWithFormat:
+        if (problem.format == FormatKind::Csv)
+            return "--heights with --csv reads a height column beside --lat and --lon, forward only: not with "
+                   "--reverse or --wkt";
         return "--heights goes with the plain format and --csv; --geojson and --gpx keep a third coordinate as written";
     }
     return "bad options";

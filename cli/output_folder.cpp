@@ -18,18 +18,19 @@ bool SameEntry(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-bool OutputsInFolder(const std::vector<const char*>& inputs, const char* folder, std::vector<std::string>& outputs,
-                     std::string& error) {
+bool OutputsInFolder(const std::vector<const char*>& inputs, const char* folder, const char* extension,
+                     std::vector<std::string>& outputs, std::string& error) {
     const fs::path dir(folder);
     std::map<std::string, const char*> names;
     outputs.clear();
     for (const char* input : inputs) {
         const fs::path path(input);
-        const std::string name = path.filename().string();
+        std::string name = path.filename().string();
         if (name.empty() || name == "." || name == ".." || std::string(input) == "-") {
             error = std::string(input) + " names no file (--output-dir converts files by name)";
             return false;
         }
+        if (extension != nullptr) name = fs::path(name).replace_extension(extension).string();
         const auto [taken, added] = names.emplace(name, input);
         if (!added) {
             error = std::string(taken->second) + " and " + input + " would both be written to " +

@@ -104,10 +104,10 @@ std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
     const std::int64_t read = report.records + report.skipped.count;
     const std::string plural = Plural(word);
     const std::string where = " (first: line " + Count(report.skipped.firstLine) + ").";
-    const char* what = word == RowWord::Positions ? "a possible latitude and longitude" : "a latitude and longitude";
+    const char* what = word == RowWord::Positions ? "possible latitude and longitude" : "latitude and longitude";
     if (read == 1)
         return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: it has no " + what + where;
-    return "Not one of the " + Count(read) + " " + plural + " was converted: none has " + what + where;
+    return "Not one of the " + Count(read) + " " + plural + " was converted: none has a " + what + where;
 }
 
 std::string ConvertedOfRead(const PieceReport& report, RowWord word) {
@@ -253,6 +253,10 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     case Code::PositionsAmbiguous:
         return "More than one choice of columns holds positions in the first " + rows + ": " + Choice(problem, 0) +
                ", and " + Choice(problem, 1) + "; " + howToChoose + ".";
+    case Code::HeightsFromWktPoints:
+        return "The positions are the WKT points in column " + Column(problem.candidates[0], problem.header) +
+               ", which give no height; choose the latitude, longitude and height columns with " + words.bothColumns +
+               " and " + words.height + words.valueJoin + words.placeholder + ".";
     case Code::NoColumnsFound:
         if (problem.rd) return "No RD x and y columns found: " + ListColumns(problem.header) + ". " + howToName;
         return "No latitude and longitude columns found: " + ListColumns(problem.header) + ". " + howToName;
@@ -270,6 +274,9 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     case Code::ColumnNumberTooLarge:
         return option + words.valueJoin + problem.choice + ": there are not that many columns.";
     case Code::ColumnsNeeded:
+        if (height)
+            return std::string("Without a header line the height column must be given: ") + words.height + words.valueJoin +
+                   words.placeholder + " with its number (the first column is 1).";
         return "Without a header line the columns must be given: " + both +
                " with column numbers (the first column is 1), or " + words.wkt + words.valueJoin + words.placeholder +
                ".";
@@ -277,6 +284,10 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
         return option + words.valueJoin + Shown(problem.choice) +
                ": without a header line columns are given by number (the first column is 1).";
     case Code::SameColumn:
+        if (height)
+            return "The height column " + std::to_string(problem.candidates[0] + 1) +
+                   " is the latitude or the longitude column; choose another with " + words.height +
+                   words.valueJoin + words.placeholder + ".";
         return std::string(problem.rd ? "The x and the y" : "The latitude and the longitude") +
                " are the same column (" + std::to_string(problem.candidates[0] + 1) + "); choose them with " + both +
                ".";

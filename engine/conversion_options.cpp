@@ -85,7 +85,12 @@ std::vector<OptionProblem> CheckOptions(const ConversionOptions& options) {
         problems.push_back(Problem(Code::GridNotWithRdnaptrans));
     if (!options.csv.heightColumn.empty() && !options.heights)
         problems.push_back(Problem(Code::HeightColumnNeedsHeights));
-    if (options.heights && (options.format == FormatKind::GeoJson || options.format == FormatKind::Gpx)) {
+    // A CSV's heights come from a column beside the latitude and longitude
+    // columns, forward only: RD back and WKT points would drop them unsaid.
+    const bool csvWithoutHeightColumn =
+        options.format == FormatKind::Csv && (options.reverse || !options.csv.wktColumn.empty());
+    if (options.heights &&
+        (options.format == FormatKind::GeoJson || options.format == FormatKind::Gpx || csvWithoutHeightColumn)) {
         OptionProblem problem = Problem(Code::HeightsNotWithFormat);
         problem.format = options.format;
         problems.push_back(problem);

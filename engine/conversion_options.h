@@ -61,7 +61,8 @@ struct OptionProblem {
         HeightsNeedRdnaptrans,  // heights with a method other than rdnaptrans
         GridNotWithRdnaptrans,  // a grid file with rdnaptrans, which has NSGI's grids built in
         HeightColumnNeedsHeights,  // a height column without heights
-        HeightsNotWithFormat,      // heights with `format`, which keeps a third coordinate as written (GeoJSON, GPX)
+        HeightsNotWithFormat,      // heights with `format`, which keeps a third coordinate as written (GeoJSON,
+                                   // GPX), or with CSV back to WGS84 or from WKT points, which read no height
     };
     enum class Setting { None, Header, Separator, DecimalComma, Columns, WktColumn, FlagColumn };
 

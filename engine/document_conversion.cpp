@@ -105,6 +105,12 @@ ConversionOutcome ConvertWholeDocument(FormatKind format, std::string& text, Byt
             ok = ConvertGpx(first, last, transform, converted, outcome.report, outcome.problem);
             outcome.understood = "GPX waypoints, route and track points";
         } else {
+            // JSON has no byte-order mark, but Windows tools write one; it is
+            // kept in the output and the document read after it.
+            if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+                converted.assign(first, 3);
+                first += 3;
+            }
             ok = ConvertGeoJsonText(first, last, transform, GeoJsonTextOptions{true}, 1, converted, outcome.report,
                                     outcome.problem);
             outcome.understood = transform.options().reverse ? "a GeoJSON document, its crs member dropped"

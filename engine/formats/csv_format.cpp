@@ -237,6 +237,13 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     const std::ptrdiff_t columns =
         FindColumns(header_ ? &header : nullptr, latitudeChoice, longitudeChoice, rowsStart, last, atEnd, problem);
     if (columns != 0) return columns;
+    if (transform_.options().heights && kind_ == csv::PositionKind::Geographic && wkt_ >= 0) {
+        // Found by what the rows hold: a WKT column has no height cell to read.
+        problem.code = FormatProblem::Code::HeightsFromWktPoints;
+        problem.candidates[0] = wkt_;
+        problem.header = header;
+        return kFailed;
+    }
     if (transform_.options().heights && kind_ == csv::PositionKind::Geographic && wkt_ < 0 &&
         !csv::ChooseHeightColumn(options_.header ? &header : nullptr, options_.heightColumn, latitude_, longitude_,
                                  height_, problem))

@@ -66,6 +66,9 @@ bool GeoJsonLinesFormat::ConvertPiece(const char* first, const char* last, TextB
             break;
         }
         const char* text = p;
+        // A UTF-8 byte-order mark (Windows tools write one before the first
+        // line) is kept in the output, as the record separator is.
+        if (textLast - text >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
         while (text < textLast && *text == '\x1E') ++text;  // RFC 8142's record separator
         converted.clear();
         FormatProblem problem;

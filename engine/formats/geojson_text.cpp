@@ -16,6 +16,12 @@ namespace {
 
 namespace ondemand = simdjson::ondemand;
 
+// How deep geometries and coordinate arrays may nest. The walk recurses, so
+// without a bound a few hundred kilobytes of "[[[[..." would overflow the
+// stack; GeoJSON needs four levels of coordinates, and simdjson's parser
+// takes the same bound by default.
+constexpr int kMaxNesting = 1024;
+
 constexpr char kRdCrsMember[] =
     "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
 // The same without spaces, for a text that has none.
@@ -38,7 +44,8 @@ public:
     std::vector<Replacement> replacements;
 
     // The members of a GeoJSON object (the top, a feature, a geometry).
-    simdjson::error_code Object(ondemand::object object, bool top, bool document) {
+    simdjson::error_code Object(ondemand::object object, bool top, bool document, int depth = 0) {
+        if (depth > kMaxNesting) return simdjson::DEPTH_ERROR;
         for (auto member : object) {
             ondemand::field field;
             if (auto error = std::move(member).get(field)) return error;
@@ -48,11 +55,11 @@ public:
             if (auto error = field.unescaped_key().get(key)) return error;
             ondemand::value value = field.value();
             if (key == "coordinates") {
-                if (auto error = Coordinates(value)) return error;
+                if (auto error = Coordinates(value, depth + 1)) return error;
             } else if (key == "bbox") {
                 if (auto error = BoundingBox(value)) return error;
             } else if (key == "geometry" || key == "geometries" || key == "features") {
-                if (auto error = Nested(value)) return error;
+                if (auto error = Nested(value, depth + 1)) return error;
             } else if (key == "crs" && top && document) {
                 // Replaced by RD's name forward, dropped in reverse: the
                 // member from its key to the end of its value.
@@ -83,13 +90,14 @@ public:
 
 private:
     // A geometry, a feature, or an array of them.
-    simdjson::error_code Nested(ondemand::value value) {
+    simdjson::error_code Nested(ondemand::value value, int depth) {
+        if (depth > kMaxNesting) return simdjson::DEPTH_ERROR;
         ondemand::json_type type;
         if (auto error = value.type().get(type)) return error;
         if (type == ondemand::json_type::object) {
             ondemand::object object;
             if (auto error = value.get_object().get(object)) return error;
-            return Object(object, false, false);
+            return Object(object, false, false, depth + 1);
         }
         if (type == ondemand::json_type::array) {
             ondemand::array array;
@@ -97,7 +105,7 @@ private:
             for (auto element : array) {
                 ondemand::value inner;
                 if (auto error = element.get(inner)) return error;
-                if (auto error = Nested(inner)) return error;
+                if (auto error = Nested(inner, depth + 1)) return error;
             }
         }
         return simdjson::SUCCESS;  // null geometry, or anything else: as it is
@@ -110,35 +118,47 @@ private:
         double value;
     };
 
-    // Nested arrays down to the positions: an array whose first element
-    // is a number is a position.
-    simdjson::error_code Coordinates(ondemand::value value) {
+    // Nested arrays down to the positions: an array holding anything but
+    // arrays is a position, converted when its first two elements are
+    // numbers and otherwise left as written and counted ("5.3" in quotes,
+    // one number alone), never passed over in a document then called RD.
+    simdjson::error_code Coordinates(ondemand::value value, int depth) {
+        if (depth > kMaxNesting) return simdjson::DEPTH_ERROR;
         ondemand::json_type type;
         if (auto error = value.type().get(type)) return error;
         if (type != ondemand::json_type::array) return simdjson::SUCCESS;
         ondemand::array array;
         if (auto error = value.get_array().get(array)) return error;
         Number numbers[2];
-        int count = 0;
+        int count = 0;  // of the first two elements that are numbers
+        int index = 0;
         bool position = false;
+        const char* start = nullptr;
         for (auto element : array) {
             ondemand::value inner;
             if (auto error = element.get(inner)) return error;
             ondemand::json_type innerType;
             if (auto error = inner.type().get(innerType)) return error;
-            if (innerType == ondemand::json_type::number) {
+            if (innerType == ondemand::json_type::array) {
+                if (auto error = Coordinates(inner, depth + 1)) return error;
+            } else {
                 position = true;
-                if (count < 2) {
-                    const std::string_view raw = inner.raw_json_token();
-                    double number;
-                    if (auto error = inner.get_double().get(number)) return error;
-                    numbers[count++] = Number{raw.data(), TrimmedLength(raw), number};
-                }
-            } else if (innerType == ondemand::json_type::array) {
-                if (auto error = Coordinates(inner)) return error;
+                if (start == nullptr) start = inner.raw_json_token().data();
             }
+            if (innerType == ondemand::json_type::number && index < 2) {
+                const std::string_view raw = inner.raw_json_token();
+                double number;
+                if (auto error = inner.get_double().get(number)) return error;
+                numbers[count++] = Number{raw.data(), TrimmedLength(raw), number};
+            }
+            ++index;
         }
-        if (position && count == 2) Position(numbers[0], numbers[1]);
+        if (!position) return simdjson::SUCCESS;
+        if (count == 2) {
+            Position(numbers[0], numbers[1]);
+        } else {
+            report_.skipped.Note(LineOf(start));
+        }
         return simdjson::SUCCESS;
     }
 
@@ -324,6 +344,8 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
     }
     if (!error) error = walker.Object(top, true, options.document);
     if (!error && !AtEnd(document)) error = simdjson::TRAILING_CONTENT;
+    if (error == simdjson::DEPTH_ERROR)
+        return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "nested more than 1024 levels deep");
     if (error) {
         // The line of the byte the reader stopped at, where it knows it.
         std::int64_t line = firstLine;

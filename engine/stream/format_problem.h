@@ -39,6 +39,7 @@ struct FormatProblem {
         SameColumn,             // latitude and longitude both `candidates[0]`
         NoPositionsInRows,      // the best `choices` hold no position in the first `line` rows
         PositionsAmbiguous,     // the two `choices` hold different positions equally well in `line` rows
+        HeightsFromWktPoints,   // heights wanted, but the positions are the WKT points of `candidates[0]`
     };
     // The column concerned; with `rd` the latitude and longitude are RD x and y.
     enum class Column { Latitude, Longitude, Wkt, Height };

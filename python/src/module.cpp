@@ -251,7 +251,12 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
                                                           outcome.status == ConversionStatus::InputUnreadable);
     const bool plainHint = outcome.status == ConversionStatus::Converted && request.options.format == FormatKind::Plain;
     d["understood"] = UnderstoodLine(outcome, word);
-    d["hint"] = nothing ? (IsOtherFileKind(hint.kind) ? HintText(hint) : ChooseColumnsHint(kPythonWords))
+    // GeoJSON and GPX have no columns to choose, and the hint would name the option already given.
+    const bool columnsFormat =
+        request.options.format == FormatKind::Csv || request.options.format == FormatKind::Plain;
+    d["hint"] = nothing ? (!columnsFormat                 ? std::string()
+                           : IsOtherFileKind(hint.kind) ? HintText(hint)
+                                                        : ChooseColumnsHint(kPythonWords))
                 : (otherKind || plainHint) ? HintText(hint)
                                            : std::string();
     d["lines"] = outcome.report.lines;

@@ -77,6 +77,9 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
     case Code::HeightsNotWithFormat:
+        if (problem.format == FormatKind::Csv)
+            return "heights=True with csv=True reads a height column beside lat and lon, forward only: not with "
+                   "reverse=True or wkt=";
         return "heights=True goes with the plain format and csv=True; geojson=True and gpx=True keep a third "
                "coordinate as written";
     }

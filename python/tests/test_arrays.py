@@ -255,3 +255,13 @@ def test_rdnaptrans_with_heights_gives_the_command_lines_bits(tmp_path):
 def test_heights_need_rdnaptrans(call, message):
     with pytest.raises(ValueError, match=message):
         call()
+
+
+@pytest.mark.parametrize("options", [{"reverse": True}, {"wkt": "wkt"}])
+def test_csv_heights_refused_where_no_height_column_is_read(tmp_path, options):
+    # Back to WGS84 and from WKT points no height is read: refused, not dropped unsaid.
+    source = tmp_path / "in.csv"
+    source.write_text('x,y,wkt\n155000,463000,"POINT(5.38720621 52.1551744)"\n')
+    with pytest.raises(ValueError, match="forward only: not with reverse=True or wkt="):
+        wgs84rd.convert_file(source, tmp_path / "out.csv", csv=True, method="rdnaptrans", heights=True, **options)
+    assert not (tmp_path / "out.csv").exists()

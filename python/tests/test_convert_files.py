@@ -106,6 +106,16 @@ def test_local_scheduler_without_a_client(inputs, tmp_path):
     assert os.listdir(tmp_path / "out") == ["quoted.csv"]
 
 
+def test_gpx_output_named_as_the_csv_it_is(tmp_path):
+    source = tmp_path / "rit.gpx"
+    source.write_text('<gpx><wpt lat="52.1551744" lon="5.38720621"/></gpx>')
+    [result] = wgs84rd.dask.convert_files([source], tmp_path / "out", gpx=True)
+    assert result.error is None and result.output == str(tmp_path / "out" / "rit.csv")
+    run_cli("--gpx", "-q", "--output-dir", tmp_path / "cli", source)
+    assert os.listdir(tmp_path / "out") == ["rit.csv"]
+    assert (tmp_path / "out" / "rit.csv").read_bytes() == (tmp_path / "cli" / "rit.csv").read_bytes()
+
+
 def test_refused_before_anything_is_written(inputs, tmp_path):
     source, _, _, _ = inputs["plain.txt"]
     with pytest.raises(ValueError, match="holds the input"):

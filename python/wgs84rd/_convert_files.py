@@ -209,9 +209,9 @@ def _same_file(a: str, b: str) -> bool:
         return False
 
 
-def _check_outputs(paths: List[str], output_dir: str) -> List[str]:
+def _check_outputs(paths: List[str], output_dir: str, gpx: bool = False) -> List[str]:
     """The output of each input, refusing outputs that would overwrite an
-    input or each other."""
+    input or each other. GPX in is CSV out, named so."""
     targets = []
     taken: Dict[str, str] = {}
     folder = os.path.realpath(output_dir)
@@ -219,6 +219,8 @@ def _check_outputs(paths: List[str], output_dir: str) -> List[str]:
         name = os.path.basename(path)
         if not name:
             raise ValueError(f"{path} names no file")
+        if gpx:
+            name = os.path.splitext(name)[0] + ".csv"
         if name in taken:
             raise ValueError(f"{taken[name]} and {path} would both be written to {os.path.join(output_dir, name)}")
         taken[name] = path
@@ -281,7 +283,7 @@ def convert_files(
     options = _check_options(options)
     paths = _input_paths(inputs)
     folder = os.fsdecode(os.fspath(output_dir))
-    targets = _check_outputs(paths, folder)
+    targets = _check_outputs(paths, folder, gpx=bool(options.get("gpx")))
     os.makedirs(folder, exist_ok=True)
 
     import dask

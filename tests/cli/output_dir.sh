@@ -105,6 +105,14 @@ same_as_single_runs "into the new DIR" new/deeper -- in/log-4.txt
 status_is "DIR under a file" $? 4
 stderr_has "DIR under a file, said" '^wgs84rd: Error writing to file: in/log-4\.txt/sub: '
 
+# GPX in is CSV out: the output is named .csv, not a CSV file called .gpx.
+printf '<gpx><wpt lat="52.1551744" lon="5.38720621"/></gpx>' >in/rit.gpx
+"$tool" --gpx -q --output-dir tracks in/rit.gpx 2>stderr
+status_is "GPX into DIR" $? 0
+"$tool" --gpx -q in/rit.gpx single.csv 2>/dev/null
+cmp -s tracks/rit.csv single.csv && [ ! -e tracks/rit.gpx ]
+check "GPX into DIR: rit.csv, as a single run writes it" "$( [ $? = 0 ] || ls tracks)"
+
 # The arguments.
 "$tool" --output-dir out 2>stderr
 status_is "no INPUT" $? 2

@@ -132,6 +132,17 @@ grep -q '^naam;lat;lon;hoogte;rd_x;rd_y;nap_h' stdout && grep -q '^B;48,99400434
 printf 'lat,lon,alt\n52,5,40\n' >alt.csv
 expect "CSV heights: a height column not found" 2 '' 'No height column found.*--height COL' -- --csv --method rdnaptrans --heights alt.csv x.csv
 expect "CSV heights: --height names it" 0 '^52,5,40,128410\.096,445806\.496,-3\.4754' '' -- --csv --quiet --method rdnaptrans --heights --height alt alt.csv -
+printf '52,5,40\n' >noheader-h.csv
+expect "CSV heights without a header: --height is what is missing" 2 '' '^wgs84rd: Without a header line the height column must be given: --height COL' -- --csv --no-header --lat 1 --lon 2 --method rdnaptrans --heights noheader-h.csv x.csv
+expect "CSV heights: the height column on the latitude's" 2 '' '^wgs84rd: The height column 1 is the latitude or the longitude column; choose another with --height COL\.$' -- --csv --method rdnaptrans --heights --height 1 alt.csv x.csv
+printf 'x,y,H\n155000,463000,5\n' >rd-nap.csv
+printf 'wkt\n"POINT(5.38720621 52.1551744)"\n' >points.csv
+for given in "--reverse rd-nap.csv" "--wkt wkt points.csv"; do
+    # shellcheck disable=SC2086
+    expect "CSV heights refused with $given, not silently dropped" 2 '' '^wgs84rd: --heights with --csv reads a height column beside --lat and --lon, forward only' -- --csv --method rdnaptrans --heights $given x.csv
+done
+expect "CSV heights: WKT points found by what they hold give no height" 2 '' '^wgs84rd: The positions are the WKT points in column 1 "wkt", which give no height' -- --csv --method rdnaptrans --heights points.csv x.csv
+[ -e x.csv ] && verdict "CSV heights: refusals make no output" "x.csv exists" || verdict "CSV heights: refusals make no output" ""
 expect "--version credits NSGI" 0 'licence Creative Commons Attribution 4\.0 \(CC BY 4\.0\)' '' -- --version
 expect "grid file missing" 1 '' 'missing\.gsb.*No such file' -- --grid missing.gsb two.csv grid.txt
 printf 'not a grid' >bad.gsb
@@ -170,6 +181,15 @@ same_bytes "CSV: exit 5 leaves the output as it was" kept.csv old.csv
 expect "CSV: rd_flag" 0 'AMF.*463000\.000,$' 'outside the area' -- --csv --quiet --flag-column "$here/../csv/names-and-points.csv" -
 printf 'x;y;naam\n155000;463000;A\n' >rd.csv
 expect "CSV: RD back" 0 '^155000;463000;A;52\.155174400;5\.387206210$' '' -- --csv --reverse --quiet rd.csv -
+expect "CSV: the one row without a position, in plain words" 5 '' '^wgs84rd: The one row was not converted: it has no latitude and longitude \(first: line 2\)\.$' -- --csv --quiet damaged.csv kept.csv
+printf '{"type":"Point","coordinates":[500,100]}' >far.json
+printf '<gpx><wpt lon="5.3"/></gpx>' >nolat.gpx
+for format in geojson gpx; do
+    case $format in geojson) input=far.json;; gpx) input=nolat.gpx;; esac
+    expect "--$format, nothing converted: no hint naming the option given" 5 '' 'was not converted' -- --$format "$input" never.txt
+    grep -q 'reads it\|choose the columns' stderr && verdict "--$format, nothing converted: no hint" "$(cat stderr)" ||
+        verdict "--$format, nothing converted: no hint" ""
+done
 printf '{"type": "FeatureCollection", "features": []}\n' >doc.json
 expect "hint: GeoJSON given to --csv" 2 '' '^wgs84rd: the input looks like GeoJSON; --geojson reads it$' -- --csv doc.json never.csv
 expect "hint: GeoJSON in the plain format" 0 '' 'looks like GeoJSON; --geojson reads it' -- doc.json never.txt

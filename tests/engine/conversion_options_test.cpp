@@ -47,6 +47,14 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     geojsonHeights.format = FormatKind::GeoJson;
     geojsonHeights.method = TransformMethod::Rdnaptrans;
     geojsonHeights.heights = true;
+    ConversionOptions csvHeightsBack = Csv();
+    csvHeightsBack.method = TransformMethod::Rdnaptrans;
+    csvHeightsBack.heights = true;
+    csvHeightsBack.reverse = true;
+    ConversionOptions csvHeightsFromWkt = Csv();
+    csvHeightsFromWkt.method = TransformMethod::Rdnaptrans;
+    csvHeightsFromWkt.heights = true;
+    csvHeightsFromWkt.csv.wktColumn = "geom";
     ConversionOptions wktAndPair = Csv();
     wktAndPair.csv.wktColumn = "geom";
     wktAndPair.csv.latitudeColumn = "lat";
@@ -88,6 +96,8 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
         {"a quote to separate cells", quote, {Code::SeparatorNotAllowed}},
         {"column 0", zero, {Code::ColumnZero}},
         {"heights with GeoJSON", geojsonHeights, {Code::HeightsNotWithFormat}},
+        {"heights with CSV back to WGS84", csvHeightsBack, {Code::HeightsNotWithFormat}},
+        {"heights with CSV from WKT points", csvHeightsFromWkt, {Code::HeightsNotWithFormat}},
         {"heights without rdnaptrans", heights, {Code::HeightsNeedRdnaptrans}},
         {"a grid file with rdnaptrans", gridWithNsgi, {Code::GridNotWithRdnaptrans}},
         {"a height column without heights", heightColumn, {Code::HeightColumnNeedsHeights}},

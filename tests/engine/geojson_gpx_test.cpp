@@ -98,11 +98,18 @@ TEST(GeoJson, EdgesOfTheDocument) {
         {"a latitude beyond the poles is left as it was",
          "{\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[5.38720621,52.1551744]]}", false,
          "{" + compact + ",\"type\":\"MultiPoint\",\"coordinates\":[[5.1,51985],[155000.000,463000.000]]}", 1, 1},
+        {"a position of text or of one number is left as it was and counted",
+         "{\"type\":\"MultiPoint\",\"coordinates\":[[\"5.3\",52.1],[5.3],[5.38720621,52.1551744],[]]}", false,
+         "{" + compact + ",\"type\":\"MultiPoint\",\"coordinates\":[[\"5.3\",52.1],[5.3],[155000.000,463000.000],[]]}", 1,
+         2},
         {"a bounding box of six numbers keeps its heights",
          "{\"type\":\"Point\",\"bbox\":[5.38720621,52.1551744,-2,5.38720621,52.1551744,7],\"coordinates\":[5.38720621,52.1551744,1e0]}",
          false,
          "{" + compact + ",\"type\":\"Point\",\"bbox\":[155000.000,463000.000,-2,155000.000,463000.000,7],\"coordinates\":[155000.000,463000.000,1e0]}",
          1, 0},
+        {"a byte-order mark before the document is kept",
+         "\xEF\xBB\xBF{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}", false,
+         "\xEF\xBB\xBF{" + compact + ",\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}", 1, 0},
         {"not JSON", "{\"type\": ", false, "", 0, 0},
         {"JSON but no object", "[5, 52]", false, "", 0, 0},
         {"two documents", "{} {}", false, "", 0, 0},
@@ -124,6 +131,46 @@ TEST(GeoJson, EdgesOfTheDocument) {
     const Converted nothing = Convert(FormatKind::GeoJson, "{\"type\":\"Point\",\"coordinates\":[500,500]}");
     EXPECT_EQ(nothing.outcome.status, ConversionStatus::NothingConverted);
     EXPECT_EQ(nothing.output, "(none)");
+}
+
+// The walk recurses into geometries and coordinate arrays: a document
+// nested far deeper than any geometry is refused, in a document and in a
+// line of newline-delimited GeoJSON, rather than overflowing the stack.
+TEST(GeoJson, NestingBeyondAnyGeometryIsRefusedNotACrash) {
+    const std::string deep(200000, '[');
+    const std::string closed(200000, ']');
+    const std::string coordinates = "{\"type\":\"Polygon\",\"coordinates\":" + deep + "5.3,52.1" + closed + "}";
+    std::string collections;
+    for (int i = 0; i < 100000; ++i) collections += "{\"type\":\"GeometryCollection\",\"geometries\":[";
+    collections += "{\"type\":\"Point\",\"coordinates\":[5.3,52.1]}";
+    for (int i = 0; i < 100000; ++i) collections += "]}";
+    for (const std::string& document : {coordinates, collections}) {
+        const Converted run = Convert(FormatKind::GeoJson, document);
+        EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
+        EXPECT_EQ(run.output, "(none)");
+        EXPECT_NE(run.said.find("nested more than 1024 levels deep"), std::string::npos) << run.said;
+    }
+    const std::string point = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}\n";
+    const Converted lines = Convert(FormatKind::GeoJson, point + coordinates + "\n" + point, false, 2);
+    ASSERT_EQ(lines.outcome.status, ConversionStatus::Converted) << lines.said;
+    EXPECT_EQ(lines.outcome.report.records, 2);
+    EXPECT_EQ(lines.outcome.report.skipped.count, 1);
+    EXPECT_NE(lines.output.find(coordinates), std::string::npos);
+    // Real geometries, however nested a collection of them is, still convert.
+    std::string nested = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}";
+    for (int i = 0; i < 100; ++i) nested = "{\"type\":\"GeometryCollection\",\"geometries\":[" + nested + "]}";
+    const Converted fine = Convert(FormatKind::GeoJson, nested);
+    ASSERT_EQ(fine.outcome.status, ConversionStatus::Converted) << fine.said;
+    EXPECT_NE(fine.output.find("[155000.000,463000.000]"), std::string::npos);
+}
+
+TEST(GeoJson, ByteOrderMarkBeforeTheFirstLineIsKept) {
+    const std::string line = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}\n";
+    const std::string converted = "{\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}\n";
+    const Converted run = Convert(FormatKind::GeoJson, "\xEF\xBB\xBF" + line + line);
+    ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+    EXPECT_EQ(run.output, "\xEF\xBB\xBF" + converted + converted);
+    EXPECT_EQ(run.outcome.report.skipped.count, 0);
 }
 
 // Newline-delimited GeoJSON streams: the same bytes from one thread and a

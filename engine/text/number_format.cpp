@@ -86,6 +86,20 @@ char* WriteLargeInteger(std::uint32_t mantissa, int shift, char* out) {
     return out;
 }
 
+// integerPart (below 10^8) and six decimals as "digits.dddddd" in two
+// eight-byte stores, the integer's leading zeros shifted out; little-endian
+// only. Each store runs past the bytes it means; the next one covers them
+// (see kFormatSlack).
+inline char* StoreFixed6(std::uint32_t integerPart, std::uint32_t fractionPart, char* out) {
+    int digits;
+    const std::uint64_t integerText = SignificantDigits(integerPart, digits);
+    std::memcpy(out, &integerText, 8);
+    out += digits;
+    const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
+    std::memcpy(out, &fractionText, 8);
+    return out + 7;
+}
+
 }  // namespace
 
 // Every value Fixed6Parts leaves: zero, the smallest and the largest
@@ -129,18 +143,7 @@ static WGS84RD_NOINLINE char* FormatFixed6Rare(float value, char* out) {
             fractionPart = 0;
         }
     }
-    if (kLittleEndian) {
-        // Eight-byte stores: the integer digits with their leading zeros
-        // shifted out, then "." and the six decimals. Each store runs past
-        // the bytes it means; the next one covers them (see kFormatSlack).
-        int digits;
-        const std::uint64_t integerText = SignificantDigits(integerPart, digits);
-        std::memcpy(out, &integerText, 8);
-        out += digits;
-        const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
-        std::memcpy(out, &fractionText, 8);
-        return out + 7;
-    }
+    if (kLittleEndian) return StoreFixed6(integerPart, fractionPart, out);
     out = WriteUnsigned(integerPart, out);
     *out++ = '.';
     return WriteSixDigits(fractionPart, out);
@@ -151,16 +154,7 @@ char* FormatFixed6(float value, char* out) {
     std::uint32_t integerPart, fractionPart;
     if (!kLittleEndian || !Fixed6Parts(value, negative, integerPart, fractionPart)) return FormatFixed6Rare(value, out);
     if (negative) *out++ = '-';
-    // Eight-byte stores: the integer digits with their leading zeros
-    // shifted out, then "." and the six decimals. Each store runs past
-    // the bytes it means; the next one covers them (see kFormatSlack).
-    int digits;
-    const std::uint64_t integerText = SignificantDigits(integerPart, digits);
-    std::memcpy(out, &integerText, 8);
-    out += digits;
-    const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
-    std::memcpy(out, &fractionText, 8);
-    return out + 7;
+    return StoreFixed6(integerPart, fractionPart, out);
 }
 
 char* FormatCount(std::int64_t value, char* out) {

@@ -59,6 +59,20 @@ void Keep(const std::string& path) {
     keptOutput = path;
 }
 
+// One write of an output that may already have failed or been closed: the
+// first failure sticks, so a later write cannot hide it and Commit sees it.
+bool WriteUnlessFailed(FileHandle file, std::size_t maxChunk, bool open, int& failure, const char* data,
+                       std::size_t size, int& error) {
+    if (failure == 0 && !open) failure = EBADF;
+    if (failure == 0) WriteAll(file, maxChunk, data, size, failure);
+    if (failure != 0) error = failure;
+    return failure == 0;
+}
+
+// Why an output cannot be committed (0: it can): its first failure, or
+// EBADF when it is no longer open.
+int RefusedCommit(bool open, int failure) { return failure != 0 ? failure : (open ? 0 : EBADF); }
+
 }  // namespace
 
 std::string TakeKeptOutput() {
@@ -74,16 +88,13 @@ DirectOutput::DirectOutput(FileHandle file, bool owned, std::size_t maxChunk)
 DirectOutput::~DirectOutput() { Abandon(); }
 
 bool DirectOutput::Write(const char* data, std::size_t size, int& error) {
-    if (failure_ == 0 && !open_) failure_ = EBADF;
-    if (failure_ == 0) WriteAll(file_, maxChunk_, data, size, failure_);
-    if (failure_ != 0) error = failure_;
-    return failure_ == 0;
+    return WriteUnlessFailed(file_, maxChunk_, open_, failure_, data, size, error);
 }
 
 bool DirectOutput::Commit(int& error) {
     if (committed_) return true;
-    if (failure_ != 0 || !open_) {
-        error = failure_ != 0 ? failure_ : EBADF;
+    if (const int refused = RefusedCommit(open_, failure_)) {
+        error = refused;
         Abandon();
         return false;
     }
@@ -110,16 +121,13 @@ ReplacingOutput::ReplacingOutput(FileHandle file, std::string temporary, std::st
 ReplacingOutput::~ReplacingOutput() { Abandon(); }
 
 bool ReplacingOutput::Write(const char* data, std::size_t size, int& error) {
-    if (failure_ == 0 && !open_) failure_ = EBADF;
-    if (failure_ == 0) WriteAll(file_, kMaxTransfer, data, size, failure_);
-    if (failure_ != 0) error = failure_;
-    return failure_ == 0;
+    return WriteUnlessFailed(file_, kMaxTransfer, open_, failure_, data, size, error);
 }
 
 bool ReplacingOutput::Commit(int& error) {
     if (committed_) return true;
-    if (failure_ != 0 || !open_) {
-        error = failure_ != 0 ? failure_ : EBADF;
+    if (const int refused = RefusedCommit(open_, failure_)) {
+        error = refused;
         Abandon();
         return false;
     }

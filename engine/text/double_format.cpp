@@ -1,6 +1,7 @@
 #include "double_format.h"
 
 #include "digit_text.h"
+#include "large_integer.h"
 #include "number_syntax.h"
 
 #include <cmath>
@@ -50,33 +51,6 @@ WGS84RD_NOINLINE char* WriteUnsigned64(std::uint64_t v, char* out) {
     out = WriteUnsigned64(high, out);
     WriteDigitsBackward(low, 9, out + 9);
     return out + 9;
-}
-
-// mantissa * 2^shift for values of 2^64 and more: schoolbook doubling in
-// limbs of nine decimal digits (the largest double has 309 digits).
-WGS84RD_NOINLINE char* WriteLargeInteger(std::uint64_t mantissa, int shift, char* out) {
-    std::uint32_t limbs[36] = {static_cast<std::uint32_t>(mantissa % 1000000000u),
-                               static_cast<std::uint32_t>(mantissa / 1000000000u % 1000000000u),
-                               static_cast<std::uint32_t>(mantissa / 1000000000u / 1000000000u)};  // little-endian
-    int used = 3;
-    while (shift > 0) {
-        const int step = shift < 29 ? shift : 29;
-        std::uint64_t carry = 0;
-        for (int i = 0; i < used; ++i) {
-            const std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
-            limbs[i] = static_cast<std::uint32_t>(v % 1000000000u);
-            carry = v / 1000000000u;
-        }
-        if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
-        shift -= step;
-    }
-    while (used > 1 && limbs[used - 1] == 0) --used;
-    out = WriteUnsigned32(limbs[used - 1], out);
-    for (int i = used - 2; i >= 0; --i) {
-        WriteDigitsBackward(limbs[i], 9, out + 9);
-        out += 9;
-    }
-    return out;
 }
 
 // floor((f * 10^decimals + 2^(shift-1)) / 2^shift) for f < 2^53 and
@@ -212,7 +186,7 @@ char* FormatFixed(double value, int decimals, char* out) {
     std::uint64_t integerPart;
     std::uint32_t fractionPart = 0;
     if (exponent >= 0) {
-        if (exponent > 11) out = WriteLargeInteger(mantissa, exponent, out);
+        if (exponent > 11) out = large_integer::Write(mantissa, exponent, out);
         else out = WriteUnsigned64(mantissa << exponent, out);
         if (decimals == 0) return out;
         *out = '.';
@@ -248,4 +222,30 @@ char* FormatFixed(double value, int decimals, char* out) {
     *out = '.';
     WriteDigitsBackward(fractionPart, decimals, out + 1 + decimals);
     return out + 1 + decimals;
+}
+
+// Schoolbook doubling in limbs of nine decimal digits.
+WGS84RD_NOINLINE char* large_integer::Write(std::uint64_t mantissa, int shift, char* out) {
+    std::uint32_t limbs[36] = {static_cast<std::uint32_t>(mantissa % 1000000000u),
+                               static_cast<std::uint32_t>(mantissa / 1000000000u % 1000000000u),
+                               static_cast<std::uint32_t>(mantissa / 1000000000u / 1000000000u)};  // little-endian
+    int used = 3;
+    while (shift > 0) {
+        const int step = shift < 29 ? shift : 29;
+        std::uint64_t carry = 0;
+        for (int i = 0; i < used; ++i) {
+            const std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
+            limbs[i] = static_cast<std::uint32_t>(v % 1000000000u);
+            carry = v / 1000000000u;
+        }
+        if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
+        shift -= step;
+    }
+    while (used > 1 && limbs[used - 1] == 0) --used;
+    out = WriteUnsigned32(limbs[used - 1], out);
+    for (int i = used - 2; i >= 0; --i) {
+        WriteDigitsBackward(limbs[i], 9, out + 9);
+        out += 9;
+    }
+    return out;
 }

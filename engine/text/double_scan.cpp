@@ -14,45 +14,6 @@ namespace {
 
 using namespace number_syntax;
 
-// false sends the number to std::from_chars.
-inline bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, double& value) {
-    return exact_decimal::ToDouble(mantissa, exponent, value);
-}
-
-// The common shape of a coordinate, [-]digits[mark digits] with at most 19
-// digits and no exponent, in one tight pass. Returns false (and nothing
-// stored) for anything else, which the general scanner then takes from the start.
-inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, char mark, double& value,
-                             const char*& end) {
-    std::uint64_t mantissa = 0;
-    const char* digitsFirst = p;
-    unsigned d;
-    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
-        mantissa = mantissa * 10 + d;
-        ++p;
-    }
-    const char* integerLast = p;
-    std::int64_t fractionDigits = 0;
-    if (p < last && *p == mark) p = TakeDigits(p + 1, last, mantissa, fractionDigits);
-    const std::int64_t digits = (integerLast - digitsFirst) + fractionDigits;
-    if (digits == 0 || digits > 19) return false;
-    if (p < last) {
-        const char c = Lower(*p);
-        if (c == 'e' || *p == mark ||
-            (c == 'x' && integerLast - digitsFirst == 1 && *digitsFirst == '0' && p == integerLast))
-            return false;
-    }
-    double magnitude;
-    if (mantissa == 0) {
-        magnitude = 0.0;
-    } else if (!FastDecimal(mantissa, -fractionDigits, magnitude)) {
-        return false;
-    }
-    value = negative ? -magnitude : magnitude;
-    end = p;
-    return true;
-}
-
 // The significant digits std::from_chars is given at most. A decimal
 // number halfway between two doubles has at most 767 significant digits,
 // a hexadecimal one at most 14; digits beyond these counts only matter as

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "digit_text.h"
+#include "large_integer.h"
 
 // The rare paths stay out of line so that the common one needs no stack frame.
 #if defined(__GNUC__)
@@ -58,32 +59,18 @@ char* WriteSixDigits(std::uint32_t value, char* out) {
     return out + 6;
 }
 
-// mantissa * 2^shift for shifts too large for 64 bits (values of 2^64 and
-// more): schoolbook doubling in limbs of nine decimal digits.
-char* WriteLargeInteger(std::uint32_t mantissa, int shift, char* out) {
-    std::uint32_t limbs[6] = {mantissa % 1000000000u, mantissa / 1000000000u};  // little-endian
-    int used = 2;
-    while (shift > 0) {
-        int step = shift < 29 ? shift : 29;
-        std::uint64_t carry = 0;
-        for (int i = 0; i < used; ++i) {
-            std::uint64_t v = (std::uint64_t{limbs[i]} << step) + carry;
-            limbs[i] = static_cast<std::uint32_t>(v % 1000000000u);
-            carry = v / 1000000000u;
-        }
-        if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
-        shift -= step;
-    }
-    while (used > 1 && limbs[used - 1] == 0) --used;
-    out = WriteUnsigned(limbs[used - 1], out);
-    for (int i = used - 2; i >= 0; --i) {
-        char nine[9];
-        std::uint32_t v = limbs[i];
-        for (int k = 8; k >= 0; --k, v /= 10) nine[k] = static_cast<char>('0' + v % 10);
-        std::memcpy(out, nine, 9);
-        out += 9;
-    }
-    return out;
+// integerPart (below 10^8) and six decimals as "digits.dddddd" in two
+// eight-byte stores, the integer's leading zeros shifted out; little-endian
+// only. Each store runs past the bytes it means; the next one covers them
+// (see kFormatSlack).
+inline char* StoreFixed6(std::uint32_t integerPart, std::uint32_t fractionPart, char* out) {
+    int digits;
+    const std::uint64_t integerText = SignificantDigits(integerPart, digits);
+    std::memcpy(out, &integerText, 8);
+    out += digits;
+    const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
+    std::memcpy(out, &fractionText, 8);
+    return out + 7;
 }
 
 }  // namespace
@@ -110,7 +97,7 @@ static WGS84RD_NOINLINE char* FormatFixed6Rare(float value, char* out) {
 
     if (exponent >= 0) {  // an integer of 2^23 or more
         if (exponent <= 40) out = WriteUnsigned(std::uint64_t{mantissa} << exponent, out);
-        else out = WriteLargeInteger(mantissa, exponent, out);
+        else out = large_integer::Write(mantissa, exponent, out);
         return static_cast<char*>(std::memcpy(out, ".000000", 7)) + 7;
     }
 
@@ -129,18 +116,7 @@ static WGS84RD_NOINLINE char* FormatFixed6Rare(float value, char* out) {
             fractionPart = 0;
         }
     }
-    if (kLittleEndian) {
-        // Eight-byte stores: the integer digits with their leading zeros
-        // shifted out, then "." and the six decimals. Each store runs past
-        // the bytes it means; the next one covers them (see kFormatSlack).
-        int digits;
-        const std::uint64_t integerText = SignificantDigits(integerPart, digits);
-        std::memcpy(out, &integerText, 8);
-        out += digits;
-        const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
-        std::memcpy(out, &fractionText, 8);
-        return out + 7;
-    }
+    if (kLittleEndian) return StoreFixed6(integerPart, fractionPart, out);
     out = WriteUnsigned(integerPart, out);
     *out++ = '.';
     return WriteSixDigits(fractionPart, out);
@@ -151,16 +127,7 @@ char* FormatFixed6(float value, char* out) {
     std::uint32_t integerPart, fractionPart;
     if (!kLittleEndian || !Fixed6Parts(value, negative, integerPart, fractionPart)) return FormatFixed6Rare(value, out);
     if (negative) *out++ = '-';
-    // Eight-byte stores: the integer digits with their leading zeros
-    // shifted out, then "." and the six decimals. Each store runs past
-    // the bytes it means; the next one covers them (see kFormatSlack).
-    int digits;
-    const std::uint64_t integerText = SignificantDigits(integerPart, digits);
-    std::memcpy(out, &integerText, 8);
-    out += digits;
-    const std::uint64_t fractionText = ((EightDigits(fractionPart) >> 8) & ~std::uint64_t{0xFF}) | '.';
-    std::memcpy(out, &fractionText, 8);
-    return out + 7;
+    return StoreFixed6(integerPart, fractionPart, out);
 }
 
 char* FormatCount(std::int64_t value, char* out) {

@@ -20,48 +20,6 @@ float OutOfRange(std::int64_t place) {
     return place > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
 }
 
-// The float nearest to mantissa * 10^exponent when that is quick to get
-// exactly; false sends the number to std::from_chars.
-inline bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, float& value) {
-    return exact_decimal::ToFloat(mantissa, exponent, value);
-}
-
-// The common shape of a coordinate, [-]digits[.digits] with at most 19
-// digits and no exponent, in one tight pass. Returns false (and nothing
-// stored) for anything else, which the general scanner then takes from the start.
-inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, float& value, const char*& end) {
-    std::uint64_t mantissa = 0;
-    const char* digitsFirst = p;
-    // Degrees have one to three integer digits: byte by byte is quicker
-    // than a word for those; the decimals go by words.
-    // More than 19 digits wrap the mantissa around; the count below sends
-    // such numbers to the general scanner all the same.
-    unsigned d;
-    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
-        mantissa = mantissa * 10 + d;
-        ++p;
-    }
-    const char* integerLast = p;
-    std::int64_t fractionDigits = 0;
-    if (p < last && *p == '.') p = TakeDigits(p + 1, last, mantissa, fractionDigits);
-    const std::int64_t digits = (integerLast - digitsFirst) + fractionDigits;
-    if (digits == 0 || digits > 19) return false;
-    if (p < last) {
-        const char c = Lower(*p);
-        if (c == 'e' || c == '.' || (c == 'x' && integerLast - digitsFirst == 1 && *digitsFirst == '0' && fractionDigits == 0 && p == integerLast))
-            return false;
-    }
-    float magnitude;
-    if (mantissa == 0) {
-        magnitude = 0.0f;
-    } else if (!FastDecimal(mantissa, -fractionDigits, magnitude)) {
-        return false;
-    }
-    value = negative ? -magnitude : magnitude;
-    end = p;
-    return true;
-}
-
 // The digits of a decimal mantissa as one integer, the point left out.
 std::uint64_t DecimalMantissa(const char* p, const char* last) {
     std::uint64_t mantissa = 0;
@@ -124,7 +82,7 @@ ScanResult ScanReal(const char* first, const char* last, float& value) {
     if (p < last && (*p == '+' || *p == '-')) negative = (*p++ == '-');
     if (p == last) return {p, false};
     const char* plainEnd;
-    if (ScanPlainDecimal(p, last, negative, value, plainEnd)) return {plainEnd, true};
+    if (ScanPlainDecimal(p, last, negative, '.', value, plainEnd)) return {plainEnd, true};
     if (Lower(*p) == 'i' || Lower(*p) == 'n') return ScanInfinityOrNan(p, last, negative, value);
     if (*p == '0' && p + 1 < last && Lower(p[1]) == 'x') return ScanGeneralNumber(p + 2, last, negative, true, value);
     return ScanGeneralNumber(p, last, negative, false, value);

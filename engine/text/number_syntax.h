@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "exact_decimal.h"
 #include "number_scan.h"
 
 namespace number_syntax {
@@ -241,6 +242,55 @@ inline const char* TakeDigits(const char* p, const char* last, std::uint64_t& ma
         ++p;
     }
     return p;
+}
+
+// The float or double nearest to mantissa * 10^exponent when that is quick
+// to get exactly; false sends the number to std::from_chars.
+inline bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, float& value) {
+    return exact_decimal::ToFloat(mantissa, exponent, value);
+}
+inline bool FastDecimal(std::uint64_t mantissa, std::int64_t exponent, double& value) {
+    return exact_decimal::ToDouble(mantissa, exponent, value);
+}
+
+// The common shape of a coordinate, [-]digits[mark digits] with at most 19
+// digits and no exponent, in one tight pass, for the float and the double
+// scanner alike. Returns false (and nothing stored) for anything else,
+// which the general scanner then takes from the start.
+template <typename Real>
+inline bool ScanPlainDecimal(const char* p, const char* last, bool negative, char mark, Real& value,
+                             const char*& end) {
+    std::uint64_t mantissa = 0;
+    const char* digitsFirst = p;
+    // Degrees have one to three integer digits: byte by byte is quicker
+    // than a word for those; the decimals go by words.
+    // More than 19 digits wrap the mantissa around; the count below sends
+    // such numbers to the general scanner all the same.
+    unsigned d;
+    while (p < last && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++p;
+    }
+    const char* integerLast = p;
+    std::int64_t fractionDigits = 0;
+    if (p < last && *p == mark) p = TakeDigits(p + 1, last, mantissa, fractionDigits);
+    const std::int64_t digits = (integerLast - digitsFirst) + fractionDigits;
+    if (digits == 0 || digits > 19) return false;
+    if (p < last) {
+        const char c = Lower(*p);
+        if (c == 'e' || *p == mark ||
+            (c == 'x' && integerLast - digitsFirst == 1 && *digitsFirst == '0' && p == integerLast))
+            return false;
+    }
+    Real magnitude;
+    if (mantissa == 0) {
+        magnitude = 0;
+    } else if (!FastDecimal(mantissa, -fractionDigits, magnitude)) {
+        return false;
+    }
+    value = negative ? -magnitude : magnitude;
+    end = p;
+    return true;
 }
 
 }  // namespace number_syntax

@@ -58,6 +58,8 @@ FILES = [
     ("precise.txt", plain_text(), ["--precise"], {"precise": True}),
     # Its sentence names the method's own area, not the polynomial's.
     ("rigorous.txt", plain_text(), ["--method", "rigorous"], {"method": "rigorous"}),
+    # Third fields as heights: one beyond the quasi-geoid, the last line without one.
+    ("heights.txt", plain_text(), ["--method", "rdnaptrans", "--heights"], {"method": "rdnaptrans", "heights": True}),
     ("quoted.csv", quoted_csv_text(), ["--csv"], {"csv": True}),
     ("semicolon.csv", semicolon_csv_text(), ["--csv"], {"csv": True}),
 ]
@@ -96,6 +98,14 @@ def test_range_targets_fall_inside_quoted_cells():
     text = quoted_csv_text()
     for split in SPLITS[:-1]:
         assert any(text[:t].count('"') % 2 for t in range(split, len(text), split)), split
+
+
+def test_height_counts_summed_over_ranges(inputs, tmp_path):
+    source, keywords, _, _ = inputs["heights.txt"]
+    expected = wgs84rd.convert_file(source, tmp_path / "whole.txt", **keywords)
+    assert expected.outside_geoid > 0 and expected.without_height > 0
+    [result] = wgs84rd.dask.convert_files([source], tmp_path / "out", split_bytes=500, **keywords)
+    assert (result.outside_geoid, result.without_height) == (expected.outside_geoid, expected.without_height)
 
 
 def test_local_scheduler_without_a_client(inputs, tmp_path):

@@ -83,6 +83,8 @@ def _result_of(outcome: Dict[str, Any]) -> ConversionResult:
         outside_area=outcome["outside_area"],
         outside_grid=outcome["outside_grid"],
         saturated=outcome["saturated"],
+        outside_geoid=outcome["outside_geoid"],
+        without_height=outcome["without_height"],
         messages=tuple(outcome["sentences"]),
     )
 

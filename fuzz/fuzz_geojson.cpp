@@ -44,6 +44,8 @@ std::string LineByLine(const std::string& input, const PointTransform& transform
         if (textEnd > at && input[textEnd - 1] == '\r') --textEnd;
         ++line;
         std::size_t text = at;
+        // A byte-order mark at a line's start is kept and the rest read.
+        if (textEnd - text >= 3 && input.compare(text, 3, "\xEF\xBB\xBF") == 0) text += 3;
         while (text < textEnd && input[text] == '\x1E') ++text;
         const bool blank = input.find_first_not_of(" \t\r\x1E", text) >= textEnd;
         std::string converted;

@@ -484,8 +484,10 @@ def convert_keeps_the_window_alive(s):
         cover = s.cover(box)
         s.uncover(cover)
         after = os.path.join(s.root, "after-cover.png")
-        s.wait(lambda: differing_pixels(before, s.grab(box, after)) == 0, "the preview box to be painted again",
-               timeout=3)
+        # The Done! box may come over the preview meanwhile: then the check
+        # counts for nothing and is tried in the next conversion.
+        s.wait(lambda: s.boxes() or differing_pixels(before, s.grab(box, after)) == 0,
+               "the preview box to be painted again", timeout=3)
 
     def moves():
         left, top, right, bottom = s.rect(s.main)

@@ -505,7 +505,7 @@ def convert_keeps_the_window_alive(s):
     left, top, right, bottom = s.rect(s.main, CONVERT)
     while pending:
         runs += 1
-        if runs > 4:
+        if runs > 6:
             raise Failure("the conversions ended too soon to see whether the dialog %s" % pending[0][0])
         s.xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2))
         s.settle()
@@ -518,7 +518,14 @@ def convert_keeps_the_window_alive(s):
 
         def during():
             for name, check in list(pending):
-                check()
+                try:
+                    check()
+                except Failure:
+                    # A check cut short by the Done! box (it covers the
+                    # dialog and holds it still) is tried in the next
+                    # conversion; without a box the failure stands.
+                    if not s.boxes():
+                        raise
                 # Only what ended before the box showed counts.
                 if s.boxes():
                     return

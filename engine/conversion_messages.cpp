@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "csv_columns.h"
 #include "number_format.h"
 
 namespace {
@@ -32,19 +33,6 @@ std::string Size(std::size_t bytes) {
     return Count(static_cast<std::int64_t>(bytes)) + " bytes";
 }
 
-// A header cell or a chosen name in a sentence: printable, and not endless.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text) {
-        if (shown.size() >= 40) {
-            shown += "...";
-            break;
-        }
-        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-    }
-    return "\"" + shown + "\"";
-}
-
 std::string ListColumns(const std::vector<std::string>& header) {
     std::string list = "the header has " + std::to_string(header.size()) +
                        (header.size() == 1 ? " column: " : " columns: ");
@@ -54,14 +42,14 @@ std::string ListColumns(const std::vector<std::string>& header) {
             break;
         }
         if (i > 0) list += ", ";
-        list += std::to_string(i + 1) + " " + Shown(header[i]);
+        list += std::to_string(i + 1) + " " + csv::ShownCell(header[i]);
     }
     return list;
 }
 
 std::string Column(std::ptrdiff_t index, const std::vector<std::string>& header) {
     const std::size_t i = static_cast<std::size_t>(index);
-    return std::to_string(i + 1) + " " + Shown(i < header.size() ? header[i] : std::string());
+    return std::to_string(i + 1) + " " + csv::ShownCell(i < header.size() ? header[i] : std::string());
 }
 
 std::string KeepsRowsWhole(const OptionWords& words) {
@@ -267,7 +255,7 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
                " and " + Column(problem.candidates[1], problem.header) + "; choose one with " + option +
                words.valueJoin + words.placeholder + ".";
     case Code::NoSuchColumn:
-        return option + words.valueJoin + Shown(problem.choice) + ": no such column; " + ListColumns(problem.header) +
+        return option + words.valueJoin + csv::ShownCell(problem.choice) + ": no such column; " + ListColumns(problem.header) +
                ".";
     case Code::ColumnPastHeader:
         return option + words.valueJoin + problem.choice + ": " + ListColumns(problem.header) + ".";
@@ -281,7 +269,7 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
                " with column numbers (the first column is 1), or " + words.wkt + words.valueJoin + words.placeholder +
                ".";
     case Code::ColumnNumberNeeded:
-        return option + words.valueJoin + Shown(problem.choice) +
+        return option + words.valueJoin + csv::ShownCell(problem.choice) +
                ": without a header line columns are given by number (the first column is 1).";
     case Code::SameColumn:
         if (height)

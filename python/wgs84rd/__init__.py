@@ -41,7 +41,7 @@ import functools
 import os
 import warnings
 from dataclasses import dataclass
-from typing import Any, Optional, Tuple, Union, overload
+from typing import Any, Dict, Optional, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -595,6 +595,12 @@ def convert_file(
         raise ValueError("\n".join((outcome["error"],) + extra))
     if status != "converted":
         raise _os_error(outcome["errno"], outcome["error"])
+    return _result_of(outcome, extra, understood=outcome["understood"], hint=outcome["hint"])
+
+
+def _result_of(outcome: Dict[str, Any], extra: Tuple[str, ...] = (), **more: str) -> "ConversionResult":
+    """A ConversionResult from the engine's counts and sentences, `extra`
+    lines after the sentences."""
     return ConversionResult(
         records=outcome["records"],
         lines=outcome["lines"],
@@ -605,6 +611,5 @@ def convert_file(
         outside_geoid=outcome["outside_geoid"],
         without_height=outcome["without_height"],
         messages=tuple(outcome["sentences"]) + extra,
-        understood=outcome["understood"],
-        hint=outcome["hint"],
+        **more,
     )

@@ -27,7 +27,7 @@ import uuid
 from dataclasses import dataclass, replace
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
-from . import ConversionResult, CorrectionGrid, PathLike, _core, _grid, _os_error, _threads, convert_file
+from . import ConversionResult, CorrectionGrid, PathLike, _core, _grid, _os_error, _result_of, _threads, convert_file
 
 __all__ = ["FileResult", "convert_files"]
 
@@ -73,20 +73,6 @@ def _engine_options(options: Dict[str, Any]) -> Dict[str, Any]:
         keywords["grid"] = _grid(keywords["grid"])
     keywords["threads"] = _threads(keywords.get("threads"))
     return keywords
-
-
-def _result_of(outcome: Dict[str, Any]) -> ConversionResult:
-    return ConversionResult(
-        records=outcome["records"],
-        lines=outcome["lines"],
-        skipped=outcome["skipped"],
-        outside_area=outcome["outside_area"],
-        outside_grid=outcome["outside_grid"],
-        saturated=outcome["saturated"],
-        outside_geoid=outcome["outside_geoid"],
-        without_height=outcome["without_height"],
-        messages=tuple(outcome["sentences"]),
-    )
 
 
 def _place(staged: str, target: str) -> None:

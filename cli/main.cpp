@@ -173,9 +173,7 @@ int main(int argc, char** argv) {
     meter.Finish();
     const InputHint hint = SniffInput(start.data(), start.data() + start.size());
     for (const std::string& said : LinesAfter(outcome, line, hint)) std::fprintf(stderr, "%s: %s\n", kProgram, said.c_str());
-    const std::string kept = TakeKeptOutput();
-    if (!kept.empty())
-        std::fprintf(stderr, "%s: The whole output is in %s; %s may hold only part of it.\n", kProgram, kept.c_str(),
-                     line.output);
+    const std::string kept = KeptCopySentence(outcome, line.output);
+    if (!kept.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, kept.c_str());
     return ExitCodeFor(outcome);
 }

@@ -133,6 +133,8 @@ private:
             const InputHint hint = SniffInput(start.data(), start.data() + start.size());
             if (hint.kind != InputHintKind::None) notifier.Add(HintSentence(hint), true);
         }
+        const std::string kept = KeptCopySentence(outcome, outputs_[index]);
+        if (!kept.empty()) notifier.Add(kept, false);
         progress_.FileDone(slot, outcome.bytesRead);
         if (!notifier.text.empty())
             progress_.Between([&] { std::fputs(notifier.text.c_str(), stderr); });

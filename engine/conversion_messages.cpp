@@ -323,3 +323,8 @@ std::string FailureLine(const std::string& text, const char* path, int systemErr
     }
     return line;
 }
+
+std::string KeptCopySentence(const ConversionOutcome& outcome, const std::string& outputName) {
+    if (outcome.keptCopy.empty()) return std::string();
+    return "The whole output is in " + outcome.keptCopy + "; " + outputName + " may hold only part of it.";
+}

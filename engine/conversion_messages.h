@@ -84,3 +84,7 @@ const char* OutcomePath(const ConversionOutcome& outcome, const char* inputPath,
 // A failure as one line of text: the text, the file concerned and the
 // system's reason, "Error opening file: in.csv: No such file or directory".
 std::string FailureLine(const std::string& text, const char* path, int systemError);
+
+// After a failed write whose whole output was kept in another file: the
+// sentence naming it; empty when none was kept.
+std::string KeptCopySentence(const ConversionOutcome& outcome, const std::string& outputName);

@@ -57,6 +57,8 @@ public:
         if (file_ != nullptr) file_->Abandon();
     }
 
+    std::string KeptCopy() const { return file_ != nullptr ? file_->KeptCopy() : std::string(); }
+
 private:
     FileAccess& files_;
     const char* path_;
@@ -143,6 +145,7 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
         if (output.Commit(commitError)) return outcome;
         outcome.status = ConversionStatus::OutputWriteFailed;
         outcome.systemError = commitError;
+        outcome.keptCopy = output.KeptCopy();
     }
     output.Abandon();
     // Nothing of an input that could not be read was converted.

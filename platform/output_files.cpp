@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "pending_outputs.h"
@@ -15,9 +14,6 @@ namespace {
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 // One write never asks for more than this, well within a ssize_t or a DWORD.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-std::mutex keptMutex;
-std::string keptOutput;
 
 bool WriteAll(FileHandle file, std::size_t maxChunk, const char* data, std::size_t size, int& error) {
     OutputCalls& calls = CurrentOutputCalls();
@@ -54,10 +50,6 @@ int RenameFile(const char* from, const char* to) {
     return result;
 }
 
-void Keep(const std::string& path) {
-    std::lock_guard<std::mutex> lock(keptMutex);
-    keptOutput = path;
-}
 
 // One write of an output that may already have failed or been closed: the
 // first failure sticks, so a later write cannot hide it and Commit sees it.
@@ -74,13 +66,6 @@ bool WriteUnlessFailed(FileHandle file, std::size_t maxChunk, bool open, int& fa
 int RefusedCommit(bool open, int failure) { return failure != 0 ? failure : (open ? 0 : EBADF); }
 
 }  // namespace
-
-std::string TakeKeptOutput() {
-    std::lock_guard<std::mutex> lock(keptMutex);
-    std::string kept;
-    kept.swap(keptOutput);
-    return kept;
-}
 
 DirectOutput::DirectOutput(FileHandle file, bool owned, std::size_t maxChunk)
     : file_(file), owned_(owned), maxChunk_(maxChunk == 0 ? kMaxTransfer : maxChunk) {}
@@ -197,7 +182,7 @@ bool ReplacingOutput::CopyIntoTarget(int& error) {
     }
     if (!ok) {
         removed_ = true;  // kept: it is the only whole copy of the output now
-        Keep(temporary_);
+        kept_ = temporary_;
         return false;
     }
     calls.Remove(temporary_.c_str());

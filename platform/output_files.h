@@ -41,6 +41,7 @@ public:
     bool Write(const char* data, std::size_t size, int& error) override;
     bool Commit(int& error) override;
     void Abandon() override;
+    std::string KeptCopy() const override { return kept_; }
 
 private:
     bool CopyIntoTarget(int& error);
@@ -54,4 +55,5 @@ private:
     bool committed_ = false;
     bool removed_ = false;
     int failure_ = 0;
+    std::string kept_;
 };

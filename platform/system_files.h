@@ -31,12 +31,6 @@ FileAccess& SystemFiles();
 std::unique_ptr<ByteSource> StandardInput();
 std::unique_ptr<OutputFile> StandardOutput();
 
-// The complete output that a failed copy into a target no rename can
-// replace (a bind-mounted file) left behind, the target then holding part
-// of it at most; for the sentence that names it. Empty when there is none;
-// reading it forgets it.
-std::string TakeKeptOutput();
-
 // For the command line: on every signal whose default action ends the
 // process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, ..., and the
 // faults; Ctrl-C, Ctrl-Break and closing the console on Windows) removes

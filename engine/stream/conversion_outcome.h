@@ -30,4 +30,7 @@ struct ConversionOutcome {
     // What a format that finds its own columns understood of the input
     // (RecordFormat::Understood); empty for the others.
     std::string understood;
+    // With OutputWriteFailed: the file kept with the whole output
+    // (OutputFile::KeptCopy), which the faces name.
+    std::string keptCopy;
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 class ByteSource {
 public:
@@ -36,6 +37,10 @@ public:
     // Removes the temporary file; the previous output stays as it was.
     // The destructor abandons an output that was not committed.
     virtual void Abandon() = 0;
+    // After a Commit that failed: the file that still holds the whole
+    // output, where one was kept because the target may hold only part of
+    // it; empty when none was.
+    virtual std::string KeptCopy() const { return std::string(); }
 };
 
 class FileAccess {

@@ -239,6 +239,7 @@ py::dict ConvertFileBinding(const std::string& input, const std::string& output,
     d["status"] = kStatus[static_cast<int>(outcome.status)];
     d["error"] = notifier.line;
     d["errno"] = outcome.systemError;
+    d["kept"] = KeptCopySentence(outcome, output);
     const RowWord word = RowWordOf(request.options.format);
     d["sentences"] = ReportSentences(outcome.report, word, AreaOf(MethodOf(request.options)));
     // The command line's lines after them: what was understood, the hint.

@@ -1,7 +1,10 @@
 """convert_file: the command line's bytes, counts and failures."""
 
+import errno
 import os
+import re
 import signal
+import subprocess
 import threading
 import time
 
@@ -122,6 +125,38 @@ def test_failures_raise_with_the_command_lines_sentence_and_keep_the_output(tmp_
         wgs84rd.convert_file(source, output, csv=True)
     assert output.read_text() == "keep me"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["in.csv", "out.txt"]
+
+
+def test_a_failed_copy_into_a_mounted_output_names_the_file_with_the_whole_output(tmp_path):
+    # No rename replaces a bind-mounted file, so the finished output is
+    # copied into it; on a full disk the copy fails and the complete
+    # temporary file stays, named in the error.
+    if os.geteuid() != 0:
+        pytest.skip("needs root to mount")
+    full, target = tmp_path / "full", tmp_path / "out.txt"
+    full.mkdir()
+    target.write_text("")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(full)]).returncode != 0:
+        pytest.skip("cannot mount a tmpfs here")
+    try:
+        (full / "host.txt").write_text("old")
+        if subprocess.run(["mount", "--bind", str(full / "host.txt"), str(target)]).returncode != 0:
+            pytest.skip("cannot bind-mount a file here")
+        try:
+            source = tmp_path / "in.csv"
+            source.write_text("".join(f"52.{i:07d},5.1,{i}\n" for i in range(20000)))
+            with pytest.raises(OSError) as caught:
+                wgs84rd.convert_file(source, target)
+            assert caught.value.errno == errno.ENOSPC
+            kept = re.search(r"The whole output is in (.*); .*out\.txt may hold only part of it\.$", str(caught.value))
+            assert kept, str(caught.value)
+            expected = tmp_path / "expected.txt"
+            run_cli(source, expected)
+            assert open(kept.group(1), "rb").read() == expected.read_bytes()
+        finally:
+            subprocess.run(["umount", str(target)])
+    finally:
+        subprocess.run(["umount", str(full)])
 
 
 @pytest.mark.parametrize(

@@ -560,7 +560,10 @@ def convert_file(
     converted (the output is then left as it was, and the message ends
     with what was understood and how to choose the columns); the message is the command line's
     sentence, such as "Error opening file: in.csv: No such file or
-    directory". Ctrl-C stops the conversion within moments, leaves an
+    directory". Where no rename can replace the output (a bind-mounted
+    file) and copying the finished output into it fails, the output may
+    hold only part of it; the message then names the file kept with the
+    whole output. Ctrl-C stops the conversion within moments, leaves an
     existing output as it was and raises KeyboardInterrupt.
     """
     outcome = _core.convert_file(
@@ -594,7 +597,9 @@ def convert_file(
     if status in ("input_unreadable", "options_do_not_fit", "nothing_converted"):
         raise ValueError("\n".join((outcome["error"],) + extra))
     if status != "converted":
-        raise _os_error(outcome["errno"], outcome["error"])
+        # Where the finished output could only be copied in and the copy
+        # failed, the message names the file that still holds all of it.
+        raise _os_error(outcome["errno"], " ".join(line for line in (outcome["error"], outcome["kept"]) if line))
     return _result_of(outcome, extra, understood=outcome["understood"], hint=outcome["hint"])
 
 

@@ -180,6 +180,17 @@ if [ "$(id -u)" = 0 ] && mount --bind host.txt bind/out.txt 2>/dev/null; then
             [ -n "$kept" ] && rm -f "$kept"
             umount bind/out.txt
         fi
+        # The same with --output-dir, where each input's messages carry its name.
+        cp old.txt full/host.txt && : >bind/many.csv
+        if mount --bind full/host.txt bind/many.csv; then
+            mounted="$work/bind/many.csv $work/full"
+            run -- --output-dir bind many.csv
+            kept=$(sed -n 's/^wgs84rd: The whole output is in \(.*\); bind\/many.csv may hold only part of it\.$/\1/p' stderr)
+            check "--output-dir, a bind-mounted output on a full disk: exit 4, the whole output named" 4 \
+                'No space left on device$' "${kept:-none}" many-expected.txt
+            [ -n "$kept" ] && rm -f "$kept"
+            umount bind/many.csv
+        fi
         umount full && mounted=""
     fi
 else

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion_messages.h"
 #include "coordinate_writer.h"
 #include "memory_files.h"
 
@@ -117,17 +118,26 @@ TEST_F(ConvertFilesTest, WriteFailuresGetOnlyTheirBoxAndLeaveTheOutput) {
         int refuseCreate;
         std::size_t failWriteAt;
         int failCommit;
+        const char* kept;  // the whole output left in another file, or ""
+        const char* keptSentence;
     };
-    for (const Case& c : {Case{"cannot create", "in.csv", EACCES, std::string::npos, 0},
-                          Case{"disk full on the way", "in.csv", 0, 1000000, 0},
-                          Case{"rename or close fails", "small.csv", 0, std::string::npos, EIO}}) {
+    for (const Case& c :
+         {Case{"cannot create", "in.csv", EACCES, std::string::npos, 0, "", ""},
+          Case{"disk full on the way", "in.csv", 0, 1000000, 0, "", ""},
+          Case{"rename or close fails", "small.csv", 0, std::string::npos, EIO, "", ""},
+          Case{"the copy into place fails", "small.csv", 0, std::string::npos, ENOSPC, "out.txt.kept",
+               "The whole output is in out.txt.kept; out.txt may hold only part of it."}}) {
         SCOPED_TRACE(c.name);
         files.files["out.txt"] = "keep me";
         files.refuseCreate = c.refuseCreate;
         files.failWriteAt = c.failWriteAt;
         files.failCommit = c.failCommit;
+        files.keptOnFailedCommit = c.kept;
         recorder.boxes.clear();
-        EXPECT_EQ(Convert(c.input, "out.txt").status, ConversionStatus::OutputWriteFailed);
+        const ConversionOutcome outcome = Convert(c.input, "out.txt");
+        EXPECT_EQ(outcome.status, ConversionStatus::OutputWriteFailed);
+        EXPECT_EQ(outcome.keptCopy, c.kept);
+        EXPECT_EQ(KeptCopySentence(outcome, "out.txt"), c.keptSentence);
         EXPECT_EQ(recorder.boxes, std::vector<Box>{kWriteError}) << "and no Done! box";
         EXPECT_EQ(files.files["out.txt"], "keep me");
     }

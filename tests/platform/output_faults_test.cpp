@@ -117,7 +117,6 @@ protected:
         target_ = dir_ + "/out.txt";
         Put(target_, "old");
         ReplaceOutputCalls(&calls_);
-        TakeKeptOutput();
     }
     void TearDown() override {
         ReplaceOutputCalls(nullptr);
@@ -160,13 +159,13 @@ TEST_F(OutputFaults, EachFaultEndsInTheWholeNewOutputOrTheOldOneWithTheError) {
         ASSERT_TRUE(output) << std::strerror(error);
         const bool ok = output->Write(text.data(), text.size(), error) && output->Commit(error);
         EXPECT_EQ(ok ? 0 : error, c.error) << std::strerror(error);
+        EXPECT_EQ(output->KeptCopy(), "");
         output.reset();
         EXPECT_EQ(Contents(target_), c.error == 0 ? text : "old");
         EXPECT_EQ(Entries(dir_), Names{"out.txt"});
         if (c.error == 0) {
             EXPECT_EQ(InodeOf(target_) == inode, c.copiedInPlace);
         }
-        EXPECT_EQ(TakeKeptOutput(), "");
         for (auto& queue : calls_.faults) queue.clear();
     }
 }
@@ -183,13 +182,12 @@ TEST_F(OutputFaults, FailedCopyKeepsTheCompleteOutputAndNamesIt) {
     ASSERT_TRUE(output->Write("new bytes", 9, error));
     EXPECT_FALSE(output->Commit(error));
     EXPECT_EQ(error, ENOSPC);
+    const std::string kept = output->KeptCopy();
     output.reset();
-    const std::string kept = TakeKeptOutput();
     ASSERT_NE(kept, "");
     EXPECT_EQ(fs::path(kept).parent_path(), fs::path(dir_));
     EXPECT_EQ(Contents(kept), "new bytes");
     EXPECT_EQ(Entries(dir_).size(), 2u);
-    EXPECT_EQ(TakeKeptOutput(), "") << "read once, then forgotten";
 }
 
 // A signal that arrives while the output is being put in place: when that

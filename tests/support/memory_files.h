@@ -66,6 +66,7 @@ public:
     std::size_t failWriteAt = std::string::npos;
     int refuseCreate = 0;  // an errno, or 0
     int failCommit = 0;    // an errno, or 0
+    std::string keptOnFailedCommit;  // what a failed Commit says it kept
     int outputsCreated = 0;
 
     std::unique_ptr<ByteSource> OpenInput(const char* path, int& error) override {
@@ -98,16 +99,19 @@ private:
         bool Commit(int& error) override {
             if (files_.failCommit != 0) {
                 error = files_.failCommit;
+                kept_ = files_.keptOnFailedCommit;
                 return false;
             }
             files_.files[path_] = sink_.bytes;
             return true;
         }
         void Abandon() override {}
+        std::string KeptCopy() const override { return kept_; }
 
     private:
         MemoryFiles& files_;
         std::string path_;
         MemorySink sink_;
+        std::string kept_;
     };
 };

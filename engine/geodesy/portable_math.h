@@ -211,6 +211,15 @@ inline double ReduceQuarter(double x, int& k) {
 using namespace detail;
 
 inline void SinCos(double x, double& sine, double& cosine) {
+    // Longitudes in and around the Netherlands and the projection's angle
+    // from its central meridian need no reduction: k would be 0 and r
+    // exactly x, so this is the general path's value without its work
+    // (0.75 stays clear of pi/4, where the rounded quotient may pick k = 1).
+    if (std::fabs(x) <= 0.75) {
+        sine = SinKernel(x);
+        cosine = CosKernel(x);
+        return;
+    }
     if (!(std::fabs(x) <= 1e6)) {
         sine = cosine = kNaN;
         return;

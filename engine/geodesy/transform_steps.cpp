@@ -101,6 +101,39 @@ bool ProjectionStep::Inverse(Coordinate& c) const {
     return true;
 }
 
+namespace {
+
+// The height the position has on its ellipsoid, into the record; a record
+// without a height stays without.
+void TakeHeight(Coordinate& c) {
+    if (c.recordHeight == c.recordHeight) c.recordHeight = EllipsoidalHeight(c.ellipsoid(), c.ToGeocentric());
+}
+
+// The record's height as the one the similarity works with.
+void GiveHeight(Coordinate& c) {
+    if (c.recordHeight == c.recordHeight) c.height = c.recordHeight;
+}
+
+}  // namespace
+
+bool CarryHeightStep::Forward(Coordinate& c) const {
+    if (intoSimilarity_) {
+        GiveHeight(c);
+    } else {
+        TakeHeight(c);
+    }
+    return true;
+}
+
+bool CarryHeightStep::Inverse(Coordinate& c) const {
+    if (intoSimilarity_) {
+        TakeHeight(c);
+    } else {
+        GiveHeight(c);
+    }
+    return true;
+}
+
 double QuasiGeoidStep::GeoidHeight(const Coordinate& c) const {
     double latitude, longitude, n;
     c.Degrees(latitude, longitude);

@@ -33,15 +33,38 @@ ObliqueStereographic::ObliqueStereographic(const Ellipsoid& ellipsoid, double la
     cosChi0_ = std::sqrt((1.0 - sinChi0_) * (1.0 + sinChi0_));
     halfLogC_ = pmath::Atanh(sinChi0_) - n_ * IsometricLatitude(sinPhi0, e_);
     diameter_ = 2.0 * radius * k0;
+    sinPhi0_ = sinPhi0;
+    expChi0_ = (1.0 - sinChi0_) / (1.0 + sinChi0_);  // tanh q0 = sin chi0
+}
+
+bool ObliqueStereographic::ExpConformalNearOrigin(double sinLatitude, double& w) const {
+    // atanh a - atanh b = atanh((a - b) / (1 - a b)): the isometric latitude
+    // as its difference from the origin's, whose arguments stay below 1/8
+    // within about 4 degrees of latitude of it, so that neither the
+    // logarithm of a general atanh nor the range reduction of a general exp
+    // is needed. a - b is exact, the two latitudes' sines being so close.
+    const double d = sinLatitude - sinPhi0_;
+    const double t = d / (1.0 - sinLatitude * sinPhi0_);
+    if (!(std::fabs(t) <= 0.125)) return false;
+    const double te = e_ * d / (1.0 - e2_ * (sinLatitude * sinPhi0_));
+    const double dq = n_ * (pmath::AtanhKernel(t) - e_ * pmath::AtanhKernel(te));
+    // |2 dq| <= 0.26, inside the exp series' own range.
+    w = expChi0_ * pmath::Horner(pmath::kExpTerms, -2.0 * dq);
+    return true;
 }
 
 void ObliqueStereographic::Forward(double sinLatitude, double longitude, double& easting,
                                    double& northing) const {
     // The point on the sphere: sin chi = tanh(q), cos chi = sech(q), from
     // e^-2|q|, which cannot overflow.
-    const double q = n_ * IsometricLatitude(sinLatitude, e_) + halfLogC_;
-    const double w = pmath::Exp(-2.0 * std::fabs(q));
-    const double sinChi = std::copysign((1.0 - w) / (1.0 + w), q);
+    double w, sinChi;
+    if (ExpConformalNearOrigin(sinLatitude, w)) {
+        sinChi = (1.0 - w) / (1.0 + w);  // tanh q for either sign: w is near 1 here
+    } else {
+        const double q = n_ * IsometricLatitude(sinLatitude, e_) + halfLogC_;
+        w = pmath::Exp(-2.0 * std::fabs(q));
+        sinChi = std::copysign((1.0 - w) / (1.0 + w), q);
+    }
     const double cosChi = 2.0 * std::sqrt(w) / (1.0 + w);
     double sinDl, cosDl;
     pmath::SinCos(n_ * (longitude - lambda0_), sinDl, cosDl);

@@ -214,6 +214,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
                                            2];
                 node[0] = static_cast<double>(dLatitude) * radiansPerUnit;
                 node[1] = -static_cast<double>(dLongitudeWest) * radiansPerUnit;
+                grid->largestLatitudeShift_ = std::fmax(grid->largestLatitudeShift_, std::fabs(node[0]));
                 // Every node, not only those near Amersfoort that the check
                 // below sees: a wild node far away would move points by
                 // kilometres without a word.
@@ -414,6 +415,36 @@ bool CorrectionGrid::Inverse(double latitude, double longitude, double& outLatit
         if (missLatitude * missLatitude + missLongitude * missLongitude <= kTolerance * kTolerance) {
             outLatitude = sLatitude;
             outLongitude = sLongitude;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CorrectionGrid::InverseCorrection(double latitude, double longitude, double& dLatitude,
+                                       double& dLongitude) const {
+    // As Inverse, the source s = target + d with s + shift(s) = target:
+    // d = -shift(target + d), from d = 0.
+    const Subgrid* g = Find(latitude, longitude);
+    if (!g) return false;
+    double correctionLatitude = 0.0;
+    double correctionLongitude = 0.0;
+    constexpr double kTolerance = 1e-12;  // radians, 6 micrometres
+    for (int i = 0; i < 10; ++i) {
+        const double sLatitude = latitude + correctionLatitude;
+        const double sLongitude = longitude + correctionLongitude;
+        double shiftLatitude, shiftLongitude;
+        if (!Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude)) {
+            g = Find(sLatitude, sLongitude);
+            if (!g || !Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude)) return false;
+        }
+        const double missLatitude = correctionLatitude + shiftLatitude;
+        const double missLongitude = correctionLongitude + shiftLongitude;
+        correctionLatitude = -shiftLatitude;
+        correctionLongitude = -shiftLongitude;
+        if (missLatitude * missLatitude + missLongitude * missLongitude <= kTolerance * kTolerance) {
+            dLatitude = correctionLatitude;
+            dLongitude = correctionLongitude;
             return true;
         }
     }

@@ -61,6 +61,18 @@ bool SimilarityStep::Inverse(Coordinate& c) const {
 }
 
 bool GridShiftStep::Shift(Coordinate& c, bool gridForward, const Ellipsoid& to) const {
+    if (!gridForward && grid_.LargestLatitudeShift() <= kSmallShift) {
+        // A correction grid's shifts are so small that the latitude's sine
+        // and cosine move with them to within rounding, which saves the
+        // projection a sine, and keeps the correction's own digits.
+        double sinLatitude, cosLatitude, latitude, longitude, dLatitude, dLongitude;
+        c.SineCosineRadians(sinLatitude, cosLatitude, latitude, longitude);
+        if (!grid_.InverseCorrection(latitude, longitude, dLatitude, dLongitude)) return false;
+        double shiftedSine, shiftedCosine;
+        ShiftSineCosine(sinLatitude, cosLatitude, dLatitude, shiftedSine, shiftedCosine);
+        c.SetSineCosine(shiftedSine, shiftedCosine, longitude + dLongitude, to);
+        return true;
+    }
     double latitude, longitude, shiftedLatitude, shiftedLongitude;
     c.Radians(latitude, longitude);
     const bool held = gridForward ? grid_.Forward(latitude, longitude, shiftedLatitude, shiftedLongitude)

@@ -11,6 +11,35 @@ inline double IsometricLatitude(double sinLatitude, double e) {
     return pmath::Atanh(sinLatitude) - e * pmath::Atanh(e * sinLatitude);
 }
 
+// atanh t for |t| <= 0.0125: e atanh(e sin) of a latitude near the
+// origin's, less the origin's, for eccentricities up to 0.1. The series to
+// t^7 leaves out less than 1e-19 of that term, which is itself below
+// 1/100 of the isometric latitude's difference.
+inline double AtanhOfSmall(double t) {
+    constexpr double terms[] = {1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0};
+    const double t2 = t * t;
+    return t + t * t2 * pmath::Horner(terms, t2);
+}
+
+// e^r for |r| <= 0.26, to r^13: the next term is below 1e-19.
+inline double ExpOfSmall(double r) {
+    constexpr double terms[] = {1.0,
+                                1.0,
+                                1.0 / 2.0,
+                                1.0 / 6.0,
+                                1.0 / 24.0,
+                                1.0 / 120.0,
+                                1.0 / 720.0,
+                                1.0 / 5040.0,
+                                1.0 / 40320.0,
+                                1.0 / 362880.0,
+                                1.0 / 3628800.0,
+                                1.0 / 39916800.0,
+                                1.0 / 479001600.0,
+                                1.0 / 6227020800.0};
+    return pmath::Horner(terms, r);
+}
+
 }  // namespace
 
 ObliqueStereographic::ObliqueStereographic(const Ellipsoid& ellipsoid, double latitude0, double longitude0,
@@ -47,9 +76,9 @@ bool ObliqueStereographic::ExpConformalNearOrigin(double sinLatitude, double& w)
     const double t = d / (1.0 - sinLatitude * sinPhi0_);
     if (!(std::fabs(t) <= 0.125)) return false;
     const double te = e_ * d / (1.0 - e2_ * (sinLatitude * sinPhi0_));
-    const double dq = n_ * (pmath::AtanhKernel(t) - e_ * pmath::AtanhKernel(te));
-    // |2 dq| <= 0.26, inside the exp series' own range.
-    w = expChi0_ * pmath::Horner(pmath::kExpTerms, -2.0 * dq);
+    const double dq = n_ * (pmath::AtanhKernel(t) - e_ * AtanhOfSmall(te));
+    // |2 dq| <= 0.26: the exp series needs no reduction.
+    w = expChi0_ * ExpOfSmall(-2.0 * dq);
     return true;
 }
 

@@ -129,6 +129,22 @@ inline double CosKernel(double r) {
     return (1.0 - 0.5 * r2) + r2 * r2 * Horner(kCosTerms, r2);
 }
 
+// The same series for |r| <= 0.15 (longitudes within 8.6 degrees of
+// Greenwich, angles from RD's central meridian): sin to r^13, cos to r^12,
+// where the next terms are below 2^-64 of the result.
+constexpr double kSmallAngle = 0.15;
+inline double SinKernelSmall(double r) {
+    constexpr double terms[] = {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0,
+                                1.0 / 6227020800.0};
+    const double r2 = r * r;
+    return r + r * r2 * Horner(terms, r2);
+}
+inline double CosKernelSmall(double r) {
+    constexpr double terms[] = {1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0, 1.0 / 479001600.0};
+    const double r2 = r * r;
+    return (1.0 - 0.5 * r2) + r2 * r2 * Horner(terms, r2);
+}
+
 // atan t - t = t^3 (-1/3 + t^2/5 - ...) for |t| <= 1/16, to t^13.
 constexpr double kAtanTerms[] = {-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
 inline double AtanKernel(double t) {
@@ -215,6 +231,11 @@ inline void SinCos(double x, double& sine, double& cosine) {
     // from its central meridian need no reduction: k would be 0 and r
     // exactly x, so this is the general path's value without its work
     // (0.75 stays clear of pi/4, where the rounded quotient may pick k = 1).
+    if (std::fabs(x) <= kSmallAngle) {
+        sine = SinKernelSmall(x);
+        cosine = CosKernelSmall(x);
+        return;
+    }
     if (std::fabs(x) <= 0.75) {
         sine = SinKernel(x);
         cosine = CosKernel(x);
@@ -239,6 +260,7 @@ inline void SinCos(double x, double& sine, double& cosine) {
 // Sin and Cos alone evaluate only the kernel their quadrant needs; the
 // values are SinCos's.
 inline double Sin(double x) {
+    if (std::fabs(x) <= kSmallAngle) return SinKernelSmall(x);
     if (!(std::fabs(x) <= 1e6)) return kNaN;
     int k;
     const double r = ReduceQuarter(x, k);
@@ -251,6 +273,7 @@ inline double Sin(double x) {
 }
 
 inline double Cos(double x) {
+    if (std::fabs(x) <= kSmallAngle) return CosKernelSmall(x);
     if (!(std::fabs(x) <= 1e6)) return kNaN;
     int k;
     const double r = ReduceQuarter(x, k);

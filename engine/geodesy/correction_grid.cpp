@@ -191,6 +191,8 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
         sub.east = -eastWest * radiansPerUnit;
         sub.latitudeStep = latitudeStep * radiansPerUnit;
         sub.longitudeStep = longitudeStep * radiansPerUnit;
+        sub.nodesPerLatitude = 1.0 / sub.latitudeStep;
+        sub.nodesPerLongitude = 1.0 / sub.longitudeStep;
         sub.parent = -1;
         sub.edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
         sub.shifts.resize(static_cast<std::size_t>(count) * 2);
@@ -332,8 +334,8 @@ const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double long
 
 inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
                            double& dLongitude) const {
-    const double u = (longitude - g.west) / g.longitudeStep;
-    const double v = (latitude - g.south) / g.latitudeStep;
+    const double u = (longitude - g.west) * g.nodesPerLongitude;
+    const double v = (latitude - g.south) * g.nodesPerLatitude;
     if (!(std::fabs(u) < 1e7) || !(std::fabs(v) < 1e7)) return false;
     int column = pmath::FloorToInt(u);
     int row = pmath::FloorToInt(v);

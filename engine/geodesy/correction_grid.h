@@ -64,6 +64,7 @@ private:
     struct Subgrid {
         double south, west, north, east;  // radians
         double latitudeStep, longitudeStep;
+        double nodesPerLatitude, nodesPerLongitude;  // their inverses: a product where a quotient would wait
         double edge;                   // how far beyond its bounds a point still counts as in it
         int rows, columns;
         int parent;                    // index, or -1 for a top-level subgrid

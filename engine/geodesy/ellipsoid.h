@@ -51,13 +51,16 @@ inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& p
     // g'(t) = e2 a / (p (1 + (1 - e2) t^2)^(3/2)), squares that, and the
     // fixed point step shrinks what rounding and the square leave by
     // e2 cos^2(lat).
+    // Products with 1/p and 1/root where quotients would each wait for
+    // the one before.
     const double e2a = ellipsoid.e2 * ellipsoid.a;
-    double t = point.z / (p * ellipsoid.one_minus_e2);
-    const double root = std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t);
-    const double g = (point.z + e2a * t / root) / p;
-    const double slope = e2a / (root * root * root * p);
+    const double inverseP = 1.0 / p;
+    double t = point.z * inverseP / ellipsoid.one_minus_e2;
+    const double inverseRoot = 1.0 / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t);
+    const double g = (point.z + e2a * t * inverseRoot) * inverseP;
+    const double slope = e2a * (inverseRoot * inverseRoot * inverseRoot) * inverseP;
     t -= (t - g) / (1.0 - slope);
-    t = (point.z + e2a * t / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t)) / p;
+    t = (point.z + e2a * t / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t)) * inverseP;
     tanLatitude = t;
     longitude = pmath::Atan2(point.y, point.x);
 }

@@ -67,6 +67,12 @@ PointTransform::~PointTransform() = default;
 
 bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
     double unused;
+    // Almost every point a user converts: straight to the fused function.
+    if (rdnaptransForward_ && std::isfinite(first) && std::isfinite(second)) {
+        rdnaptransForward_->Apply(first, second, std::numeric_limits<double>::quiet_NaN(), outFirst, outSecond,
+                                  unused);
+        return true;
+    }
     return Apply(first, second, std::numeric_limits<double>::quiet_NaN(), outFirst, outSecond, unused);
 }
 

@@ -332,8 +332,23 @@ const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double long
     return found;
 }
 
+inline void CorrectionGrid::Interpolate(const Subgrid& g, int column, int row, double fu, double fv,
+                                        double& dLatitude, double& dLongitude) {
+    const std::size_t stride = static_cast<std::size_t>(g.columns) * 2;
+    const double* n00 = &g.shifts[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 2];
+    const double* n10 = n00 + 2;
+    const double* n01 = n00 + stride;
+    const double* n11 = n01 + 2;
+    const double w00 = (1.0 - fu) * (1.0 - fv);
+    const double w10 = fu * (1.0 - fv);
+    const double w01 = (1.0 - fu) * fv;
+    const double w11 = fu * fv;
+    dLatitude = w00 * n00[0] + w10 * n10[0] + w01 * n01[0] + w11 * n11[0];
+    dLongitude = w00 * n00[1] + w10 * n10[1] + w01 * n01[1] + w11 * n11[1];
+}
+
 inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
-                           double& dLongitude) const {
+                                  double& dLongitude, int& cellColumn, int& cellRow) const {
     const double u = (longitude - g.west) * g.nodesPerLongitude;
     const double v = (latitude - g.south) * g.nodesPerLatitude;
     if (!(std::fabs(u) < 1e7) || !(std::fabs(v) < 1e7)) return false;
@@ -373,24 +388,17 @@ inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double long
             return false;
         }
     }
-    const std::size_t stride = static_cast<std::size_t>(g.columns) * 2;
-    const double* n00 = &g.shifts[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 2];
-    const double* n10 = n00 + 2;
-    const double* n01 = n00 + stride;
-    const double* n11 = n01 + 2;
-    const double w00 = (1.0 - fu) * (1.0 - fv);
-    const double w10 = fu * (1.0 - fv);
-    const double w01 = (1.0 - fu) * fv;
-    const double w11 = fu * fv;
-    dLatitude = w00 * n00[0] + w10 * n10[0] + w01 * n01[0] + w11 * n11[0];
-    dLongitude = w00 * n00[1] + w10 * n10[1] + w01 * n01[1] + w11 * n11[1];
+    Interpolate(g, column, row, fu, fv, dLatitude, dLongitude);
+    cellColumn = column;
+    cellRow = row;
     return true;
 }
 
 bool CorrectionGrid::Forward(double latitude, double longitude, double& outLatitude, double& outLongitude) const {
     const Subgrid* g = Find(latitude, longitude);
     double dLatitude, dLongitude;
-    if (!g || !Shift(*g, latitude, longitude, dLatitude, dLongitude)) return false;
+    int column, row;
+    if (!g || !Shift(*g, latitude, longitude, dLatitude, dLongitude, column, row)) return false;
     outLatitude = latitude + dLatitude;
     outLongitude = longitude + dLongitude;
     return true;
@@ -406,9 +414,10 @@ bool CorrectionGrid::Inverse(double latitude, double longitude, double& outLatit
     constexpr double kTolerance = 1e-12;  // radians, 6 micrometres
     for (int i = 0; i < 10; ++i) {
         double dLatitude, dLongitude;
-        if (!Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude)) {
+        int column, row;
+        if (!Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude, column, row)) {
             g = Find(sLatitude, sLongitude);
-            if (!g || !Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude)) return false;
+            if (!g || !Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude, column, row)) return false;
         }
         const double missLatitude = sLatitude + dLatitude - latitude;
         const double missLongitude = sLongitude + dLongitude - longitude;
@@ -431,14 +440,25 @@ bool CorrectionGrid::InverseCorrection(double latitude, double longitude, double
     if (!g) return false;
     double correctionLatitude = 0.0;
     double correctionLongitude = 0.0;
+    int column = -1, row = -1;  // the cell of the last shift
     constexpr double kTolerance = 1e-12;  // radians, 6 micrometres
     for (int i = 0; i < 10; ++i) {
         const double sLatitude = latitude + correctionLatitude;
         const double sLongitude = longitude + correctionLongitude;
         double shiftLatitude, shiftLongitude;
-        if (!Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude)) {
+        // The iterates are micrometres apart and nearly always in the cell
+        // of the last shift: there, Shift's own place in it and its own
+        // value, without finding the cell again.
+        bool inCell = false;
+        if (column >= 0) {
+            const double fu = (sLongitude - g->west) * g->nodesPerLongitude - column;
+            const double fv = (sLatitude - g->south) * g->nodesPerLatitude - row;
+            inCell = fu >= 0.0 && fu < 1.0 && fv >= 0.0 && fv < 1.0;
+            if (inCell) Interpolate(*g, column, row, fu, fv, shiftLatitude, shiftLongitude);
+        }
+        if (!inCell && !Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude, column, row)) {
             g = Find(sLatitude, sLongitude);
-            if (!g || !Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude)) return false;
+            if (!g || !Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude, column, row)) return false;
         }
         const double missLatitude = correctionLatitude + shiftLatitude;
         const double missLongitude = correctionLongitude + shiftLongitude;

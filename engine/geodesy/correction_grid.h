@@ -76,8 +76,13 @@ private:
     CorrectionGrid() = default;
     bool CoversAmersfoortAsExpected(GridKind kind, const std::string& name, std::string& error) const;
     const Subgrid* Find(double latitude, double longitude) const;
-    bool Shift(const Subgrid& grid, double latitude, double longitude, double& dLatitude,
-               double& dLongitude) const;
+    // The shift at a point, and the cell it was interpolated in (its south-west node).
+    bool Shift(const Subgrid& grid, double latitude, double longitude, double& dLatitude, double& dLongitude,
+               int& column, int& row) const;
+    // Bilinear between the nodes of the cell at (column, row), fu and fv
+    // the point's place in it.
+    static void Interpolate(const Subgrid& grid, int column, int row, double fu, double fv, double& dLatitude,
+                            double& dLongitude);
 
     std::vector<Subgrid> subgrids_;
     std::vector<int> roots_;

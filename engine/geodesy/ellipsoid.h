@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 #include "portable_math.h"
 
@@ -62,5 +63,10 @@ inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& p
     t -= (t - g) / (1.0 - slope);
     t = (point.z + e2a * t / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t)) * inverseP;
     tanLatitude = t;
-    longitude = pmath::Atan2(point.y, point.x);
+    // Within 45 degrees of Greenwich, where Atan2 takes atan(y / x) of this
+    // same quotient: its value without its tests for the other quadrants,
+    // zeros and infinities.
+    const bool nearGreenwich =
+        point.x > 0.0 && point.x < std::numeric_limits<double>::infinity() && std::fabs(point.y) <= point.x;
+    longitude = nearGreenwich ? pmath::Atan(point.y / point.x) : pmath::Atan2(point.y, point.x);
 }

@@ -194,7 +194,11 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
         sub.nodesPerLatitude = 1.0 / sub.latitudeStep;
         sub.nodesPerLongitude = 1.0 / sub.longitudeStep;
         sub.parent = -1;
-        sub.edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
+        const double edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
+        sub.holdsSouth = sub.south - edge;
+        sub.holdsWest = sub.west - edge;
+        sub.holdsNorth = sub.north + edge;
+        sub.holdsEast = sub.east + edge;
         sub.shifts.resize(static_cast<std::size_t>(count) * 2);
         // Nodes run row by row from the south, each row from the east.
         for (int row = 0; row < sub.rows; ++row) {
@@ -306,9 +310,8 @@ bool CorrectionGrid::CoversAmersfoortAsExpected(GridKind kind, const std::string
 
 const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double longitude) const {
     const auto holds = [&](const Subgrid& g) {
-        const double eps = g.edge;
-        return latitude + eps >= g.south && latitude - eps <= g.north && longitude + eps >= g.west &&
-               longitude - eps <= g.east;
+        return latitude >= g.holdsSouth && latitude <= g.holdsNorth && longitude >= g.holdsWest &&
+               longitude <= g.holdsEast;
     };
     const Subgrid* found = nullptr;
     for (int root : roots_) {

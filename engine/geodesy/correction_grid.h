@@ -65,7 +65,8 @@ private:
         double south, west, north, east;  // radians
         double latitudeStep, longitudeStep;
         double nodesPerLatitude, nodesPerLongitude;  // their inverses: a product where a quotient would wait
-        double edge;                   // how far beyond its bounds a point still counts as in it
+        // The bounds widened by how far beyond them a point still counts as in it.
+        double holdsSouth, holdsWest, holdsNorth, holdsEast;
         int rows, columns;
         int parent;                    // index, or -1 for a top-level subgrid
         std::vector<int> children;

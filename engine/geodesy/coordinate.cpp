@@ -92,7 +92,7 @@ void Coordinate::SineCosineRadians(double& sinLatitude, double& cosLatitude, dou
             const double root = std::sqrt(1.0 + t * t);
             sinLatitude = t / root;
             cosLatitude = 1.0 / root;
-            latitude = pmath::Atan(t);
+            latitude = pmath::AtanOfLatitudeTangent(t);
             return;
         }
         default:

@@ -53,10 +53,10 @@ inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& p
     // fixed point step shrinks what rounding and the square leave by
     // e2 cos^2(lat).
     // Products with 1/p and 1/root where quotients would each wait for
-    // the one before.
+    // the one before (the start's own quotient runs beside 1/p).
     const double e2a = ellipsoid.e2 * ellipsoid.a;
     const double inverseP = 1.0 / p;
-    double t = point.z * inverseP / ellipsoid.one_minus_e2;
+    double t = point.z / (p * ellipsoid.one_minus_e2);
     const double inverseRoot = 1.0 / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t);
     const double g = (point.z + e2a * t * inverseRoot) * inverseP;
     const double slope = e2a * (inverseRoot * inverseRoot * inverseRoot) * inverseP;

@@ -30,6 +30,10 @@ inline double Cos(double x);
 
 // Any x; atan(±inf) is ±pi/2.
 inline double Atan(double x);
+// Atan for the tangent of a latitude: within 4.5 degrees of 52 (47.4 to
+// 56.6, the Netherlands and well around) by one quotient and a short
+// series, elsewhere Atan's way; as close as Atan either way.
+inline double AtanOfLatitudeTangent(double x);
 // Quadrants as std::atan2, infinite arguments included (atan2(inf, inf)
 // is pi/4); atan2(0, 0) is 0; NaN for a NaN argument.
 inline double Atan2(double y, double x);
@@ -296,6 +300,19 @@ inline double Atan(double x) {
         r = (kHalfPi - AtanUnit(1.0 / a)) + kHalfPiLow;
     }
     return x < 0.0 ? -r : r;
+}
+
+inline double AtanOfLatitudeTangent(double x) {
+    // atan x = atan t0 + atan u, u = (x - t0) / (1 + x t0), with t0 = tan 52
+    // degrees and atan t0 to twice a double's digits. For |u| <= 0.08 the
+    // kernel's first left-out term is below 3e-18, 1/40 of the result's
+    // last place; x - t0 is exact this close.
+    constexpr double t0 = 0x1.47aa413b0ee1ep+0;
+    constexpr double atanT0 = 0x1.d0ad2c7c63f7dp-1;
+    constexpr double atanT0Low = -0x1.1324cf669b25fp-55;
+    const double u = (x - t0) / (1.0 + x * t0);
+    if (!(std::fabs(u) <= 0.08)) return Atan(x);
+    return atanT0 + (u + (AtanKernel(u) + atanT0Low));
 }
 
 inline double Atan2(double y, double x) {

@@ -39,7 +39,7 @@ void RdnaptransForward::Apply(double latitude, double longitude, double height, 
     GeocentricToGeodetic(bessel_, bessel, t, lambda);
     const double root = std::sqrt(1.0 + t * t);
     double sinLatitude = t / root;
-    const double phi = pmath::Atan(t);
+    const double phi = pmath::AtanOfLatitudeTangent(t);
     if (smallShifts_) {
         double dPhi, dLambda;
         if (grid_.InverseCorrection(phi, lambda, dPhi, dLambda)) {

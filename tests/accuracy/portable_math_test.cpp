@@ -59,6 +59,9 @@ TEST(PortableMath, WithinAFewUnitsInTheLastPlace) {
         {"SinCos cosine", -7.0, 7.0, OurSinCosCosine, [](long double x) { return std::cos(x); }, 2.0},
         {"Atan", -50.0, 50.0, pmath::Atan, [](long double x) { return std::atan(x); }, 2.0},
         {"Atan, small", -0.01, 0.01, pmath::Atan, [](long double x) { return std::atan(x); }, 2.0},
+        // Latitudes 45 to 60 degrees: the short way near 52 and Atan's beyond.
+        {"Atan of a latitude's tangent", 1.0, 1.73, pmath::AtanOfLatitudeTangent,
+         [](long double x) { return std::atan(x); }, 2.0},
         {"Log", -30.0, 30.0, OurExpOfLog, TruthLogOfExp, 2.0},
         {"Exp", -40.0, 40.0, pmath::Exp, [](long double x) { return std::exp(x); }, 2.0},
         {"Atanh", -0.999, 0.999, pmath::Atanh, [](long double x) { return std::atanh(x); }, 6.0},

@@ -11,7 +11,7 @@ at least one instruction a line in either build (self cost, inlined
 helpers counted in the function they were inlined into).
 
 Usage: instructions.py --ours BIN [--base BIN] [--lines N] [--work DIR]
-                       [--report FILE] [--cases default,precise,csv,rigorous]
+                       [--report FILE] [--cases default,precise,csv,rigorous,rdnaptrans,heights]
 Standard library only; needs valgrind (bench/install-deps.sh installs it).
 """
 import argparse
@@ -29,6 +29,8 @@ CASES = {
     "precise": ("--precise", ["--precise"], "in"),
     "csv": ("--csv (spreadsheet copy)", ["--csv"], "csv"),
     "rigorous": ("--method rigorous", ["--method", "rigorous"], "in"),
+    "rdnaptrans": ("--method rdnaptrans", ["--method", "rdnaptrans"], "in"),
+    "heights": ("--method rdnaptrans --heights", ["--method", "rdnaptrans", "--heights"], "in"),
 }
 
 LINE = re.compile(r"^\s*([0-9,]+)\s+(?:\([^)]*\)\s+)?(\S.*?)\s*(?:\[[^\]]*\])?\s*$")

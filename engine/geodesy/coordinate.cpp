@@ -77,6 +77,31 @@ void Coordinate::SineLatitude(double& sinLatitude, double& longitude) const {
     sinLatitude = t / std::sqrt(1.0 + t * t);
 }
 
+void Coordinate::SineCosineRadians(double& sinLatitude, double& cosLatitude, double& latitude,
+                                   double& longitude) const {
+    switch (form_) {
+        case Form::SineCosine:
+            sinLatitude = a_;
+            cosLatitude = b_;
+            latitude = pmath::Atan2(a_, b_);
+            longitude = c_;
+            return;
+        case Form::Geocentric: {
+            double t;
+            FromGeocentric(t, longitude);
+            const double root = std::sqrt(1.0 + t * t);
+            sinLatitude = t / root;
+            cosLatitude = 1.0 / root;
+            latitude = pmath::AtanOfLatitudeTangent(t);
+            return;
+        }
+        default:
+            Radians(latitude, longitude);
+            pmath::SinCos(latitude, sinLatitude, cosLatitude);
+            return;
+    }
+}
+
 Geocentric Coordinate::ToGeocentric() const {
     if (form_ == Form::Geocentric) return Geocentric{a_, b_, c_};
     double sinLatitude, cosLatitude, longitude;

@@ -22,6 +22,9 @@ public:
     void Degrees(double& latitude, double& longitude) const;
     void Radians(double& latitude, double& longitude) const;
     void SineLatitude(double& sinLatitude, double& longitude) const;
+    // The latitude in radians and its sine and cosine, the longitude in
+    // radians; the sine is SineLatitude's.
+    void SineCosineRadians(double& sinLatitude, double& cosLatitude, double& latitude, double& longitude) const;
     Geocentric ToGeocentric() const;
     void Projected(double& x, double& y) const;
 

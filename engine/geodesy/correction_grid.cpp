@@ -191,8 +191,14 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
         sub.east = -eastWest * radiansPerUnit;
         sub.latitudeStep = latitudeStep * radiansPerUnit;
         sub.longitudeStep = longitudeStep * radiansPerUnit;
+        sub.nodesPerLatitude = 1.0 / sub.latitudeStep;
+        sub.nodesPerLongitude = 1.0 / sub.longitudeStep;
         sub.parent = -1;
-        sub.edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
+        const double edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
+        sub.holdsSouth = sub.south - edge;
+        sub.holdsWest = sub.west - edge;
+        sub.holdsNorth = sub.north + edge;
+        sub.holdsEast = sub.east + edge;
         sub.shifts.resize(static_cast<std::size_t>(count) * 2);
         // Nodes run row by row from the south, each row from the east.
         for (int row = 0; row < sub.rows; ++row) {
@@ -214,6 +220,7 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
                                            2];
                 node[0] = static_cast<double>(dLatitude) * radiansPerUnit;
                 node[1] = -static_cast<double>(dLongitudeWest) * radiansPerUnit;
+                grid->largestLatitudeShift_ = std::fmax(grid->largestLatitudeShift_, std::fabs(node[0]));
                 // Every node, not only those near Amersfoort that the check
                 // below sees: a wild node far away would move points by
                 // kilometres without a word.
@@ -303,9 +310,8 @@ bool CorrectionGrid::CoversAmersfoortAsExpected(GridKind kind, const std::string
 
 const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double longitude) const {
     const auto holds = [&](const Subgrid& g) {
-        const double eps = g.edge;
-        return latitude + eps >= g.south && latitude - eps <= g.north && longitude + eps >= g.west &&
-               longitude - eps <= g.east;
+        return latitude >= g.holdsSouth && latitude <= g.holdsNorth && longitude >= g.holdsWest &&
+               longitude <= g.holdsEast;
     };
     const Subgrid* found = nullptr;
     for (int root : roots_) {
@@ -329,10 +335,25 @@ const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double long
     return found;
 }
 
+inline void CorrectionGrid::Interpolate(const Subgrid& g, int column, int row, double fu, double fv,
+                                        double& dLatitude, double& dLongitude) {
+    const std::size_t stride = static_cast<std::size_t>(g.columns) * 2;
+    const double* n00 = &g.shifts[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 2];
+    const double* n10 = n00 + 2;
+    const double* n01 = n00 + stride;
+    const double* n11 = n01 + 2;
+    const double w00 = (1.0 - fu) * (1.0 - fv);
+    const double w10 = fu * (1.0 - fv);
+    const double w01 = (1.0 - fu) * fv;
+    const double w11 = fu * fv;
+    dLatitude = w00 * n00[0] + w10 * n10[0] + w01 * n01[0] + w11 * n11[0];
+    dLongitude = w00 * n00[1] + w10 * n10[1] + w01 * n01[1] + w11 * n11[1];
+}
+
 inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double longitude, double& dLatitude,
-                           double& dLongitude) const {
-    const double u = (longitude - g.west) / g.longitudeStep;
-    const double v = (latitude - g.south) / g.latitudeStep;
+                                  double& dLongitude, int& cellColumn, int& cellRow) const {
+    const double u = (longitude - g.west) * g.nodesPerLongitude;
+    const double v = (latitude - g.south) * g.nodesPerLatitude;
     if (!(std::fabs(u) < 1e7) || !(std::fabs(v) < 1e7)) return false;
     int column = pmath::FloorToInt(u);
     int row = pmath::FloorToInt(v);
@@ -370,24 +391,17 @@ inline bool CorrectionGrid::Shift(const Subgrid& g, double latitude, double long
             return false;
         }
     }
-    const std::size_t stride = static_cast<std::size_t>(g.columns) * 2;
-    const double* n00 = &g.shifts[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 2];
-    const double* n10 = n00 + 2;
-    const double* n01 = n00 + stride;
-    const double* n11 = n01 + 2;
-    const double w00 = (1.0 - fu) * (1.0 - fv);
-    const double w10 = fu * (1.0 - fv);
-    const double w01 = (1.0 - fu) * fv;
-    const double w11 = fu * fv;
-    dLatitude = w00 * n00[0] + w10 * n10[0] + w01 * n01[0] + w11 * n11[0];
-    dLongitude = w00 * n00[1] + w10 * n10[1] + w01 * n01[1] + w11 * n11[1];
+    Interpolate(g, column, row, fu, fv, dLatitude, dLongitude);
+    cellColumn = column;
+    cellRow = row;
     return true;
 }
 
 bool CorrectionGrid::Forward(double latitude, double longitude, double& outLatitude, double& outLongitude) const {
     const Subgrid* g = Find(latitude, longitude);
     double dLatitude, dLongitude;
-    if (!g || !Shift(*g, latitude, longitude, dLatitude, dLongitude)) return false;
+    int column, row;
+    if (!g || !Shift(*g, latitude, longitude, dLatitude, dLongitude, column, row)) return false;
     outLatitude = latitude + dLatitude;
     outLongitude = longitude + dLongitude;
     return true;
@@ -403,9 +417,10 @@ bool CorrectionGrid::Inverse(double latitude, double longitude, double& outLatit
     constexpr double kTolerance = 1e-12;  // radians, 6 micrometres
     for (int i = 0; i < 10; ++i) {
         double dLatitude, dLongitude;
-        if (!Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude)) {
+        int column, row;
+        if (!Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude, column, row)) {
             g = Find(sLatitude, sLongitude);
-            if (!g || !Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude)) return false;
+            if (!g || !Shift(*g, sLatitude, sLongitude, dLatitude, dLongitude, column, row)) return false;
         }
         const double missLatitude = sLatitude + dLatitude - latitude;
         const double missLongitude = sLongitude + dLongitude - longitude;
@@ -414,6 +429,47 @@ bool CorrectionGrid::Inverse(double latitude, double longitude, double& outLatit
         if (missLatitude * missLatitude + missLongitude * missLongitude <= kTolerance * kTolerance) {
             outLatitude = sLatitude;
             outLongitude = sLongitude;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CorrectionGrid::InverseCorrection(double latitude, double longitude, double& dLatitude,
+                                       double& dLongitude) const {
+    // As Inverse, the source s = target + d with s + shift(s) = target:
+    // d = -shift(target + d), from d = 0.
+    const Subgrid* g = Find(latitude, longitude);
+    if (!g) return false;
+    double correctionLatitude = 0.0;
+    double correctionLongitude = 0.0;
+    int column = -1, row = -1;  // the cell of the last shift
+    constexpr double kTolerance = 1e-12;  // radians, 6 micrometres
+    for (int i = 0; i < 10; ++i) {
+        const double sLatitude = latitude + correctionLatitude;
+        const double sLongitude = longitude + correctionLongitude;
+        double shiftLatitude, shiftLongitude;
+        // The iterates are micrometres apart and nearly always in the cell
+        // of the last shift: there, Shift's own place in it and its own
+        // value, without finding the cell again.
+        bool inCell = false;
+        if (column >= 0) {
+            const double fu = (sLongitude - g->west) * g->nodesPerLongitude - column;
+            const double fv = (sLatitude - g->south) * g->nodesPerLatitude - row;
+            inCell = fu >= 0.0 && fu < 1.0 && fv >= 0.0 && fv < 1.0;
+            if (inCell) Interpolate(*g, column, row, fu, fv, shiftLatitude, shiftLongitude);
+        }
+        if (!inCell && !Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude, column, row)) {
+            g = Find(sLatitude, sLongitude);
+            if (!g || !Shift(*g, sLatitude, sLongitude, shiftLatitude, shiftLongitude, column, row)) return false;
+        }
+        const double missLatitude = correctionLatitude + shiftLatitude;
+        const double missLongitude = correctionLongitude + shiftLongitude;
+        correctionLatitude = -shiftLatitude;
+        correctionLongitude = -shiftLongitude;
+        if (missLatitude * missLatitude + missLongitude * missLongitude <= kTolerance * kTolerance) {
+            dLatitude = correctionLatitude;
+            dLongitude = correctionLongitude;
             return true;
         }
     }

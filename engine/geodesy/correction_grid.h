@@ -48,13 +48,25 @@ public:
     // subgrid holds the point or an iterate, or if it does not converge.
     bool Inverse(double latitude, double longitude, double& outLatitude, double& outLongitude) const;
 
+    // The correction the inverse applies, (outLatitude - latitude,
+    // outLongitude - longitude), found by iterating on the correction
+    // itself: it keeps the low digits that the position would round away,
+    // and needs the position only to find where in the grid it lies.
+    bool InverseCorrection(double latitude, double longitude, double& dLatitude, double& dLongitude) const;
+
+    // The largest latitude shift any node holds, in radians: a bound on
+    // how far a shift moves a point in latitude.
+    double LargestLatitudeShift() const { return largestLatitudeShift_; }
+
     std::size_t SubgridCount() const { return subgrids_.size(); }
 
 private:
     struct Subgrid {
         double south, west, north, east;  // radians
         double latitudeStep, longitudeStep;
-        double edge;                   // how far beyond its bounds a point still counts as in it
+        double nodesPerLatitude, nodesPerLongitude;  // their inverses: a product where a quotient would wait
+        // The bounds widened by how far beyond them a point still counts as in it.
+        double holdsSouth, holdsWest, holdsNorth, holdsEast;
         int rows, columns;
         int parent;                    // index, or -1 for a top-level subgrid
         std::vector<int> children;
@@ -65,9 +77,27 @@ private:
     CorrectionGrid() = default;
     bool CoversAmersfoortAsExpected(GridKind kind, const std::string& name, std::string& error) const;
     const Subgrid* Find(double latitude, double longitude) const;
-    bool Shift(const Subgrid& grid, double latitude, double longitude, double& dLatitude,
-               double& dLongitude) const;
+    // The shift at a point, and the cell it was interpolated in (its south-west node).
+    bool Shift(const Subgrid& grid, double latitude, double longitude, double& dLatitude, double& dLongitude,
+               int& column, int& row) const;
+    // Bilinear between the nodes of the cell at (column, row), fu and fv
+    // the point's place in it.
+    static void Interpolate(const Subgrid& grid, int column, int row, double fu, double fv, double& dLatitude,
+                            double& dLongitude);
 
     std::vector<Subgrid> subgrids_;
     std::vector<int> roots_;
+    double largestLatitudeShift_ = 0.0;
 };
+
+// The sine and cosine of a latitude moved by a grid's correction d, from
+// those of the latitude: sin(a + d) = sin a (1 - d^2/2) + cos a d, and so
+// on, leaving out d^3/6, below 2e-19 for the |d| <= kSmallShift it is for
+// (6 m on the ground): closer than the sine of the moved latitude, which
+// would round the latitude plus d first.
+constexpr double kSmallShift = 1e-6;
+inline void ShiftSineCosine(double sine, double cosine, double d, double& shiftedSine, double& shiftedCosine) {
+    const double halfSquare = 0.5 * d * d;
+    shiftedSine = sine + (cosine * d - sine * halfSquare);
+    shiftedCosine = cosine - (sine * d + cosine * halfSquare);
+}

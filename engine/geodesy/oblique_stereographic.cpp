@@ -11,6 +11,35 @@ inline double IsometricLatitude(double sinLatitude, double e) {
     return pmath::Atanh(sinLatitude) - e * pmath::Atanh(e * sinLatitude);
 }
 
+// atanh t for |t| <= 0.0125: e atanh(e sin) of a latitude near the
+// origin's, less the origin's, for eccentricities up to 0.1. The series to
+// t^7 leaves out less than 1e-19 of that term, which is itself below
+// 1/100 of the isometric latitude's difference.
+inline double AtanhOfSmall(double t) {
+    constexpr double terms[] = {1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0};
+    const double t2 = t * t;
+    return t + t * t2 * pmath::Horner(terms, t2);
+}
+
+// e^r for |r| <= 0.26, to r^13: the next term is below 1e-19.
+inline double ExpOfSmall(double r) {
+    constexpr double terms[] = {1.0,
+                                1.0,
+                                1.0 / 2.0,
+                                1.0 / 6.0,
+                                1.0 / 24.0,
+                                1.0 / 120.0,
+                                1.0 / 720.0,
+                                1.0 / 5040.0,
+                                1.0 / 40320.0,
+                                1.0 / 362880.0,
+                                1.0 / 3628800.0,
+                                1.0 / 39916800.0,
+                                1.0 / 479001600.0,
+                                1.0 / 6227020800.0};
+    return pmath::Horner(terms, r);
+}
+
 }  // namespace
 
 ObliqueStereographic::ObliqueStereographic(const Ellipsoid& ellipsoid, double latitude0, double longitude0,
@@ -33,15 +62,38 @@ ObliqueStereographic::ObliqueStereographic(const Ellipsoid& ellipsoid, double la
     cosChi0_ = std::sqrt((1.0 - sinChi0_) * (1.0 + sinChi0_));
     halfLogC_ = pmath::Atanh(sinChi0_) - n_ * IsometricLatitude(sinPhi0, e_);
     diameter_ = 2.0 * radius * k0;
+    sinPhi0_ = sinPhi0;
+    expChi0_ = (1.0 - sinChi0_) / (1.0 + sinChi0_);  // tanh q0 = sin chi0
+}
+
+bool ObliqueStereographic::ExpConformalNearOrigin(double sinLatitude, double& w) const {
+    // atanh a - atanh b = atanh((a - b) / (1 - a b)): the isometric latitude
+    // as its difference from the origin's, whose arguments stay below 1/8
+    // within about 4 degrees of latitude of it, so that neither the
+    // logarithm of a general atanh nor the range reduction of a general exp
+    // is needed. a - b is exact, the two latitudes' sines being so close.
+    const double d = sinLatitude - sinPhi0_;
+    const double t = d / (1.0 - sinLatitude * sinPhi0_);
+    if (!(std::fabs(t) <= 0.125)) return false;
+    const double te = e_ * d / (1.0 - e2_ * (sinLatitude * sinPhi0_));
+    const double dq = n_ * (pmath::AtanhKernel(t) - e_ * AtanhOfSmall(te));
+    // |2 dq| <= 0.26: the exp series needs no reduction.
+    w = expChi0_ * ExpOfSmall(-2.0 * dq);
+    return true;
 }
 
 void ObliqueStereographic::Forward(double sinLatitude, double longitude, double& easting,
                                    double& northing) const {
     // The point on the sphere: sin chi = tanh(q), cos chi = sech(q), from
     // e^-2|q|, which cannot overflow.
-    const double q = n_ * IsometricLatitude(sinLatitude, e_) + halfLogC_;
-    const double w = pmath::Exp(-2.0 * std::fabs(q));
-    const double sinChi = std::copysign((1.0 - w) / (1.0 + w), q);
+    double w, sinChi;
+    if (ExpConformalNearOrigin(sinLatitude, w)) {
+        sinChi = (1.0 - w) / (1.0 + w);  // tanh q for either sign: w is near 1 here
+    } else {
+        const double q = n_ * IsometricLatitude(sinLatitude, e_) + halfLogC_;
+        w = pmath::Exp(-2.0 * std::fabs(q));
+        sinChi = std::copysign((1.0 - w) / (1.0 + w), q);
+    }
     const double cosChi = 2.0 * std::sqrt(w) / (1.0 + w);
     double sinDl, cosDl;
     pmath::SinCos(n_ * (longitude - lambda0_), sinDl, cosDl);

@@ -22,6 +22,10 @@ public:
                  double& longitude) const;
 
 private:
+    // e^-2|q| for the conformal isometric latitude q of a latitude near the
+    // origin's, the cheap way; false farther off.
+    bool ExpConformalNearOrigin(double sinLatitude, double& w) const;
+
     double e_;
     double e2_;
     double lambda0_;     // origin longitude, radians
@@ -29,6 +33,8 @@ private:
     double halfLogC_;    // conformal isometric latitude = n * isometric latitude + halfLogC_
     double sinChi0_;     // the origin's latitude on the sphere
     double cosChi0_;
+    double sinPhi0_;     // the origin's latitude on the ellipsoid
+    double expChi0_;     // e^-2q at the origin, q its conformal isometric latitude
     double diameter_;    // 2 R k0, R the sphere's radius
     double falseEasting_;
     double falseNorthing_;

@@ -24,6 +24,13 @@ PointTransform::PointTransform(const TransformOptions& options)
     // point comes out as NaN rather than as a result without its grids.
     if (options.method == TransformMethod::Rdnaptrans && options.nsgi == nullptr) return;
     fixedHeight_ = kFixedEtrsHeight;
+    // Heights through the rigorous similarity: the record's ETRS89 height
+    // goes in before anything (the epoch's similarity included), the Bessel
+    // height comes out after the datum shift. A grid shift has no height to
+    // give, so heights go with the similarity alone.
+    const bool carryHeights =
+        options.heights && options.method == TransformMethod::Rigorous && options.grid == nullptr;
+    if (carryHeights) steps_.push_back(std::make_unique<CarryHeightStep>(true));
     if (options.hasEpoch)
         steps_.push_back(std::make_unique<SimilarityStep>(ItrfToEtrf2000(options.epoch), false, Grs80(), Grs80()));
     if (options.heights && options.nsgi != nullptr)
@@ -50,6 +57,7 @@ PointTransform::PointTransform(const TransformOptions& options)
             fallbacks_.push_back(std::move(datumShift));
         } else {
             steps_.push_back(std::move(datumShift));
+            if (carryHeights) steps_.push_back(std::make_unique<CarryHeightStep>(false));
         }
     }
     steps_.push_back(std::make_unique<ProjectionStep>(RdProjection(), Bessel1841()));
@@ -59,6 +67,12 @@ PointTransform::~PointTransform() = default;
 
 bool PointTransform::Apply(double first, double second, double& outFirst, double& outSecond) const {
     double unused;
+    // Almost every point a user converts: straight to the fused function.
+    if (rdnaptransForward_ && std::isfinite(first) && std::isfinite(second)) {
+        rdnaptransForward_->Apply(first, second, std::numeric_limits<double>::quiet_NaN(), outFirst, outSecond,
+                                  unused);
+        return true;
+    }
     return Apply(first, second, std::numeric_limits<double>::quiet_NaN(), outFirst, outSecond, unused);
 }
 

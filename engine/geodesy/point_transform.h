@@ -31,7 +31,8 @@ struct TransformOptions {
     bool hasEpoch = false;                 // latitude and longitude are ITRF2014 at `epoch`
     double epoch = 0.0;
     const NsgiGrids* nsgi = nullptr;       // with the rdnaptrans method only
-    bool heights = false;                  // with rdnaptrans: ellipsoidal h in, NAP H out (and back)
+    bool heights = false;                  // with rdnaptrans: ellipsoidal h in, NAP H out (and back);
+                                           // with rigorous (no grid): ETRS89 h in, Bessel h out (and back)
 };
 
 // The area a method holds for, in degrees: the polynomial's and NSGI's
@@ -82,8 +83,11 @@ public:
     // With heights (options().heights): forward the ETRS89 ellipsoidal
     // height in and the NAP height out, in reverse the NAP height in and the
     // ellipsoidal height out; NaN out where the quasi-geoid has no value or
-    // for a NaN height in. The height does not change x, y or latitude and
-    // longitude: the similarity takes NSGI's fixed 43 m either way.
+    // for a NaN height in. With rdnaptrans the height does not change x, y
+    // or latitude and longitude: the similarity takes NSGI's fixed 43 m
+    // either way. With rigorous the similarity takes the height given, and
+    // the height out is the ellipsoidal one on the other side (Bessel
+    // forward, ETRS89 in reverse); a NaN height keeps the fixed heights.
     bool Apply(double first, double second, double third, double& outFirst, double& outSecond,
                double& outThird) const;
 

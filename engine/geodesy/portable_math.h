@@ -30,6 +30,10 @@ inline double Cos(double x);
 
 // Any x; atan(±inf) is ±pi/2.
 inline double Atan(double x);
+// Atan for the tangent of a latitude: within 4.5 degrees of 52 (47.4 to
+// 56.6, the Netherlands and well around) by one quotient and a short
+// series, elsewhere Atan's way; as close as Atan either way.
+inline double AtanOfLatitudeTangent(double x);
 // Quadrants as std::atan2, infinite arguments included (atan2(inf, inf)
 // is pi/4); atan2(0, 0) is 0; NaN for a NaN argument.
 inline double Atan2(double y, double x);
@@ -129,6 +133,22 @@ inline double CosKernel(double r) {
     return (1.0 - 0.5 * r2) + r2 * r2 * Horner(kCosTerms, r2);
 }
 
+// The same series for |r| <= 0.15 (longitudes within 8.6 degrees of
+// Greenwich, angles from RD's central meridian): sin to r^13, cos to r^12,
+// where the next terms are below 2^-64 of the result.
+constexpr double kSmallAngle = 0.15;
+inline double SinKernelSmall(double r) {
+    constexpr double terms[] = {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0,
+                                1.0 / 6227020800.0};
+    const double r2 = r * r;
+    return r + r * r2 * Horner(terms, r2);
+}
+inline double CosKernelSmall(double r) {
+    constexpr double terms[] = {1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0, 1.0 / 479001600.0};
+    const double r2 = r * r;
+    return (1.0 - 0.5 * r2) + r2 * r2 * Horner(terms, r2);
+}
+
 // atan t - t = t^3 (-1/3 + t^2/5 - ...) for |t| <= 1/16, to t^13.
 constexpr double kAtanTerms[] = {-1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0, 1.0 / 13.0};
 inline double AtanKernel(double t) {
@@ -211,6 +231,20 @@ inline double ReduceQuarter(double x, int& k) {
 using namespace detail;
 
 inline void SinCos(double x, double& sine, double& cosine) {
+    // Longitudes in and around the Netherlands and the projection's angle
+    // from its central meridian need no reduction: k would be 0 and r
+    // exactly x, so this is the general path's value without its work
+    // (0.75 stays clear of pi/4, where the rounded quotient may pick k = 1).
+    if (std::fabs(x) <= kSmallAngle) {
+        sine = SinKernelSmall(x);
+        cosine = CosKernelSmall(x);
+        return;
+    }
+    if (std::fabs(x) <= 0.75) {
+        sine = SinKernel(x);
+        cosine = CosKernel(x);
+        return;
+    }
     if (!(std::fabs(x) <= 1e6)) {
         sine = cosine = kNaN;
         return;
@@ -230,6 +264,7 @@ inline void SinCos(double x, double& sine, double& cosine) {
 // Sin and Cos alone evaluate only the kernel their quadrant needs; the
 // values are SinCos's.
 inline double Sin(double x) {
+    if (std::fabs(x) <= kSmallAngle) return SinKernelSmall(x);
     if (!(std::fabs(x) <= 1e6)) return kNaN;
     int k;
     const double r = ReduceQuarter(x, k);
@@ -242,6 +277,7 @@ inline double Sin(double x) {
 }
 
 inline double Cos(double x) {
+    if (std::fabs(x) <= kSmallAngle) return CosKernelSmall(x);
     if (!(std::fabs(x) <= 1e6)) return kNaN;
     int k;
     const double r = ReduceQuarter(x, k);
@@ -264,6 +300,19 @@ inline double Atan(double x) {
         r = (kHalfPi - AtanUnit(1.0 / a)) + kHalfPiLow;
     }
     return x < 0.0 ? -r : r;
+}
+
+inline double AtanOfLatitudeTangent(double x) {
+    // atan x = atan t0 + atan u, u = (x - t0) / (1 + x t0), with t0 = tan 52
+    // degrees and atan t0 to twice a double's digits. For |u| <= 0.08 the
+    // kernel's first left-out term is below 3e-18, 1/40 of the result's
+    // last place; x - t0 is exact this close.
+    constexpr double t0 = 0x1.47aa413b0ee1ep+0;
+    constexpr double atanT0 = 0x1.d0ad2c7c63f7dp-1;
+    constexpr double atanT0Low = -0x1.1324cf669b25fp-55;
+    const double u = (x - t0) / (1.0 + x * t0);
+    if (!(std::fabs(u) <= 0.08)) return Atan(x);
+    return atanT0 + (u + (AtanKernel(u) + atanT0Low));
 }
 
 inline double Atan2(double y, double x) {

@@ -14,7 +14,8 @@ RdnaptransForward::RdnaptransForward(const CorrectionGrid& rdCorrection, const Q
       amersfoortToEtrs_(AmersfoortToEtrs89()),
       projection_(RdProjection()),
       grs80_(Grs80()),
-      bessel_(Bessel1841()) {}
+      bessel_(Bessel1841()),
+      smallShifts_(rdCorrection.LargestLatitudeShift() <= kSmallShift) {}
 
 void RdnaptransForward::Apply(double latitude, double longitude, double height, double& x, double& y,
                               double& napHeight) const {
@@ -36,13 +37,22 @@ void RdnaptransForward::Apply(double latitude, double longitude, double height, 
     // (GridShiftStep); outside the grid the correction is zero.
     double t, lambda;
     GeocentricToGeodetic(bessel_, bessel, t, lambda);
-    const double phi = pmath::Atan(t);
-    double shiftedPhi, shiftedLambda, sinLatitude;
-    if (grid_.Inverse(phi, lambda, shiftedPhi, shiftedLambda)) {
-        sinLatitude = pmath::Sin(shiftedPhi);
-        lambda = shiftedLambda;
+    const double root = std::sqrt(1.0 + t * t);
+    double sinLatitude = t / root;
+    const double phi = pmath::AtanOfLatitudeTangent(t);
+    if (smallShifts_) {
+        double dPhi, dLambda;
+        if (grid_.InverseCorrection(phi, lambda, dPhi, dLambda)) {
+            double cosLatitude;
+            ShiftSineCosine(sinLatitude, 1.0 / root, dPhi, sinLatitude, cosLatitude);
+            lambda += dLambda;
+        }
     } else {
-        sinLatitude = t / std::sqrt(1.0 + t * t);
+        double shiftedPhi, shiftedLambda;
+        if (grid_.Inverse(phi, lambda, shiftedPhi, shiftedLambda)) {
+            sinLatitude = pmath::Sin(shiftedPhi);
+            lambda = shiftedLambda;
+        }
     }
 
     // RD's projection (ProjectionStep).

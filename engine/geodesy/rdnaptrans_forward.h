@@ -32,4 +32,5 @@ private:
     ObliqueStereographic projection_;
     const Ellipsoid& grs80_;
     const Ellipsoid& bessel_;
+    bool smallShifts_;  // GridShiftStep's choice: move the latitude's sine by the correction
 };

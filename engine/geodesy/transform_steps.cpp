@@ -61,6 +61,18 @@ bool SimilarityStep::Inverse(Coordinate& c) const {
 }
 
 bool GridShiftStep::Shift(Coordinate& c, bool gridForward, const Ellipsoid& to) const {
+    if (!gridForward && grid_.LargestLatitudeShift() <= kSmallShift) {
+        // A correction grid's shifts are so small that the latitude's sine
+        // and cosine move with them to within rounding, which saves the
+        // projection a sine, and keeps the correction's own digits.
+        double sinLatitude, cosLatitude, latitude, longitude, dLatitude, dLongitude;
+        c.SineCosineRadians(sinLatitude, cosLatitude, latitude, longitude);
+        if (!grid_.InverseCorrection(latitude, longitude, dLatitude, dLongitude)) return false;
+        double shiftedSine, shiftedCosine;
+        ShiftSineCosine(sinLatitude, cosLatitude, dLatitude, shiftedSine, shiftedCosine);
+        c.SetSineCosine(shiftedSine, shiftedCosine, longitude + dLongitude, to);
+        return true;
+    }
     double latitude, longitude, shiftedLatitude, shiftedLongitude;
     c.Radians(latitude, longitude);
     const bool held = gridForward ? grid_.Forward(latitude, longitude, shiftedLatitude, shiftedLongitude)
@@ -98,6 +110,39 @@ bool ProjectionStep::Inverse(Coordinate& c) const {
     projection_.Inverse(x, y, sinLatitude, cosLatitude, longitude);
     c.SetSineCosine(sinLatitude, cosLatitude, longitude, ellipsoid_);
     c.height = 0.0;
+    return true;
+}
+
+namespace {
+
+// The height the position has on its ellipsoid, into the record; a record
+// without a height stays without.
+void TakeHeight(Coordinate& c) {
+    if (c.recordHeight == c.recordHeight) c.recordHeight = EllipsoidalHeight(c.ellipsoid(), c.ToGeocentric());
+}
+
+// The record's height as the one the similarity works with.
+void GiveHeight(Coordinate& c) {
+    if (c.recordHeight == c.recordHeight) c.height = c.recordHeight;
+}
+
+}  // namespace
+
+bool CarryHeightStep::Forward(Coordinate& c) const {
+    if (intoSimilarity_) {
+        GiveHeight(c);
+    } else {
+        TakeHeight(c);
+    }
+    return true;
+}
+
+bool CarryHeightStep::Inverse(Coordinate& c) const {
+    if (intoSimilarity_) {
+        TakeHeight(c);
+    } else {
+        GiveHeight(c);
+    }
     return true;
 }
 

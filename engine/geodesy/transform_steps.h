@@ -76,6 +76,23 @@ private:
     const Ellipsoid& ellipsoid_;
 };
 
+// The record's ellipsoidal height carried through a similarity, for the
+// rigorous method with heights. Placed before the similarity (`intoSimilarity`)
+// it hands the record's ETRS89 height h to the similarity in place of the
+// fixed one, and going back takes the height the similarity gave; placed
+// after it, it takes the Bessel height the similarity gave, and going back
+// hands the record's Bessel height to the inverse similarity in place of 0.
+// A record without a height (NaN) keeps the fixed heights and stays NaN.
+class CarryHeightStep final : public TransformStep {
+public:
+    explicit CarryHeightStep(bool intoSimilarity) : intoSimilarity_(intoSimilarity) {}
+    bool Forward(Coordinate& c) const override;
+    bool Inverse(Coordinate& c) const override;
+
+private:
+    bool intoSimilarity_;
+};
+
 // Heights above NAP from ETRS89 ellipsoidal heights and back, by the
 // quasi-geoid at the position's ETRS89 latitude and longitude: H = h - N.
 // Where the quasi-geoid has no value the height out is NaN.

@@ -147,7 +147,18 @@ py::tuple DialogToRd(const Array& latitude, const Array& longitude, int threads)
 // the heights (with heights=True), or None.
 py::tuple TransformBinding(const Array& a, const Array& b, const py::object& c, const py::kwargs& keywords) {
     const Grid* grid = nullptr;
-    const ConversionOptions options = OptionsFromKeywords(keywords, grid);
+    // Heights go through the rigorous similarity here, which the command
+    // line's --heights (NAP heights, rdnaptrans only) does not offer: the
+    // options are checked without them, and with them for any other method.
+    py::kwargs others;
+    for (const auto& item : keywords)
+        if (item.first.cast<std::string>() != "heights") others[item.first] = item.second;
+    ConversionOptions options = OptionsFromKeywords(others, grid);
+    const bool wantsHeights = keywords.contains("heights") && PyObject_IsTrue(keywords["heights"].ptr()) == 1;
+    const bool rigorousHeights = wantsHeights && MethodOf(options) == TransformMethod::Rigorous;
+    if (rigorousHeights && grid != nullptr)
+        throw py::value_error("heights (h= or H=) with method='rigorous' go through the similarity, not a grid");
+    if (wantsHeights && !rigorousHeights) options = OptionsFromKeywords(keywords, grid);
     const int threads = options.threads.value_or(1);
     if (UsesDialogValues(options)) {
         const py::tuple out = DialogToRd(a, b, threads);
@@ -157,8 +168,9 @@ py::tuple TransformBinding(const Array& a, const Array& b, const py::object& c, 
         throw py::value_error(
             "precise=False gives the dialog program's 32-bit polynomial; it does not go with the rigorous method, a "
             "grid or an epoch");
-    const TransformOptions transform =
+    TransformOptions transform =
         TransformOptionsFor(options, grid != nullptr ? grid->get() : nullptr, NsgiGridsFor(options));
+    transform.heights = transform.heights || rigorousHeights;
     if (c.is_none()) return Transform(a, b, nullptr, transform, threads);
     const Array heights = c.cast<Array>();
     return Transform(a, b, &heights, transform, threads);

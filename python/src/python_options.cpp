@@ -73,7 +73,8 @@ std::string ProblemSentence(const OptionProblem& problem, const py::kwargs& keyw
     case Code::SeparatorNotAllowed: return "separator takes one character or 'tab', not " + given("separator");
     case Code::ColumnZero: return std::string(problem.latitude ? "lat" : "lon") + "=0: columns are numbered from 1";
     case Code::HeightsNeedRdnaptrans:
-        return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids";
+        return "heights (h=, H= or heights=True) need method='rdnaptrans': NAP heights come with NSGI's grids "
+               "(h= and H= also go with method='rigorous', for ellipsoidal heights)";
     case Code::GridNotWithRdnaptrans: return "grid= does not go with method='rdnaptrans', which has NSGI's grids built in";
     case Code::HeightColumnNeedsHeights: return "height= goes with heights=True";
     case Code::HeightsNotWithFormat:

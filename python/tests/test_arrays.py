@@ -243,11 +243,63 @@ def test_rdnaptrans_with_heights_gives_the_command_lines_bits(tmp_path):
     assert lines[1].endswith(", * ")
 
 
+# RD's rigorous pipeline in PROJ with the height kept: ETRS89 (EPSG:4937)
+# by the inverse of Amersfoort to ETRS89 (EPSG:9281) to Bessel, z the
+# Bessel ellipsoidal height, then RD's projection.
+RIGOROUS_3D = (
+    "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+    "+step +proj=cart +ellps=GRS80 +step +inv +proj=helmert +x=565.7381 +y=50.4018 +z=465.2904 "
+    "+rx=0.395025981036064 +ry=-0.330772431242031 +rz=1.87607329462821 +s=4.07244 "
+    "+convention=coordinate_frame +step +inv +proj=cart +ellps=bessel +step +proj=sterea "
+    "+lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 +ellps=bessel"
+)
+
+
+def _ground_metres(lat, lon, other_lat, other_lon):
+    north = (lat - other_lat) * 111320.0
+    east = (lon - other_lon) * 111320.0 * np.cos(np.radians(lat))
+    return np.hypot(north, east)
+
+
+def test_rigorous_heights_go_through_the_similarity_as_proj_takes_them():
+    pyproj = pytest.importorskip("pyproj")
+    proj = pyproj.Transformer.from_pipeline(RIGOROUS_3D)
+    back = pyproj.enums.TransformDirection.INVERSE
+    rng = np.random.default_rng(16)
+    lat = rng.uniform(50.75, 53.7, 400)
+    lon = rng.uniform(3.2, 7.22, 400)
+    h = rng.uniform(-50.0, 3000.0, 400)  # below sea level to mountain tops, far from the fixed 43 m
+    x, y, bessel = wgs84rd.to_rd(lat, lon, h, method="rigorous")
+    # PROJ's pipeline is exact only backwards: its sterea forward is not
+    # quite the inverse of its own inverse (by up to 0.25 mm), and its
+    # inverse similarity takes the transposed small-angle rotation for the
+    # inverse (0.13 mm in height here). So our x, y and Bessel height are
+    # held to PROJ's inverse, which must give the point and its height back.
+    plat, plon, ph = proj.transform(x, y, bessel, direction=back)
+    assert np.max(_ground_metres(lat, lon, plat, plon)) < 1e-4
+    assert np.max(np.abs(ph - h)) < 1e-4
+    # The height moves x and y: a result without it is the one at 43 m.
+    x43, _ = wgs84rd.to_rd(lat, lon, method="rigorous")
+    assert np.max(np.abs(x43 - x)) > 1e-3
+    back_lat, back_lon, back_h = wgs84rd.from_rd(x, y, bessel, method="rigorous")
+    assert np.max(_ground_metres(back_lat, back_lon, plat, plon)) < 1e-4
+    assert np.max(np.abs(back_h - ph)) < 1e-4
+
+
+def test_rigorous_without_a_height_keeps_the_fixed_one_and_gives_none():
+    x, y, bessel = wgs84rd.to_rd([52.0, 52.0], [5.0, 5.0], [np.nan, 43.0], method="rigorous")
+    assert np.isnan(bessel[0]) and np.isfinite(bessel[1])
+    assert x[0] == x[1] and y[0] == y[1]
+    lat, lon, h = wgs84rd.from_rd([x[1], x[1]], [y[1], y[1]], [np.nan, 0.0], method="rigorous")
+    assert np.isnan(h[0]) and lat[0] == lat[1] and lon[0] == lon[1]
+
+
 @pytest.mark.parametrize(
     "call, message",
     [
         (lambda: wgs84rd.to_rd(52.0, 5.0, 40.0), "need method='rdnaptrans'"),
-        (lambda: wgs84rd.from_rd(1.0, 2.0, 3.0, method="rigorous"), "need method='rdnaptrans'"),
+        (lambda: wgs84rd.from_rd(1.0, 2.0, 3.0), "need method='rdnaptrans'"),
+        (lambda: wgs84rd.from_rd(1.0, 2.0, 3.0, grid=NSGI / "rdtrans2018.gsb"), "not a grid"),
         (lambda: wgs84rd.to_rd(52.0, 5.0, method="rdnaptrans", grid=wgs84rd.CorrectionGrid(NSGI / "rdtrans2018.gsb")),
          "does not go with method='rdnaptrans'"),
     ],

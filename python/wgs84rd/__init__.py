@@ -386,6 +386,9 @@ def to_rd(
       in (ETRS89 in), ``wgs84rd --method rdnaptrans``. With ``h`` (the
       ETRS89 ellipsoidal height, metres) it returns ``(x, y, H)``, H the
       NAP height (``--heights``), NaN where the quasi-geoid has no value.
+    - ``method="rigorous"`` with ``h``: the similarity takes that height
+      instead of the fixed 43 m, and the result is ``(x, y, h_bessel)``,
+      the ellipsoidal height on RD's Bessel ellipsoid (not with ``grid``).
 
     NaN gives NaN (pandas' nullable arrays: pd.NA too). Points outside the
     area the method holds for are converted as the command line converts
@@ -460,7 +463,9 @@ def from_rd(
     far below a millimetre. Where there is no answer (RD coordinates so far
     out that the polynomial has no inverse there) the result is NaN. With
     ``method="rdnaptrans"`` and ``H`` (NAP heights, metres) it returns
-    ``(lat, lon, h)``, h the ETRS89 ellipsoidal height. Points
+    ``(lat, lon, h)``, h the ETRS89 ellipsoidal height; with
+    ``method="rigorous"`` ``H`` is the Bessel ellipsoidal height that
+    to_rd gives, taken back through the inverse similarity. Points
     whose result lies outside the method's area give an OutsideAreaWarning.
     """
     loaded = _grid(grid)

@@ -30,6 +30,16 @@ struct Case {
 
 double OurSin(double x) { return pmath::Sin(x); }
 double OurCos(double x) { return pmath::Cos(x); }
+double OurSinCosSine(double x) {
+    double sine, cosine;
+    pmath::SinCos(x, sine, cosine);
+    return sine;
+}
+double OurSinCosCosine(double x) {
+    double sine, cosine;
+    pmath::SinCos(x, sine, cosine);
+    return cosine;
+}
 double OurExpOfLog(double x) { return pmath::Log(std::exp(x)); }  // Log over 1e-13 .. 1e13
 long double TruthLogOfExp(long double x) {
     return std::log(static_cast<long double>(std::exp(static_cast<double>(x))));
@@ -42,8 +52,16 @@ TEST(PortableMath, WithinAFewUnitsInTheLastPlace) {
         {"Sin", -7.0, 7.0, OurSin, [](long double x) { return std::sin(x); }, 2.0},
         {"Sin, large", -1e5, 1e5, OurSin, [](long double x) { return std::sin(x); }, 3.0},
         {"Cos", -7.0, 7.0, OurCos, [](long double x) { return std::cos(x); }, 2.0},
+        // Each range SinCos takes its own way: short series, no reduction, reduced.
+        {"SinCos sine, small", -0.15, 0.15, OurSinCosSine, [](long double x) { return std::sin(x); }, 2.0},
+        {"SinCos cosine, small", -0.15, 0.15, OurSinCosCosine, [](long double x) { return std::cos(x); }, 2.0},
+        {"SinCos sine", -7.0, 7.0, OurSinCosSine, [](long double x) { return std::sin(x); }, 2.0},
+        {"SinCos cosine", -7.0, 7.0, OurSinCosCosine, [](long double x) { return std::cos(x); }, 2.0},
         {"Atan", -50.0, 50.0, pmath::Atan, [](long double x) { return std::atan(x); }, 2.0},
         {"Atan, small", -0.01, 0.01, pmath::Atan, [](long double x) { return std::atan(x); }, 2.0},
+        // Latitudes 45 to 60 degrees: the short way near 52 and Atan's beyond.
+        {"Atan of a latitude's tangent", 1.0, 1.73, pmath::AtanOfLatitudeTangent,
+         [](long double x) { return std::atan(x); }, 2.0},
         {"Log", -30.0, 30.0, OurExpOfLog, TruthLogOfExp, 2.0},
         {"Exp", -40.0, 40.0, pmath::Exp, [](long double x) { return std::exp(x); }, 2.0},
         {"Atanh", -0.999, 0.999, pmath::Atanh, [](long double x) { return std::atanh(x); }, 6.0},

@@ -35,7 +35,9 @@ Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py
 
 import argparse
 import datetime
+import functools
 import math
+import multiprocessing
 import os
 import platform
 import shutil
@@ -189,6 +191,10 @@ def bench_csv(work, lines, runs, all_cores):
     return rows
 
 
+def convert_into(folder, path):
+    wgs84rd.convert_file(path, os.path.join(folder, os.path.basename(path)), csv=True, threads=1)
+
+
 def emptied(folder):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -250,7 +256,7 @@ def bench_cluster(work, rows, files, runs):
 
     def serial():
         for path in sources:
-            wgs84rd.convert_file(path, os.path.join(out, os.path.basename(path)), csv=True, threads=1)
+            convert_into(out, path)
 
     def big_serial():
         wgs84rd.convert_file(big, os.path.join(out, "big.csv"), csv=True, threads=1)
@@ -272,6 +278,10 @@ def bench_cluster(work, rows, files, runs):
     one_thread = median_seconds(serial, runs, empty_out)
     one_thread_over = median_seconds(serial, runs)
     big_one_thread = median_seconds(big_serial, runs, empty_out)
+    # The same conversions in 4 plain processes: what 4 cores of this
+    # machine give without Dask, for telling Dask's cost from the machine's.
+    with multiprocessing.get_context("fork").Pool(4) as pool:
+        pooled = median_seconds(lambda: pool.map(functools.partial(convert_into, out), sources, chunksize=1), runs, empty_out)
     with dask.config.set({"distributed.worker.daemon": False}):
         with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
                 Client(cluster) as client:
@@ -285,6 +295,7 @@ def bench_cluster(work, rows, files, runs):
             phases["ranges"] = task_phases(client, big_cluster)
     rows_out = [
         (f"convert_file, {files} files one after another, 1 thread", files * rows, one_thread, one_thread),
+        (f"convert_file in a pool of 4 processes, {files} files, no Dask", files * rows, pooled, one_thread),
         (f"convert_files, {files} files, 4 workers", files * rows, cluster_files, one_thread),
         (f"read_csv + add_rd + to_csv, {files} files, 4 workers", files * rows, cluster_frames, one_thread),
         (f"convert_file, {files} files over the previous outputs, 1 thread", files * rows, one_thread_over,
@@ -395,6 +406,7 @@ def main():
     files_ratio = seconds_of(cluster_rows, "convert_file, ") / seconds_of(cluster_rows, "convert_files, ")
     frames_ratio = seconds_of(cluster_rows, "read_csv") / seconds_of(cluster_rows, "convert_files, ")
     ranges_ratio = seconds_of(cluster_rows, "convert_file, one") / seconds_of(cluster_rows, "convert_files, one")
+    pool_ratio = seconds_of(cluster_rows, "convert_file, ") / seconds_of(cluster_rows, "convert_file in a pool")
     over_ratio = seconds_of(cluster_rows, f"convert_file, {args.cluster_files} files over") / seconds_of(
         cluster_rows, f"convert_files, {args.cluster_files} files over")
     many_ratio = seconds_of(many_rows, "shell loop") / seconds_of(many_rows, "wgs84rd --csv --output-dir")
@@ -414,7 +426,8 @@ def main():
         speed_table(cluster_rows),
         "",
         f"Against the goals: convert_files on 4 workers is {files_ratio:.1f}× convert_file over the same files one "
-        f"after another (goal 3×; {over_ratio:.1f}× over the previous outputs) and {frames_ratio:.0f}× "
+        f"after another (goal 3×; a pool of 4 plain processes: {pool_ratio:.1f}×; {over_ratio:.1f}× over the "
+        f"previous outputs) and {frames_ratio:.0f}× "
         f"read_csv + add_rd + to_csv on the same cluster (goal 10×); the file in 4 ranges is {ranges_ratio:.1f}× "
         "one thread (goal 2.5×).",
         "",

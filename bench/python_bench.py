@@ -18,7 +18,9 @@ Dask run's throughput on a local cluster of two worker processes.
   one thread each, against convert_file over the same files one after
   another on one thread and against read_csv + add_rd + to_csv on the same
   cluster; one file of --cluster-files times the rows cut into 4 ranges
-  against convert_file on it on one thread.
+  against convert_file on it on one thread; medians of --cluster-runs runs
+  into an emptied output folder (and the 8 files over the previous
+  outputs too), then one more run of each timed task by task.
 - Many files (--small-files): `wgs84rd --csv --output-dir` on that many
   small CSV files against a shell loop running the command line once a file.
 
@@ -33,6 +35,9 @@ Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py
 
 import argparse
 import datetime
+import functools
+import math
+import multiprocessing
 import os
 import platform
 import shutil
@@ -66,13 +71,18 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
-def median_seconds(run, runs):
-    run()  # warm-up: page faults of first use, pyproj's database
+def median_seconds(run, runs, before=None):
+    """The median of `runs` timed runs after one warm-up (page faults of
+    first use, pyproj's database, a cluster's imports); `before`, untimed,
+    ahead of each."""
     times = []
-    for _ in range(runs):
+    for index in range(runs + 1):
+        if before is not None:
+            before()
         start = time.perf_counter()
         run()
-        times.append(time.perf_counter() - start)
+        if index > 0:
+            times.append(time.perf_counter() - start)
     return statistics.median(times)
 
 
@@ -181,8 +191,44 @@ def bench_csv(work, lines, runs, all_cores):
     return rows
 
 
+def convert_into(folder, path):
+    wgs84rd.convert_file(path, os.path.join(folder, os.path.basename(path)), csv=True, threads=1)
+
+
+def emptied(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+
+
+def task_phases(client, run):
+    """One run's tasks, from Dask's task stream: for each kind of task (the
+    key's prefix), how many, when the first began and the last ended after
+    the call, and the longest one; with the call's own time."""
+    client.get_task_stream(start=time.time())  # the scheduler records tasks from its first call on
+    start = time.time()
+    run()
+    wall = time.time() - start
+    kinds = {}
+    for task in client.get_task_stream(start=start):
+        for span in task["startstops"]:
+            if span["action"] != "compute":
+                continue
+            kind = str(task["key"]).split("-", 1)[0].replace("wgs84rd_", "")
+            first, last, longest, count = kinds.get(kind, (math.inf, 0.0, 0.0, 0))
+            kinds[kind] = (min(first, span["start"] - start), max(last, span["stop"] - start),
+                           max(longest, span["stop"] - span["start"]), count + 1)
+    order = sorted(kinds.items(), key=lambda item: item[1][0])
+    return wall, [(kind, count, first, last, longest) for kind, (first, last, longest, count) in order]
+
+
 def bench_cluster(work, rows, files, runs):
-    """convert_files on 4 workers against convert_file one file after another."""
+    """convert_files on 4 workers against convert_file one file after another.
+
+    Every run but the "over the previous outputs" ones writes into an
+    emptied folder: on ext4 a rename over an existing file starts writing
+    the new file back to disk first (auto_da_alloc), which costs more than
+    the conversion when 4 workers do it at once. Both sides of a ratio
+    write alike."""
     import dask
     import dask.dataframe as dd
     from distributed import Client, LocalCluster
@@ -205,9 +251,12 @@ def bench_cluster(work, rows, files, runs):
     out = os.path.join(work, "cluster-out")
     os.makedirs(out)
 
+    def empty_out():
+        emptied(out)
+
     def serial():
         for path in sources:
-            wgs84rd.convert_file(path, os.path.join(out, os.path.basename(path)), csv=True, threads=1)
+            convert_into(out, path)
 
     def big_serial():
         wgs84rd.convert_file(big, os.path.join(out, "big.csv"), csv=True, threads=1)
@@ -219,23 +268,55 @@ def bench_cluster(work, rows, files, runs):
         wgs84rd.dask.add_rd(frame).to_csv(os.path.join(target, "rd-*.csv"), index=False, float_format="%.3f")
 
     big_size = os.path.getsize(big)
-    rows_out = []
-    one_thread = median_seconds(serial, runs)
-    big_one_thread = median_seconds(big_serial, runs)
+
+    def files_cluster():
+        wgs84rd.dask.convert_files(sources, out, csv=True)
+
+    def big_cluster():
+        wgs84rd.dask.convert_files([big], out, csv=True, split_bytes=big_size // 4 + 1)
+
+    one_thread = median_seconds(serial, runs, empty_out)
+    one_thread_over = median_seconds(serial, runs)
+    big_one_thread = median_seconds(big_serial, runs, empty_out)
+    # The same conversions in 4 plain processes: what 4 cores of this
+    # machine give without Dask, for telling Dask's cost from the machine's.
+    with multiprocessing.get_context("fork").Pool(4) as pool:
+        pooled = median_seconds(lambda: pool.map(functools.partial(convert_into, out), sources, chunksize=1), runs, empty_out)
     with dask.config.set({"distributed.worker.daemon": False}):
         with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                Client(cluster):
-            cluster_files = median_seconds(lambda: wgs84rd.dask.convert_files(sources, out, csv=True), runs)
-            cluster_big = median_seconds(
-                lambda: wgs84rd.dask.convert_files([big], out, csv=True, split_bytes=big_size // 4 + 1), runs)
-            cluster_frames = median_seconds(frames, runs)
-    rows_out.append((f"convert_file, {files} files one after another, 1 thread", files * rows, one_thread, one_thread))
-    rows_out.append((f"convert_files, {files} files, 4 workers", files * rows, cluster_files, one_thread))
-    rows_out.append((f"read_csv + add_rd + to_csv, {files} files, 4 workers", files * rows, cluster_frames, one_thread))
-    rows_out.append((f"convert_file, one file of {4 * rows:,} rows, 1 thread", 4 * rows, big_one_thread, big_one_thread))
-    rows_out.append((f"convert_files, one file of {4 * rows:,} rows in 4 ranges, 4 workers", 4 * rows, cluster_big,
-                     big_one_thread))
-    return rows_out
+                Client(cluster) as client:
+            cluster_files = median_seconds(files_cluster, runs, empty_out)
+            cluster_files_over = median_seconds(files_cluster, runs)
+            cluster_big = median_seconds(big_cluster, runs, empty_out)
+            cluster_frames = median_seconds(frames, max(1, runs // 3))
+            empty_out()
+            phases = {"files": task_phases(client, files_cluster)}
+            empty_out()
+            phases["ranges"] = task_phases(client, big_cluster)
+    rows_out = [
+        (f"convert_file, {files} files one after another, 1 thread", files * rows, one_thread, one_thread),
+        (f"convert_file in a pool of 4 processes, {files} files, no Dask", files * rows, pooled, one_thread),
+        (f"convert_files, {files} files, 4 workers", files * rows, cluster_files, one_thread),
+        (f"read_csv + add_rd + to_csv, {files} files, 4 workers", files * rows, cluster_frames, one_thread),
+        (f"convert_file, {files} files over the previous outputs, 1 thread", files * rows, one_thread_over,
+         one_thread_over),
+        (f"convert_files, {files} files over the previous outputs, 4 workers", files * rows, cluster_files_over,
+         one_thread_over),
+        (f"convert_file, one file of {4 * rows:,} rows, 1 thread", 4 * rows, big_one_thread, big_one_thread),
+        (f"convert_files, one file of {4 * rows:,} rows in 4 ranges, 4 workers", 4 * rows, cluster_big,
+         big_one_thread),
+    ]
+    return rows_out, phases
+
+
+def phase_table(phases):
+    lines = ["| run | tasks | count | first began, s | last ended, s | longest, s |",
+             "| --- | --- | ---: | ---: | ---: | ---: |"]
+    for run, (wall, kinds) in phases.items():
+        for kind, count, first, last, longest in kinds:
+            lines.append(f"| {run} | {kind} | {count} | {first:.3f} | {last:.3f} | {longest:.3f} |")
+        lines.append(f"| {run} | the whole call | | 0 | {wall:.3f} | |")
+    return "\n".join(lines)
 
 
 def bench_many_files(work, cli, count, runs):
@@ -282,6 +363,21 @@ def table(rows, count, unit):
     return "\n".join(lines)
 
 
+def write_sections(path, sections):
+    """Replaces the cluster and many-files sections of the report at `path`
+    (they are its end), keeping the array and CSV ones of an earlier full run."""
+    kept = ""
+    try:
+        with open(path) as report:
+            kept = report.read()
+    except FileNotFoundError:
+        pass
+    at = kept.find("## Files on a Dask cluster")
+    kept = kept[:at] if at >= 0 else ""
+    with open(path, "w") as out:
+        out.write(kept + sections)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--points", type=int, default=10_000_000)
@@ -290,16 +386,19 @@ def main():
     parser.add_argument("--csv-runs", type=int, default=1)
     parser.add_argument("--cluster-rows", type=int, default=1_000_000, help="rows in each file of the cluster run")
     parser.add_argument("--cluster-files", type=int, default=8)
+    parser.add_argument("--cluster-runs", type=int, default=7, help="runs of the cluster rows (the pandas path: a third)")
     parser.add_argument("--small-files", type=int, default=1000)
     parser.add_argument("--cli", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "native", "wgs84rd"))
     parser.add_argument("--skip-arrays", action="store_true", help="only the cluster and many-files runs")
     parser.add_argument("--threads", type=int, default=cores(), help="the all-cores thread count")
-    parser.add_argument("--report", default=None)
+    parser.add_argument("--report", default=None,
+                        help="the report's file; with --skip-arrays, only its cluster and many-files sections are replaced")
     parser.add_argument("--note", default="")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="wgs84rd-python-bench-") as work:
-        cluster_rows = bench_cluster(work, args.cluster_rows, args.cluster_files, args.csv_runs)
+        load = os.getloadavg()[0]
+        cluster_rows, phases = bench_cluster(work, args.cluster_rows, args.cluster_files, args.cluster_runs)
         many_rows = bench_many_files(work, os.path.abspath(args.cli), args.small_files, args.csv_runs)
     def seconds_of(rows, start):
         return next(r[2] for r in rows if r[0].startswith(start))
@@ -307,19 +406,36 @@ def main():
     files_ratio = seconds_of(cluster_rows, "convert_file, ") / seconds_of(cluster_rows, "convert_files, ")
     frames_ratio = seconds_of(cluster_rows, "read_csv") / seconds_of(cluster_rows, "convert_files, ")
     ranges_ratio = seconds_of(cluster_rows, "convert_file, one") / seconds_of(cluster_rows, "convert_files, one")
+    pool_ratio = seconds_of(cluster_rows, "convert_file, ") / seconds_of(cluster_rows, "convert_file in a pool")
+    over_ratio = seconds_of(cluster_rows, f"convert_file, {args.cluster_files} files over") / seconds_of(
+        cluster_rows, f"convert_files, {args.cluster_files} files over")
     many_ratio = seconds_of(many_rows, "shell loop") / seconds_of(many_rows, "wgs84rd --csv --output-dir")
     cluster_report = "\n".join([
         f"## Files on a Dask cluster: {args.cluster_files} CSV files of {args.cluster_rows:,} rows, "
-        f"medians of {args.csv_runs} run(s)",
+        f"medians of {args.cluster_runs} runs",
         "",
-        "LocalCluster of 4 worker processes with one thread each; each file written whole with rd_x and rd_y, "
-        "the command line's bytes. The 4-range file is the first 4 files in one.",
+        f"Run of {datetime.date.today().isoformat()} on {cpu_model()}, {cores()} cores, load average "
+        f"{load:.1f} at its start. {args.note}".rstrip(),
+        "",
+        "LocalCluster of 4 worker processes with one thread each, warmed up by a first run that is not counted; "
+        "each file written whole with rd_x and rd_y, the command line's bytes. The 4-range file is the first 4 "
+        "files in one. Each run writes into an emptied folder, but for the rows over the previous outputs: "
+        "there ext4 writes each new file back to disk when it is renamed over an old one (auto_da_alloc), "
+        "on one thread as on four.",
         "",
         speed_table(cluster_rows),
         "",
         f"Against the goals: convert_files on 4 workers is {files_ratio:.1f}× convert_file over the same files one "
-        f"after another (goal 3×) and {frames_ratio:.0f}× read_csv + add_rd + to_csv on the same cluster (goal 10×); "
-        f"the file in 4 ranges is {ranges_ratio:.1f}× one thread (goal 2.5×).",
+        f"after another (goal 3×; a pool of 4 plain processes: {pool_ratio:.1f}×; {over_ratio:.1f}× over the "
+        f"previous outputs) and {frames_ratio:.0f}× "
+        f"read_csv + add_rd + to_csv on the same cluster (goal 10×); the file in 4 ranges is {ranges_ratio:.1f}× "
+        "one thread (goal 2.5×).",
+        "",
+        "Where one more run of each goes, from Dask's task stream (seconds from the call; plan: the scan for the "
+        "ranges' bounds, range: a range converted into its part, join: the parts appended to the first and the "
+        "output renamed into place, file: a file converted whole and renamed into place):",
+        "",
+        phase_table(phases),
         "",
         f"## Many small files: {args.small_files:,} CSV files of 100 rows, medians of {args.csv_runs} run(s)",
         "",
@@ -331,8 +447,7 @@ def main():
     if args.skip_arrays:
         print(cluster_report)
         if args.report:
-            with open(args.report, "w") as out:
-                out.write(cluster_report)
+            write_sections(args.report, cluster_report)
         return
     arrays, apart = bench_arrays(args.points, args.runs, args.threads)
     with tempfile.TemporaryDirectory(prefix="wgs84rd-python-bench-") as work:

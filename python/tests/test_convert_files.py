@@ -188,6 +188,26 @@ def test_failing_inputs_are_reported_and_the_others_converted(client, inputs, tm
     assert (out / "quoted.csv").read_bytes() == expected  # the others are done all the same
 
 
+def test_the_scheduler_in_dasks_settings_wins_over_the_client(client, inputs, tmp_path, monkeypatch):
+    # As dask.compute does: a scheduler chosen in the settings is the
+    # user's word, although a client exists. The tasks then run here.
+    import wgs84rd._convert_files as tasks
+
+    ran = []
+    convert_whole = tasks._convert_whole
+
+    def recorded(source, *args, **kwargs):
+        ran.append(source)
+        return convert_whole(source, *args, **kwargs)
+
+    monkeypatch.setattr(tasks, "_convert_whole", recorded)
+    source, keywords, expected, messages = inputs["plain.txt"]
+    with dask.config.set(scheduler="sync"):
+        [result] = wgs84rd.dask.convert_files([source], tmp_path / "out", **keywords)
+    assert ran == [str(source)]
+    check_same_as_command_line(result, tmp_path / "out" / "plain.txt", expected, messages)
+
+
 def test_a_glob_pattern_in_the_inputs_order(client, inputs, tmp_path):
     folder = tmp_path / "in"
     folder.mkdir()

@@ -9,6 +9,10 @@ The graph, for each input:
   a part, and a join task that appends the parts to the first one and
   renames it into place.
 
+On a distributed client the whole files are handed out at once and a
+file's ranges as soon as its plan is back, so that no file waits for the
+scan of another.
+
 Every task may run again (Dask reruns the tasks of a worker that died), so
 each writes only files of its own that a rerun replaces whole, and nothing
 appears under the output's name before it is complete. Whatever a killed
@@ -275,6 +279,7 @@ def convert_files(
     os.makedirs(folder, exist_ok=True)
 
     import dask
+    import dask.base
 
     token = uuid.uuid4().hex
     private = os.path.join(folder, f".wgs84rd-{token}.tmp")
@@ -309,15 +314,8 @@ class _Job:
     key: str
 
 
-def _run(dask: Any, jobs: List[_Job], split_bytes: int, options: Dict[str, Any]) -> Tuple[Any, ...]:
-    """Plans the large inputs first, then converts everything in one go.
-
-    The ranges get their plan as it is rather than as a task's result, so
-    that Dask places them on idle workers instead of queueing them behind
-    the worker that holds the plan. Keys begin with what the task does:
-    the scheduler learns how long tasks take by that prefix.
-    """
-    delayed = dask.delayed
+def _split_sizes(jobs: List[_Job], split_bytes: int) -> Dict[int, int]:
+    """The inputs to cut into ranges, by index: how many ranges each."""
     ranges = {}
     for index, job in enumerate(jobs):
         try:
@@ -326,23 +324,84 @@ def _run(dask: Any, jobs: List[_Job], split_bytes: int, options: Dict[str, Any])
             size = 0  # convert_file says why
         if size > split_bytes:
             ranges[index] = math.ceil(size / split_bytes)
+    return ranges
+
+
+def _input_tasks(job: _Job, plan: Optional[Dict[str, Any]], ranges: int, options: Dict[str, Any], task: Any) -> Any:
+    """An input's tasks once its plan is known (None: not split), made by
+    `task(key, function, *arguments)`; returns the one giving its outcome."""
+    if plan is None or not plan["split"]:
+        return task(f"wgs84rd_file-{job.key}", _convert_whole, job.source, job.target, job.staged + ".out", options)
+    parts = [
+        task(f"wgs84rd_range-{job.key}-{k}", _convert_range, job.source, plan, k, f"{job.staged}.part{k}", options)
+        for k in range(ranges)
+    ]
+    return task(f"wgs84rd_join-{job.key}", _join, job.source, job.target, job.staged + ".out", parts, options)
+
+
+def _current_client(dask: Any) -> Any:
+    """The distributed client that dask.compute would use now, or None (no
+    client, or another scheduler chosen in Dask's settings)."""
+    scheduler = dask.base.get_scheduler()
+    owner = getattr(scheduler, "__self__", None)
+    try:
+        from distributed import Client
+    except ImportError:
+        return None
+    return owner if isinstance(owner, Client) else None
+
+
+def _run(dask: Any, jobs: List[_Job], split_bytes: int, options: Dict[str, Any]) -> Tuple[Any, ...]:
+    """Runs every input's tasks on the current distributed client, else on
+    Dask's local scheduler. Keys begin with what the task does: the
+    scheduler learns how long tasks take by that prefix."""
+    ranges = _split_sizes(jobs, split_bytes)
+    client = _current_client(dask)
+    if client is not None:
+        return _run_on_client(client, jobs, ranges, split_bytes, options)
+    delayed = dask.delayed
     plans = dask.compute(*[
         delayed(_plan, pure=False)(jobs[i].source, n, split_bytes, options, dask_key_name=f"wgs84rd_plan-{jobs[i].key}")
         for i, n in ranges.items()
     ])
     planned = dict(zip(ranges, plans))
-    tasks = []
-    for index, job in enumerate(jobs):
-        plan = planned.get(index)
-        if plan is None or not plan["split"]:
-            tasks.append(delayed(_convert_whole, pure=False)(
-                job.source, job.target, job.staged + ".out", options, dask_key_name=f"wgs84rd_file-{job.key}"))
-            continue
-        parts = [
-            delayed(_convert_range, pure=False)(
-                job.source, plan, k, f"{job.staged}.part{k}", options, dask_key_name=f"wgs84rd_range-{job.key}-{k}")
-            for k in range(ranges[index])
-        ]
-        tasks.append(delayed(_join, pure=False)(
-            job.source, job.target, job.staged + ".out", parts, options, dask_key_name=f"wgs84rd_join-{job.key}"))
-    return dask.compute(*tasks)
+
+    def task(key: str, function: Any, *arguments: Any) -> Any:
+        return delayed(function, pure=False)(*arguments, dask_key_name=key)
+
+    return dask.compute(*[
+        _input_tasks(job, planned.get(index), ranges.get(index, 0), options, task) for index, job in enumerate(jobs)
+    ])
+
+
+def _run_on_client(
+    client: Any, jobs: List[_Job], ranges: Dict[int, int], split_bytes: int, options: Dict[str, Any]
+) -> Tuple[Any, ...]:
+    """The whole files at once, and a large file's ranges as soon as its
+    plan is back, not after every plan: the client hands each task to the
+    scheduler itself.
+
+    The ranges get their plan as it is rather than as a task's result, so
+    that Dask places them on idle workers instead of queueing them behind
+    the worker that holds the plan.
+    """
+    from distributed import as_completed
+
+    outcomes: Dict[int, Any] = {}
+
+    def task(key: str, function: Any, *arguments: Any) -> Any:
+        return client.submit(function, *arguments, key=key, pure=False)
+
+    def submit(index: int, plan: Optional[Dict[str, Any]]) -> None:
+        outcomes[index] = _input_tasks(jobs[index], plan, ranges.get(index, 0), options, task)
+
+    plans = {
+        client.submit(_plan, jobs[i].source, n, split_bytes, options, key=f"wgs84rd_plan-{jobs[i].key}", pure=False): i
+        for i, n in ranges.items()
+    }
+    for index in range(len(jobs)):
+        if index not in ranges:
+            submit(index, None)
+    for planned in as_completed(plans):
+        submit(plans[planned], planned.result())
+    return tuple(client.gather([outcomes[index] for index in range(len(jobs))]))

@@ -16,29 +16,12 @@ inline double IsometricLatitude(double sinLatitude, double e) {
 // t^7 leaves out less than 1e-19 of that term, which is itself below
 // 1/100 of the isometric latitude's difference.
 inline double AtanhOfSmall(double t) {
-    constexpr double terms[] = {1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0};
     const double t2 = t * t;
-    return t + t * t2 * pmath::Horner(terms, t2);
+    return t + t * t2 * pmath::HornerFirst<3>(pmath::kAtanhTerms, t2);
 }
 
 // e^r for |r| <= 0.26, to r^13: the next term is below 1e-19.
-inline double ExpOfSmall(double r) {
-    constexpr double terms[] = {1.0,
-                                1.0,
-                                1.0 / 2.0,
-                                1.0 / 6.0,
-                                1.0 / 24.0,
-                                1.0 / 120.0,
-                                1.0 / 720.0,
-                                1.0 / 5040.0,
-                                1.0 / 40320.0,
-                                1.0 / 362880.0,
-                                1.0 / 3628800.0,
-                                1.0 / 39916800.0,
-                                1.0 / 479001600.0,
-                                1.0 / 6227020800.0};
-    return pmath::Horner(terms, r);
-}
+inline double ExpOfSmall(double r) { return pmath::HornerFirst<14>(pmath::kExpTerms, r); }
 
 }  // namespace
 

@@ -115,6 +115,15 @@ inline double Horner(const double (&c)[N], double x) {
     return p;
 }
 
+// The same series cut after its first `Used` terms, for a narrower range.
+template <int Used, int N>
+inline double HornerFirst(const double (&c)[N], double x) {
+    static_assert(Used >= 1 && Used <= N, "a series cut within its terms");
+    double p = c[Used - 1];
+    for (int i = Used - 2; i >= 0; --i) p = c[i] + x * p;
+    return p;
+}
+
 // sin r = r + r^3 (-1/3! + r^2/5! - ...) for |r| <= pi/4, to r^17.
 constexpr double kSinTerms[] = {-1.0 / 6.0,           1.0 / 120.0,           -1.0 / 5040.0,
                                 1.0 / 362880.0,       -1.0 / 39916800.0,     1.0 / 6227020800.0,
@@ -138,15 +147,12 @@ inline double CosKernel(double r) {
 // where the next terms are below 2^-64 of the result.
 constexpr double kSmallAngle = 0.15;
 inline double SinKernelSmall(double r) {
-    constexpr double terms[] = {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0,
-                                1.0 / 6227020800.0};
     const double r2 = r * r;
-    return r + r * r2 * Horner(terms, r2);
+    return r + r * r2 * HornerFirst<6>(kSinTerms, r2);
 }
 inline double CosKernelSmall(double r) {
-    constexpr double terms[] = {1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0, 1.0 / 479001600.0};
     const double r2 = r * r;
-    return (1.0 - 0.5 * r2) + r2 * r2 * Horner(terms, r2);
+    return (1.0 - 0.5 * r2) + r2 * r2 * HornerFirst<5>(kCosTerms, r2);
 }
 
 // atan t - t = t^3 (-1/3 + t^2/5 - ...) for |t| <= 1/16, to t^13.

@@ -11,6 +11,7 @@
 #include "double_format.h"
 #include "dialog_polynomial.h"
 #include "exact_decimal.h"
+#include "fixed_pair.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedDoubleLength + 4 + kMaxIntegerLength + 3;
 constexpr std::size_t kLineRoom = kMaxDoubleLineLength + (kFixedDoubleSlack > kFormatSlack ? kFixedDoubleSlack : kFormatSlack);
 
-// With zLength above 0, the integer is written as the first zLength bytes of zText.
-char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
-                       char* out) {
-    constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
-    out = FormatFixedPair(first, second, decimals, '.', kCommaSpace, 2, out);
+constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
+
+// The integer and the line end after "a, b": with zLength above 0, the
+// integer is written as the first zLength bytes of zText.
+inline char* FinishDoubleLine(std::int32_t z, std::uint64_t zText, int zLength, char* out) {
     std::memcpy(out, ", ", 2);
     out += 2;
     if (zLength > 0) {
@@ -36,6 +37,30 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
     }
     std::memcpy(out, " \r\n", 3);
     return out + 3;
+}
+
+char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
+                       char* out) {
+    out = FormatFixedPair(first, second, decimals, '.', kCommaSpace, 2, out);
+    return FinishDoubleLine(z, zText, zLength, out);
+}
+
+// A batch's lines, "a, b, z \r\n" each, with `decimals` a constant: the
+// common pair inlined, so that its constants stay in registers across the
+// batch.
+template <int decimals>
+char* FormatDoubleLines(const double* firsts, const double* seconds, const std::int32_t* zs,
+                        const std::uint64_t* zTexts, const int* zLengths, int count, char* text) {
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+#if defined(__SSE2__)
+        if (decimals <= 7)
+            end = fixed_pair::FormatNarrowPair(firsts[i], seconds[i], decimals, '.', kCommaSpace, 2, text);
+#endif
+        if (end == nullptr) end = FormatFixedPair(firsts[i], seconds[i], decimals, '.', kCommaSpace, 2, text);
+        text = FinishDoubleLine(zs[i], zTexts[i], zLengths[i], end);
+    }
+    return text;
 }
 
 // One line of the dialog program's conversion: counts it, notes what is
@@ -239,7 +264,6 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                                     const char* commonLast, TextBuffer& out, PieceReport& report) const {
     const TransformOptions& options = transform_->options();
     const bool reverse = options.reverse;
-    const int decimals = reverse ? 9 : 6;
     const int firstField = longitudeFirst_ ? 1 : 0;
     // Forward by the polynomial, the lines read in one pass go through it
     // as a batch (PolynomialToRd on each, as Apply does for finite values);
@@ -308,8 +332,8 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
         }
         if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
         char* text = out.end();
-        for (int i = 0; i < count; ++i)
-            text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], zTexts[i], zLengths[i], text);
+        text = reverse ? FormatDoubleLines<9>(outFirsts, outSeconds, zs, zTexts, zLengths, count, text)
+                       : FormatDoubleLines<6>(outFirsts, outSeconds, zs, zTexts, zLengths, count, text);
         out.size = static_cast<std::size_t>(text - out.data);
         report.records += count;
         if (longLine) {

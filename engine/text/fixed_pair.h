@@ -1,0 +1,95 @@
+// The common case of FormatFixedPair (double_format.h) as inline code,
+// for loops that write one pair after another: inlined there, its
+// constants are loaded once per loop and the decimals, a constant, fold
+// into its shifts. FormatFixedPair itself is made of the same pieces, so
+// both give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "digit_text.h"
+
+#if defined(__GNUC__)
+#define WGS84RD_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define WGS84RD_ALWAYS_INLINE inline
+#endif
+
+namespace fixed_pair {
+
+// Bit lengths of the powers of ten in digit_text::kPowersOfTen32.
+constexpr int kPowerBits[] = {1, 4, 7, 10, 14, 17, 20, 24, 27, 30};
+
+// The largest shift whose fraction bits (at most 53) times 10^decimals stay below 2^63.
+constexpr int MaxNarrowShift(int decimals) { return 63 - kPowerBits[decimals] >= 53 ? 63 : 63 - kPowerBits[decimals]; }
+
+// The fixed-point parts of the values whose fraction, scaled by
+// `power` = 10^decimals, stays within 64 bits: value = mantissa *
+// 2^-shift with 1 <= shift <= maxShift, and an integer part below 10^8.
+// The sign, the integer part and the decimals rounded with halves away
+// from zero, by FormatFixed's arithmetic; false for every other value.
+WGS84RD_ALWAYS_INLINE bool NarrowFixedParts(double value, std::uint32_t power, int maxShift, bool& negative,
+                                            std::uint32_t& integerPart, std::uint32_t& fractionPart) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
+    if (static_cast<unsigned>(shift - 1) >= static_cast<unsigned>(maxShift)) return false;
+    const std::uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
+    const std::uint64_t whole = mantissa >> shift;
+    if (whole >= 100000000u) return false;
+    const std::uint64_t fractionBits = mantissa - (whole << shift);
+    const std::uint32_t scaled =
+        static_cast<std::uint32_t>((fractionBits * power + (std::uint64_t{1} << (shift - 1))) >> shift);
+    const std::uint32_t carry = scaled == power ? 1u : 0u;
+    negative = (bits >> 63) != 0;
+    integerPart = static_cast<std::uint32_t>(whole) + carry;
+    fractionPart = scaled - carry * power;
+    return true;
+}
+
+#if defined(__SSE2__)
+// The text of one value from its parts' digits (EightDigits' form): "-",
+// the integer digits without leading zeros, `point` and the decimals;
+// eight-byte stores, each partly covered by the next.
+WGS84RD_ALWAYS_INLINE char* WriteFixedParts(bool negative, std::uint64_t integerText, std::uint64_t fractionText,
+                                            int decimals, char point, char* out) {
+    *out = '-';
+    out += negative;
+    const int zeros = digit_text::LeadingZeros(integerText);
+    integerText >>= 8 * zeros;
+    std::memcpy(out, &integerText, 8);
+    out += 8 - zeros;
+    const std::uint64_t pointText = ((fractionText >> (8 * (8 - decimals))) << 8) | static_cast<unsigned char>(point);
+    std::memcpy(out, &pointText, 8);
+    return out + 1 + decimals;
+}
+
+// FormatFixedPair of two values that NarrowFixedParts takes, `decimals`
+// 1 to 7: both values' four parts made digits at once. nullptr, and
+// nothing written, when either value is another.
+WGS84RD_ALWAYS_INLINE char* FormatNarrowPair(double first, double second, int decimals, char point,
+                                             std::uint64_t between, int betweenLength, char* out) {
+    const std::uint32_t power = digit_text::kPowersOfTen32[decimals];
+    const int maxShift = MaxNarrowShift(decimals);
+    bool negativeFirst, negativeSecond;
+    std::uint32_t integerFirst, fractionFirst, integerSecond, fractionSecond;
+    if (!NarrowFixedParts(first, power, maxShift, negativeFirst, integerFirst, fractionFirst) ||
+        !NarrowFixedParts(second, power, maxShift, negativeSecond, integerSecond, fractionSecond))
+        return nullptr;
+    std::uint64_t text[4];
+    digit_text::EightDigitsOfFour(_mm_setr_epi32(static_cast<int>(integerFirst), static_cast<int>(fractionFirst),
+                                                 static_cast<int>(integerSecond), static_cast<int>(fractionSecond)),
+                                  text);
+    out = WriteFixedParts(negativeFirst, text[0], text[1], decimals, point, out);
+    std::memcpy(out, &between, 8);
+    out += betweenLength;
+    return WriteFixedParts(negativeSecond, text[2], text[3], decimals, point, out);
+}
+#endif
+
+}  // namespace fixed_pair

@@ -30,7 +30,8 @@ constexpr int MaxNarrowShift(int decimals) { return 63 - kPowerBits[decimals] >=
 
 // The fixed-point parts of the values whose fraction, scaled by
 // `power` = 10^decimals, stays within 64 bits: value = mantissa *
-// 2^-shift with 1 <= shift <= maxShift, and an integer part below 10^8.
+// 2^-shift with 1 <= shift <= maxShift, and an integer part below
+// 10^8 - 1 (so that a carry leaves it below 10^8, as its digits need).
 // The sign, the integer part and the decimals rounded with halves away
 // from zero, by FormatFixed's arithmetic; false for every other value.
 WGS84RD_ALWAYS_INLINE bool NarrowFixedParts(double value, std::uint32_t power, int maxShift, bool& negative,
@@ -41,7 +42,7 @@ WGS84RD_ALWAYS_INLINE bool NarrowFixedParts(double value, std::uint32_t power, i
     if (static_cast<unsigned>(shift - 1) >= static_cast<unsigned>(maxShift)) return false;
     const std::uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
     const std::uint64_t whole = mantissa >> shift;
-    if (whole >= 100000000u) return false;
+    if (whole >= 99999999u) return false;
     const std::uint64_t fractionBits = mantissa - (whole << shift);
     const std::uint32_t scaled =
         static_cast<std::uint32_t>((fractionBits * power + (std::uint64_t{1} << (shift - 1))) >> shift);
@@ -67,6 +68,49 @@ WGS84RD_ALWAYS_INLINE char* WriteFixedParts(bool negative, std::uint64_t integer
     const std::uint64_t pointText = ((fractionText >> (8 * (8 - decimals))) << 8) | static_cast<unsigned char>(point);
     std::memcpy(out, &pointText, 8);
     return out + 1 + decimals;
+}
+
+// FormatNarrowPair with six decimals for two values of magnitude 512 to
+// below 10^7 (RD's range many times over; a carry cannot reach 10^8,
+// which the digits of a part must stay below), in the lanes of SSE2. From 512 up a double's
+// lowest bit is worth 2^-43 or more, so the fraction (the magnitude less
+// its integer part, exact) times 2^43 is an exact integer F below 2^43,
+// and (F * 10^6 + 2^42) >> 43 is NarrowFixedParts' rounded fraction: the
+// same sum scaled by a power of two. F comes out of the double through
+// the 2^52 trick (F + 2^52 is exact, its low bits are F), and F * 10^6 is
+// formed from F's two 32-bit halves. nullptr, and nothing written, for
+// other values.
+WGS84RD_ALWAYS_INLINE char* FormatSixDecimalPair(double first, double second, std::uint64_t between,
+                                                 int betweenLength, char* out) {
+    const __m128d values = _mm_setr_pd(first, second);
+    const __m128d magnitudes = _mm_andnot_pd(_mm_set1_pd(-0.0), values);
+    const __m128d inRange =
+        _mm_and_pd(_mm_cmple_pd(_mm_set1_pd(512.0), magnitudes), _mm_cmplt_pd(magnitudes, _mm_set1_pd(1e7)));
+    if (_mm_movemask_pd(inRange) != 3) return nullptr;
+    const int signs = _mm_movemask_pd(values);
+    const __m128i whole = _mm_cvttpd_epi32(magnitudes);  // 32-bit lanes 0 and 1
+    const __m128d fraction = _mm_sub_pd(magnitudes, _mm_cvtepi32_pd(whole));
+    const __m128d magic = _mm_set1_pd(4503599627370496.0);  // 2^52
+    const __m128i scaledFraction = _mm_sub_epi64(
+        _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(fraction, _mm_set1_pd(8796093022208.0)), magic)),  // * 2^43
+        _mm_castpd_si128(magic));
+    const __m128i million = _mm_set1_epi64x(1000000);
+    const __m128i product = _mm_add_epi64(_mm_mul_epu32(scaledFraction, million),
+                                          _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(scaledFraction, 32), million), 32));
+    const __m128i scaled =
+        _mm_srli_epi64(_mm_add_epi64(product, _mm_set1_epi64x(std::int64_t{1} << 42)), 43);  // low 32 bits of each
+    // A fraction that rounds up to a whole one carries into the integer.
+    const __m128i carry = _mm_and_si128(_mm_cmpeq_epi32(scaled, million), _mm_set1_epi64x(0xFFFFFFFF));
+    const __m128i integers = _mm_sub_epi32(_mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 1, 2, 0)), carry);
+    const __m128i decimals = _mm_andnot_si128(carry, scaled);
+    // 32-bit lanes: first's integer part, its decimals, second's, second's decimals.
+    const __m128i parts = _mm_or_si128(_mm_and_si128(integers, _mm_set1_epi64x(0xFFFFFFFF)), _mm_slli_epi64(decimals, 32));
+    std::uint64_t text[4];
+    digit_text::EightDigitsOfFour(parts, text);
+    out = WriteFixedParts((signs & 1) != 0, text[0], text[1], 6, '.', out);
+    std::memcpy(out, &between, 8);
+    out += betweenLength;
+    return WriteFixedParts((signs & 2) != 0, text[2], text[3], 6, '.', out);
 }
 
 // FormatFixedPair of two values that NarrowFixedParts takes, `decimals`

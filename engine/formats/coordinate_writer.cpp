@@ -25,6 +25,9 @@ char* FormatRecordLineEach(const CoordinateRecord& record, char* out) {
 // and in the lanes of SSE2: Fixed6Parts' steps (the same operations, so
 // the same bits) for both, then the four values' 32 digits at once.
 // FormatFixed6 writes the same bytes one at a time. nullptr for others.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
     std::uint32_t bitsX, bitsY;
     std::memcpy(&bitsX, &record.x, 4);
@@ -87,4 +90,29 @@ char* FormatRecordLine(const CoordinateRecord& record, std::uint64_t zText, int 
     end += zLength;
     std::memcpy(end, " \r\n", 3);
     return end + 3;
+}
+
+char* FormatRecordLines(const CoordinateRecord* records, const std::uint64_t* zTexts, const int* zLengths, int count,
+                        char* out) {
+    for (int i = 0; i < count; ++i) {
+        const CoordinateRecord& record = records[i];
+        char* end = nullptr;
+#if defined(__SSE2__)
+        end = FormatCoordinates(record, out);
+#endif
+        if (end == nullptr) {
+            out = zLengths != nullptr && zLengths[i] > 0 ? FormatRecordLine(record, zTexts[i], zLengths[i], out)
+                                                          : FormatRecordLine(record, out);
+            continue;
+        }
+        if (zLengths != nullptr && zLengths[i] > 0) {
+            std::memcpy(end, &zTexts[i], 8);
+            end += zLengths[i];
+        } else {
+            end = FormatInteger(record.z, end);
+        }
+        std::memcpy(end, " \r\n", 3);
+        out = end + 3;
+    }
+    return out;
 }

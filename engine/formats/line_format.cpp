@@ -80,6 +80,53 @@ void ReadFloatLine(const char* first, const char* textLast, const char* lineLast
     }
 }
 
+// A common line's latitude and longitude (field 1 and 2 as read, or the
+// other way round) as the dialog program's floats, and whether they lie
+// in its area: DecimalToFloat and InConversionArea, the same bits and
+// answers. Under SSE2 both values go through the lanes together, and only
+// a value that DecimalToFloat's first step leaves in doubt goes to
+// DecimalToFloat itself. false when one of them does not convert there.
+WGS84RD_ALWAYS_INLINE bool CommonLineFloats(const CommonLine& line, bool longitudeFirst, CoordinateRecord& record,
+                                            bool& inArea) {
+    const int latitudeField = longitudeFirst ? 1 : 0;
+#if defined(__SSE2__)
+    using exact_decimal::kNegativePowersOfTen;
+    const __m128d products = _mm_mul_pd(line.mantissaValues, _mm_setr_pd(kNegativePowersOfTen[line.fractionDigits[0]],
+                                                                         kNegativePowersOfTen[line.fractionDigits[1]]));
+    // In doubt where the bits below a float's lie within three of the
+    // middle pattern: distance to three below it, unsigned, at most 6
+    // (compared signed, both sides offset by 2^31).
+    const __m128i distance = _mm_sub_epi32(
+        _mm_and_si128(_mm_castpd_si128(products), _mm_set1_epi64x(static_cast<std::int64_t>(exact_decimal::kBelowFloat))),
+        _mm_set1_epi32(static_cast<int>(exact_decimal::kFloatMidpoint - 3)));
+    const __m128i offset = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i inDoubt = _mm_cmplt_epi32(_mm_xor_si128(distance, offset), _mm_add_epi32(offset, _mm_set1_epi32(7)));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(inDoubt)) & 5) == 0) {  // the low 32 bits of each double
+        __m128 floats = _mm_cvtpd_ps(products);
+        if (longitudeFirst) floats = _mm_shuffle_ps(floats, floats, _MM_SHUFFLE(3, 2, 0, 1));
+        inArea = InConversionArea(floats);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&record), floats);
+        record.z = line.z;
+        return true;
+    }
+    // The integers from their exact doubles: the vector form is the one
+    // made on this path.
+    const std::uint64_t mantissas[2] = {static_cast<std::uint64_t>(_mm_cvtsd_f64(line.mantissaValues)),
+                                        static_cast<std::uint64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(line.mantissaValues,
+                                                                                                 line.mantissaValues)))};
+#else
+    const std::uint64_t* mantissas = line.mantissa;
+#endif
+    float latitude, longitude;
+    if (!exact_decimal::DecimalToFloat(mantissas[latitudeField], line.fractionDigits[latitudeField], latitude) ||
+        !exact_decimal::DecimalToFloat(mantissas[1 - latitudeField], line.fractionDigits[1 - latitudeField],
+                                       longitude))
+        return false;
+    inArea = InConversionArea(latitude, longitude);
+    record = {latitude, longitude, line.z};
+    return true;
+}
+
 // Transforms the records read and writes their lines; false when no
 // memory can be had for them. A record's integer is written from its text
 // where zLengths (when given) has a length for it.
@@ -87,10 +134,7 @@ bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, Pi
                        const std::uint64_t* zTexts = nullptr, const int* zLengths = nullptr) {
     TransformToRd(records, count);
     if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
-    char* text = out.end();
-    for (int i = 0; i < count; ++i)
-        text = zLengths != nullptr && zLengths[i] > 0 ? FormatRecordLine(records[i], zTexts[i], zLengths[i], text)
-                                                      : FormatRecordLine(records[i], text);
+    char* text = FormatRecordLines(records, zTexts, zLengths, count, out.end());
     out.size = static_cast<std::size_t>(text - out.data);
     report.records += count;
     return true;
@@ -220,24 +264,19 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     CoordinateRecord records[kBatch];
     std::uint64_t zTexts[kBatch];
     int zLengths[kBatch];
-    const int latitudeField = longitudeFirst_ ? 1 : 0;
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
         LineBounds line{};
         while (count < kBatch && p < last) {
             CommonLine fields;
-            float latitude, longitude;
+            bool inArea;
             if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields) &&
-                exact_decimal::DecimalToFloat(fields.mantissa[latitudeField], fields.fractionDigits[latitudeField],
-                                              latitude) &&
-                exact_decimal::DecimalToFloat(fields.mantissa[1 - latitudeField],
-                                              fields.fractionDigits[1 - latitudeField], longitude)) {
+                CommonLineFloats(fields, longitudeFirst_, records[count], inArea)) {
                 const std::int64_t number = ++report.lines;
-                if (!InConversionArea(latitude, longitude)) report.outsideArea.Note(number);
+                if (!inArea) report.outsideArea.Note(number);
                 zTexts[count] = fields.zText;
-                zLengths[count] = fields.zLength;
-                records[count++] = {latitude, longitude, fields.z};
+                zLengths[count++] = fields.zLength;
                 p = fields.next;
                 continue;
             }
@@ -263,7 +302,10 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                                     const char* commonLast, TextBuffer& out, PieceReport& report) const {
     const TransformOptions& options = transform_->options();
     const bool reverse = options.reverse;
+#if !defined(__SSE2__)
     const int firstField = longitudeFirst_ ? 1 : 0;
+#endif
+    const ConversionArea& area = transform_->area();
     // Forward by the polynomial, the lines read in one pass go through it
     // as a batch (PolynomialToRd on each, as Apply does for finite values);
     // every other record goes through Apply.
@@ -278,15 +320,28 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
+        bool anyGeneral = false;  // a record for Apply in the batch
         LineBounds line{};
         while (count < kBatch && p < last) {
             CommonLine fields;
             if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields)) {
-                const double a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
-                const double b =
-                    exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
+                double a, b;
                 const std::int64_t number = ++report.lines;
-                if (!reverse && !transform_->InArea(a, b)) report.outsideArea.Note(number);
+#if defined(__SSE2__)
+                // DecimalToDouble of both, one division for the two lanes
+                // (each correctly rounded, as the scalar one is).
+                __m128d values = _mm_div_pd(fields.mantissaValues,
+                                            _mm_setr_pd(exact_decimal::kPowersOfTen[fields.fractionDigits[0]],
+                                                        exact_decimal::kPowersOfTen[fields.fractionDigits[1]]));
+                if (longitudeFirst_) values = _mm_shuffle_pd(values, values, 1);
+                if (!reverse && !area.Holds(values)) report.outsideArea.Note(number);
+                a = _mm_cvtsd_f64(values);
+                b = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+#else
+                a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
+                b = exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
+                if (!reverse && !area.Holds(a, b)) report.outsideArea.Note(number);
+#endif
                 firsts[count] = a;
                 seconds[count] = b;
                 zs[count] = fields.z;
@@ -294,6 +349,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 zLengths[count] = fields.zLength;
                 numbers[count] = number;
                 general[count] = !batchPolynomial;
+                anyGeneral |= !batchPolynomial;
                 ++count;
                 p = fields.next;
                 continue;
@@ -312,7 +368,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 continue;
             }
             if (longitudeFirst_) std::swap(parsed.first, parsed.second);
-            if (!reverse && !transform_->InArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
+            if (!reverse && !area.Holds(parsed.first, parsed.second)) report.outsideArea.Note(number);
             if (parsed.zSaturated) report.saturated.Note(number);
             firsts[count] = parsed.first;
             seconds[count] = parsed.second;
@@ -320,10 +376,11 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
             zLengths[count] = 0;
             numbers[count] = number;
             general[count] = true;
+            anyGeneral = true;
             ++count;
         }
         if (batchPolynomial) PolynomialToRd(firsts, seconds, outFirsts, outSeconds, count);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; anyGeneral && i < count; ++i) {
             if (!general[i]) continue;
             if (!transform_->Apply(firsts[i], seconds[i], outFirsts[i], outSeconds[i]))
                 report.outsideGrid.Note(numbers[i]);

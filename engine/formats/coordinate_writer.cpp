@@ -29,12 +29,12 @@ char* FormatRecordLineEach(const CoordinateRecord& record, char* out) {
 __attribute__((always_inline))
 #endif
 inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
-    std::uint32_t bitsX, bitsY;
-    std::memcpy(&bitsX, &record.x, 4);
-    std::memcpy(&bitsY, &record.y, 4);
-    if ((bitsX & 0x7FFFFFFFu) >= 0x4C800000u || (bitsY & 0x7FFFFFFFu) >= 0x4C800000u) return nullptr;
-    const __m128 xy = _mm_setr_ps(record.x, record.y, 0.0f, 0.0f);
-    const __m128d a = _mm_cvtps_pd(_mm_and_ps(xy, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))));
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&record.x)));  // x, y, 0, 0
+    const __m128i magnitudeBits = _mm_and_si128(_mm_castps_si128(xy), _mm_set1_epi32(0x7FFFFFFF));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(magnitudeBits, _mm_set1_epi32(0x4C7FFFFF)))) & 3) != 0)
+        return nullptr;
+    const int signs = _mm_movemask_ps(xy);
+    const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(magnitudeBits));
     const __m128i whole = _mm_cvttpd_epi32(a);
     const __m128d fraction = _mm_sub_pd(a, _mm_cvtepi32_pd(whole));
     const __m128i scaled = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, _mm_set1_pd(1e6)), _mm_set1_pd(0.5)));
@@ -49,17 +49,18 @@ inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
     auto number = [](bool negative, std::uint64_t integerText, std::uint64_t decimalText, char* p) {
         *p = '-';
         p += negative;
-        const int zeros = digit_text::LeadingZeros(integerText);
-        integerText >>= 8 * zeros;
+        const unsigned zeroBits = digit_text::LeadingZeroBits(integerText);
+        integerText >>= zeroBits;
         std::memcpy(p, &integerText, 8);
-        p += 8 - zeros;
+        p += 8;
+        p -= zeroBits / 8;
         const std::uint64_t pointText = ((decimalText >> 8) & ~std::uint64_t{0xFF}) | '.';
         std::memcpy(p, &pointText, 8);
         std::memcpy(p + 7, ", ", 2);
         return p + 9;
     };
-    out = number((bitsX >> 31) != 0, text[0], text[1], out);
-    return number((bitsY >> 31) != 0, text[2], text[3], out);
+    out = number((signs & 1) != 0, text[0], text[1], out);
+    return number((signs & 2) != 0, text[2], text[3], out);
 }
 #endif
 

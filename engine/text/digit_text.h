@@ -109,6 +109,16 @@ inline int LeadingZeros(std::uint64_t text) {
 #endif
 }
 
+// LeadingZeros times eight: the shift that takes them out of `text`.
+inline unsigned LeadingZeroBits(std::uint64_t text) {
+#if defined(__GNUC__)
+    const std::uint64_t values = (text - 0x3030303030303030u) | (std::uint64_t{1} << 56);
+    return static_cast<unsigned>(__builtin_ctzll(values)) & ~7u;
+#else
+    return 8 * static_cast<unsigned>(LeadingZeros(text));
+#endif
+}
+
 inline int CountDigits(std::uint32_t v) {
 #if defined(__GNUC__)
     if (v < 10) return 1;

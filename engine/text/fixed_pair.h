@@ -61,10 +61,11 @@ WGS84RD_ALWAYS_INLINE char* WriteFixedParts(bool negative, std::uint64_t integer
                                             int decimals, char point, char* out) {
     *out = '-';
     out += negative;
-    const int zeros = digit_text::LeadingZeros(integerText);
-    integerText >>= 8 * zeros;
+    const unsigned zeroBits = digit_text::LeadingZeroBits(integerText);
+    integerText >>= zeroBits;
     std::memcpy(out, &integerText, 8);
-    out += 8 - zeros;
+    out += 8;
+    out -= zeroBits / 8;
     const std::uint64_t pointText = ((fractionText >> (8 * (8 - decimals))) << 8) | static_cast<unsigned char>(point);
     std::memcpy(out, &pointText, 8);
     return out + 1 + decimals;

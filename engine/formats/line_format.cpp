@@ -269,16 +269,20 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         bool longLine = false;
         LineBounds line{};
         while (count < kBatch && p < last) {
-            CommonLine fields;
-            bool inArea;
-            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields) &&
-                CommonLineFloats(fields, longitudeFirst_, records[count], inArea)) {
-                const std::int64_t number = ++report.lines;
-                if (!inArea) report.outsideArea.Note(number);
-                zTexts[count] = fields.zText;
-                zLengths[count++] = fields.zLength;
-                p = fields.next;
-                continue;
+            // A run of lines of the common shape, each read in one pass
+            // (and its next line's start at most 33 bytes on, before `last`).
+            if (p >= commonFirst) {
+                CommonLine fields;
+                bool inArea;
+                while (count < kBatch && p <= commonLast && ReadCommonLineWithin(p, fields) &&
+                       CommonLineFloats(fields, longitudeFirst_, records[count], inArea)) {
+                    const std::int64_t number = ++report.lines;
+                    if (!inArea) report.outsideArea.Note(number);
+                    zTexts[count] = fields.zText;
+                    zLengths[count++] = fields.zLength;
+                    p = fields.next;
+                }
+                if (count == kBatch) break;
             }
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
@@ -323,8 +327,9 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
         bool anyGeneral = false;  // a record for Apply in the batch
         LineBounds line{};
         while (count < kBatch && p < last) {
+            // A run of lines of the common shape, as in ConvertLines.
             CommonLine fields;
-            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields)) {
+            while (p >= commonFirst && p <= commonLast && count < kBatch && ReadCommonLineWithin(p, fields)) {
                 double a, b;
                 const std::int64_t number = ++report.lines;
 #if defined(__SSE2__)
@@ -352,8 +357,8 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 anyGeneral |= !batchPolynomial;
                 ++count;
                 p = fields.next;
-                continue;
             }
+            if (count == kBatch) break;
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;

@@ -309,7 +309,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
 #if !defined(__SSE2__)
     const int firstField = longitudeFirst_ ? 1 : 0;
 #endif
-    const ConversionArea& area = transform_->area();
+    const ConversionArea area = transform_->area();  // a copy: the calls in the loop cannot change it
     // Forward by the polynomial, the lines read in one pass go through it
     // as a batch (PolynomialToRd on each, as Apply does for finite values);
     // every other record goes through Apply.

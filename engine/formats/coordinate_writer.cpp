@@ -41,8 +41,9 @@ inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
     const __m128i carry = _mm_cmpeq_epi32(scaled, _mm_set1_epi32(1000000));  // all ones where it carries
     const __m128i integers = _mm_sub_epi32(whole, carry);
     const __m128i decimals = _mm_andnot_si128(carry, scaled);
-    std::uint64_t text[4];  // x's integer part, its decimals, y's, y's decimals
-    digit_text::EightDigitsOfFour(_mm_unpacklo_epi32(integers, decimals), text);
+    std::uint64_t text[4];  // x's integer part, y's, x's decimals, y's decimals
+    const __m128i zero = _mm_setzero_si128();
+    digit_text::EightDigitsOfTwoPairs(_mm_unpacklo_epi32(integers, zero), _mm_unpacklo_epi32(decimals, zero), text);
     // The integer digits with their leading zeros shifted out, then "."
     // and the six decimals (the top two of eight are zeros), each an
     // eight-byte store that the next one partly covers.
@@ -59,8 +60,8 @@ inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
         std::memcpy(p + 7, ", ", 2);
         return p + 9;
     };
-    out = number((signs & 1) != 0, text[0], text[1], out);
-    return number((signs & 2) != 0, text[2], text[3], out);
+    out = number((signs & 1) != 0, text[0], text[2], out);
+    return number((signs & 2) != 0, text[1], text[3], out);
 }
 #endif
 

@@ -102,16 +102,15 @@ WGS84RD_ALWAYS_INLINE char* FormatSixDecimalPair(double first, double second, st
         _mm_srli_epi64(_mm_add_epi64(product, _mm_set1_epi64x(std::int64_t{1} << 42)), 43);  // low 32 bits of each
     // A fraction that rounds up to a whole one carries into the integer.
     const __m128i carry = _mm_and_si128(_mm_cmpeq_epi32(scaled, million), _mm_set1_epi64x(0xFFFFFFFF));
-    const __m128i integers = _mm_sub_epi32(_mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 1, 2, 0)), carry);
+    // Both in the low halves of the 64-bit lanes: first's, then second's.
+    const __m128i integers = _mm_sub_epi32(_mm_unpacklo_epi32(whole, _mm_setzero_si128()), carry);
     const __m128i decimals = _mm_andnot_si128(carry, scaled);
-    // 32-bit lanes: first's integer part, its decimals, second's, second's decimals.
-    const __m128i parts = _mm_or_si128(_mm_and_si128(integers, _mm_set1_epi64x(0xFFFFFFFF)), _mm_slli_epi64(decimals, 32));
-    std::uint64_t text[4];
-    digit_text::EightDigitsOfFour(parts, text);
-    out = WriteFixedParts((signs & 1) != 0, text[0], text[1], 6, '.', out);
+    std::uint64_t text[4];  // the integer parts' digits, then the decimals'
+    digit_text::EightDigitsOfTwoPairs(integers, decimals, text);
+    out = WriteFixedParts((signs & 1) != 0, text[0], text[2], 6, '.', out);
     std::memcpy(out, &between, 8);
     out += betweenLength;
-    return WriteFixedParts((signs & 2) != 0, text[2], text[3], 6, '.', out);
+    return WriteFixedParts((signs & 2) != 0, text[1], text[3], 6, '.', out);
 }
 
 // FormatFixedPair of two values that NarrowFixedParts takes, `decimals`

@@ -103,17 +103,17 @@ char* FormatRecordLines(const CoordinateRecord* records, const std::uint64_t* zT
         end = FormatCoordinates(record, out);
 #endif
         if (end == nullptr) {
-            out = zLengths != nullptr && zLengths[i] > 0 ? FormatRecordLine(record, zTexts[i], zLengths[i], out)
-                                                          : FormatRecordLine(record, out);
+            out = zLengths[i] > 0 ? FormatRecordLine(record, zTexts[i], zLengths[i], out) : FormatRecordLine(record, out);
             continue;
         }
-        if (zLengths != nullptr && zLengths[i] > 0) {
+        if (zLengths[i] > 0) {
             std::memcpy(end, &zTexts[i], 8);
             end += zLengths[i];
         } else {
             end = FormatInteger(record.z, end);
         }
-        std::memcpy(end, " \r\n", 3);
+        // " \r\n" in one four-byte store, its last byte within the slack.
+        std::memcpy(end, " \r\n", 4);
         out = end + 3;
     }
     return out;

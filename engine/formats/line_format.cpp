@@ -35,7 +35,7 @@ inline char* FinishDoubleLine(std::int32_t z, std::uint64_t zText, int zLength, 
     } else {
         out = FormatInteger(z, out);
     }
-    std::memcpy(out, " \r\n", 3);
+    std::memcpy(out, " \r\n", 4);  // the fourth byte within the slack
     return out + 3;
 }
 
@@ -129,9 +129,9 @@ WGS84RD_ALWAYS_INLINE bool CommonLineFloats(const CommonLine& line, bool longitu
 
 // Transforms the records read and writes their lines; false when no
 // memory can be had for them. A record's integer is written from its text
-// where zLengths (when given) has a length for it.
+// where zLengths has a length above 0 for it.
 bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report,
-                       const std::uint64_t* zTexts = nullptr, const int* zLengths = nullptr) {
+                       const std::uint64_t* zTexts, const int* zLengths) {
     TransformToRd(records, count);
     if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
     char* text = FormatRecordLines(records, zTexts, zLengths, count, out.end());
@@ -191,7 +191,9 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         CoordinateRecord record;
         int count = 0;
         ReadFloatLine(first, textLast, lineLast, cut, longitudeFirst_, report, &record, count);
-        return WriteFloatRecords(&record, count, out, report);
+        const std::uint64_t zText = 0;
+        const int zLength = 0;  // the integer written from its value
+        return WriteFloatRecords(&record, count, out, report, &zText, &zLength);
     }
 
     if (transform_->options().heights)

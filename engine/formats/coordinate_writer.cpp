@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "digit_text.h"
+#include "vector_constant.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ char* FormatRecordLineEach(const CoordinateRecord& record, char* out) {
 }  // namespace
 
 #if defined(__SSE2__)
+constexpr vector_constant::BothLanes kMillion{{1e6, 1e6}};
+constexpr vector_constant::BothLanes kHalf{{0.5, 0.5}};
+
 // "x, y, " for a record whose x and y are both of magnitude below 2^26,
 // and in the lanes of SSE2: Fixed6Parts' steps (the same operations, so
 // the same bits) for both, then the four values' 32 digits at once.
@@ -37,7 +41,7 @@ inline char* FormatCoordinates(const CoordinateRecord& record, char* out) {
     const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(magnitudeBits));
     const __m128i whole = _mm_cvttpd_epi32(a);
     const __m128d fraction = _mm_sub_pd(a, _mm_cvtepi32_pd(whole));
-    const __m128i scaled = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, _mm_set1_pd(1e6)), _mm_set1_pd(0.5)));
+    const __m128i scaled = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, kMillion.Load()), kHalf.Load()));
     const __m128i carry = _mm_cmpeq_epi32(scaled, _mm_set1_epi32(1000000));  // all ones where it carries
     const __m128i integers = _mm_sub_epi32(whole, carry);
     const __m128i decimals = _mm_andnot_si128(carry, scaled);

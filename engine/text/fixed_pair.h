@@ -13,6 +13,7 @@
 #endif
 
 #include "digit_text.h"
+#include "vector_constant.h"
 
 #if defined(__GNUC__)
 #define WGS84RD_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -21,6 +22,15 @@
 #endif
 
 namespace fixed_pair {
+
+#if defined(__SSE2__)
+// The constants of FormatSixDecimalPair.
+inline constexpr vector_constant::BothLanes kSignBit{{-0.0, -0.0}};
+inline constexpr vector_constant::BothLanes kLowestNarrow{{512.0, 512.0}};
+inline constexpr vector_constant::BothLanes kBeyondNarrow{{1e7, 1e7}};
+inline constexpr vector_constant::BothLanes kTwoTo43{{8796093022208.0, 8796093022208.0}};
+inline constexpr vector_constant::BothLanes kTwoTo52{{4503599627370496.0, 4503599627370496.0}};
+#endif
 
 // Bit lengths of the powers of ten in digit_text::kPowersOfTen32.
 constexpr int kPowerBits[] = {1, 4, 7, 10, 14, 17, 20, 24, 27, 30};
@@ -84,16 +94,16 @@ WGS84RD_ALWAYS_INLINE char* WriteFixedParts(bool negative, std::uint64_t integer
 WGS84RD_ALWAYS_INLINE char* FormatSixDecimalPair(double first, double second, std::uint64_t between,
                                                  int betweenLength, char* out) {
     const __m128d values = _mm_setr_pd(first, second);
-    const __m128d magnitudes = _mm_andnot_pd(_mm_set1_pd(-0.0), values);
-    const __m128d inRange =
-        _mm_and_pd(_mm_cmple_pd(_mm_set1_pd(512.0), magnitudes), _mm_cmplt_pd(magnitudes, _mm_set1_pd(1e7)));
+    const __m128d magnitudes = _mm_andnot_pd(kSignBit.Held(), values);
+    const __m128d inRange = _mm_and_pd(_mm_cmple_pd(kLowestNarrow.Held(), magnitudes),
+                                       _mm_cmplt_pd(magnitudes, kBeyondNarrow.Held()));
     if (_mm_movemask_pd(inRange) != 3) return nullptr;
     const int signs = _mm_movemask_pd(values);
     const __m128i whole = _mm_cvttpd_epi32(magnitudes);  // 32-bit lanes 0 and 1
     const __m128d fraction = _mm_sub_pd(magnitudes, _mm_cvtepi32_pd(whole));
-    const __m128d magic = _mm_set1_pd(4503599627370496.0);  // 2^52
+    const __m128d magic = kTwoTo52.Held();
     const __m128i scaledFraction = _mm_sub_epi64(
-        _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(fraction, _mm_set1_pd(8796093022208.0)), magic)),  // * 2^43
+        _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(fraction, kTwoTo43.Held()), magic)),
         _mm_castpd_si128(magic));
     const __m128i million = _mm_set1_epi64x(1000000);
     const __m128i product = _mm_add_epi64(_mm_mul_epu32(scaledFraction, million),

@@ -15,6 +15,7 @@
 
 #include "exact_decimal.h"
 #include "number_scan.h"
+#include "vector_constant.h"
 
 namespace number_syntax {
 
@@ -218,6 +219,8 @@ inline void SixteenDigitValues(__m128i first, __m128i second, std::uint64_t valu
     values[1] = halves[2] * 100000000u + halves[3];
 }
 
+inline constexpr vector_constant::BothLanes kHundredMillion{{1e8, 1e8}};
+
 // The same values as the two lanes of a double, exact for values below
 // 2^53 (the first half times 10^8, then the second added, each exact
 // there): what a conversion of the integers gives, without taking them
@@ -227,7 +230,7 @@ inline __m128d SixteenDigitDoubles(__m128i first, __m128i second) {
     // 32-bit lanes: a's halves in 0 and 2, b's likewise.
     const __m128d high = _mm_cvtepi32_pd(_mm_unpacklo_epi32(a, b));
     const __m128d low = _mm_cvtepi32_pd(_mm_unpackhi_epi32(a, b));
-    return _mm_add_pd(_mm_mul_pd(high, _mm_set1_pd(1e8)), low);
+    return _mm_add_pd(_mm_mul_pd(high, kHundredMillion.Held()), low);
 }
 #endif
 

@@ -18,3 +18,9 @@ char* FormatRecordLine(const CoordinateRecord& record, char* out);
 // `zLength` (1 to 8) bytes of `zText` (first byte lowest), the digits
 // FormatInteger would write for record.z, which is not looked at.
 char* FormatRecordLine(const CoordinateRecord& record, std::uint64_t zText, int zLength, char* out);
+
+// The lines of `count` records, one after another: the integer's text
+// taken from zTexts where zLengths has a length above 0 for it, as the
+// call above does (zTexts is not looked at elsewhere). Returns the end.
+char* FormatRecordLines(const CoordinateRecord* records, const std::uint64_t* zTexts, const int* zLengths, int count,
+                        char* out);

@@ -11,6 +11,7 @@
 #include "double_format.h"
 #include "dialog_polynomial.h"
 #include "exact_decimal.h"
+#include "fixed_pair.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxDoubleLineLength = 2 * kMaxFixedDoubleLength + 4 + kMaxIntegerLength + 3;
 constexpr std::size_t kLineRoom = kMaxDoubleLineLength + (kFixedDoubleSlack > kFormatSlack ? kFixedDoubleSlack : kFormatSlack);
 
-// With zLength above 0, the integer is written as the first zLength bytes of zText.
-char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
-                       char* out) {
-    constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
-    out = FormatFixedPair(first, second, decimals, '.', kCommaSpace, 2, out);
+constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
+
+// The integer and the line end after "a, b": with zLength above 0, the
+// integer is written as the first zLength bytes of zText.
+inline char* FinishDoubleLine(std::int32_t z, std::uint64_t zText, int zLength, char* out) {
     std::memcpy(out, ", ", 2);
     out += 2;
     if (zLength > 0) {
@@ -34,8 +35,31 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
     } else {
         out = FormatInteger(z, out);
     }
-    std::memcpy(out, " \r\n", 3);
+    std::memcpy(out, " \r\n", 4);  // the fourth byte within the slack
     return out + 3;
+}
+
+char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,
+                       char* out) {
+    out = FormatFixedPair(first, second, decimals, '.', kCommaSpace, 2, out);
+    return FinishDoubleLine(z, zText, zLength, out);
+}
+
+// A batch's lines, "a, b, z \r\n" each, with `decimals` a constant: the
+// common pair inlined, so that its constants stay in registers across the
+// batch.
+template <int decimals>
+char* FormatDoubleLines(const double* firsts, const double* seconds, const std::int32_t* zs,
+                        const std::uint64_t* zTexts, const int* zLengths, int count, char* text) {
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+#if defined(__SSE2__)
+        if (decimals == 6) end = fixed_pair::FormatSixDecimalPair(firsts[i], seconds[i], kCommaSpace, 2, text);
+#endif
+        if (end == nullptr) end = FormatFixedPair(firsts[i], seconds[i], decimals, '.', kCommaSpace, 2, text);
+        text = FinishDoubleLine(zs[i], zTexts[i], zLengths[i], end);
+    }
+    return text;
 }
 
 // One line of the dialog program's conversion: counts it, notes what is
@@ -56,17 +80,61 @@ void ReadFloatLine(const char* first, const char* textLast, const char* lineLast
     }
 }
 
+// A common line's latitude and longitude (field 1 and 2 as read, or the
+// other way round) as the dialog program's floats, and whether they lie
+// in its area: DecimalToFloat and InConversionArea, the same bits and
+// answers. Under SSE2 both values go through the lanes together, and only
+// a value that DecimalToFloat's first step leaves in doubt goes to
+// DecimalToFloat itself. false when one of them does not convert there.
+WGS84RD_ALWAYS_INLINE bool CommonLineFloats(const CommonLine& line, bool longitudeFirst, CoordinateRecord& record,
+                                            bool& inArea) {
+    const int latitudeField = longitudeFirst ? 1 : 0;
+#if defined(__SSE2__)
+    using exact_decimal::kNegativePowersOfTen;
+    const __m128d products = _mm_mul_pd(line.mantissaValues, _mm_setr_pd(kNegativePowersOfTen[line.fractionDigits[0]],
+                                                                         kNegativePowersOfTen[line.fractionDigits[1]]));
+    // In doubt where the bits below a float's lie within three of the
+    // middle pattern: distance to three below it, unsigned, at most 6
+    // (compared signed, both sides offset by 2^31).
+    const __m128i distance = _mm_sub_epi32(
+        _mm_and_si128(_mm_castpd_si128(products), _mm_set1_epi64x(static_cast<std::int64_t>(exact_decimal::kBelowFloat))),
+        _mm_set1_epi32(static_cast<int>(exact_decimal::kFloatMidpoint - 3)));
+    const __m128i offset = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i inDoubt = _mm_cmplt_epi32(_mm_xor_si128(distance, offset), _mm_add_epi32(offset, _mm_set1_epi32(7)));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(inDoubt)) & 5) == 0) {  // the low 32 bits of each double
+        __m128 floats = _mm_cvtpd_ps(products);
+        if (longitudeFirst) floats = _mm_shuffle_ps(floats, floats, _MM_SHUFFLE(3, 2, 0, 1));
+        inArea = InConversionArea(floats);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&record), floats);
+        record.z = line.z;
+        return true;
+    }
+    // The integers from their exact doubles: the vector form is the one
+    // made on this path.
+    const std::uint64_t mantissas[2] = {static_cast<std::uint64_t>(_mm_cvtsd_f64(line.mantissaValues)),
+                                        static_cast<std::uint64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(line.mantissaValues,
+                                                                                                 line.mantissaValues)))};
+#else
+    const std::uint64_t* mantissas = line.mantissa;
+#endif
+    float latitude, longitude;
+    if (!exact_decimal::DecimalToFloat(mantissas[latitudeField], line.fractionDigits[latitudeField], latitude) ||
+        !exact_decimal::DecimalToFloat(mantissas[1 - latitudeField], line.fractionDigits[1 - latitudeField],
+                                       longitude))
+        return false;
+    inArea = InConversionArea(latitude, longitude);
+    record = {latitude, longitude, line.z};
+    return true;
+}
+
 // Transforms the records read and writes their lines; false when no
 // memory can be had for them. A record's integer is written from its text
-// where zLengths (when given) has a length for it.
+// where zLengths has a length above 0 for it.
 bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, PieceReport& report,
-                       const std::uint64_t* zTexts = nullptr, const int* zLengths = nullptr) {
+                       const std::uint64_t* zTexts, const int* zLengths) {
     TransformToRd(records, count);
     if (!out.Reserve(static_cast<std::size_t>(count) * kMaxLineLength + kFormatSlack)) return false;
-    char* text = out.end();
-    for (int i = 0; i < count; ++i)
-        text = zLengths != nullptr && zLengths[i] > 0 ? FormatRecordLine(records[i], zTexts[i], zLengths[i], text)
-                                                      : FormatRecordLine(records[i], text);
+    char* text = FormatRecordLines(records, zTexts, zLengths, count, out.end());
     out.size = static_cast<std::size_t>(text - out.data);
     report.records += count;
     return true;
@@ -123,7 +191,9 @@ bool LineFormat::ConvertLine(const char* first, const char* textLast, const char
         CoordinateRecord record;
         int count = 0;
         ReadFloatLine(first, textLast, lineLast, cut, longitudeFirst_, report, &record, count);
-        return WriteFloatRecords(&record, count, out, report);
+        const std::uint64_t zText = 0;
+        const int zLength = 0;  // the integer written from its value
+        return WriteFloatRecords(&record, count, out, report, &zText, &zLength);
     }
 
     if (transform_->options().heights)
@@ -196,26 +266,25 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     CoordinateRecord records[kBatch];
     std::uint64_t zTexts[kBatch];
     int zLengths[kBatch];
-    const int latitudeField = longitudeFirst_ ? 1 : 0;
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
         LineBounds line{};
         while (count < kBatch && p < last) {
-            CommonLine fields;
-            float latitude, longitude;
-            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields) &&
-                exact_decimal::DecimalToFloat(fields.mantissa[latitudeField], fields.fractionDigits[latitudeField],
-                                              latitude) &&
-                exact_decimal::DecimalToFloat(fields.mantissa[1 - latitudeField],
-                                              fields.fractionDigits[1 - latitudeField], longitude)) {
-                const std::int64_t number = ++report.lines;
-                if (!InConversionArea(latitude, longitude)) report.outsideArea.Note(number);
-                zTexts[count] = fields.zText;
-                zLengths[count] = fields.zLength;
-                records[count++] = {latitude, longitude, fields.z};
-                p = fields.next;
-                continue;
+            // A run of lines of the common shape, each read in one pass
+            // (and its next line's start at most 33 bytes on, before `last`).
+            if (p >= commonFirst) {
+                CommonLine fields;
+                bool inArea;
+                while (count < kBatch && p <= commonLast && ReadCommonLineWithin(p, fields) &&
+                       CommonLineFloats(fields, longitudeFirst_, records[count], inArea)) {
+                    const std::int64_t number = ++report.lines;
+                    if (!inArea) report.outsideArea.Note(number);
+                    zTexts[count] = fields.zText;
+                    zLengths[count++] = fields.zLength;
+                    p = fields.next;
+                }
+                if (count == kBatch) break;
             }
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
@@ -239,8 +308,10 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                                     const char* commonLast, TextBuffer& out, PieceReport& report) const {
     const TransformOptions& options = transform_->options();
     const bool reverse = options.reverse;
-    const int decimals = reverse ? 9 : 6;
+#if !defined(__SSE2__)
     const int firstField = longitudeFirst_ ? 1 : 0;
+#endif
+    const ConversionArea area = transform_->area();  // a copy: the calls in the loop cannot change it
     // Forward by the polynomial, the lines read in one pass go through it
     // as a batch (PolynomialToRd on each, as Apply does for finite values);
     // every other record goes through Apply.
@@ -255,15 +326,29 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
     for (const char* p = first; p < last;) {
         int count = 0;
         bool longLine = false;
+        bool anyGeneral = false;  // a record for Apply in the batch
         LineBounds line{};
         while (count < kBatch && p < last) {
+            // A run of lines of the common shape, as in ConvertLines.
             CommonLine fields;
-            if (p >= commonFirst && p <= commonLast && ReadCommonLineWithin(p, fields)) {
-                const double a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
-                const double b =
-                    exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
+            while (p >= commonFirst && p <= commonLast && count < kBatch && ReadCommonLineWithin(p, fields)) {
+                double a, b;
                 const std::int64_t number = ++report.lines;
-                if (!reverse && !transform_->InArea(a, b)) report.outsideArea.Note(number);
+#if defined(__SSE2__)
+                // DecimalToDouble of both, one division for the two lanes
+                // (each correctly rounded, as the scalar one is).
+                __m128d values = _mm_div_pd(fields.mantissaValues,
+                                            _mm_setr_pd(exact_decimal::kPowersOfTen[fields.fractionDigits[0]],
+                                                        exact_decimal::kPowersOfTen[fields.fractionDigits[1]]));
+                if (longitudeFirst_) values = _mm_shuffle_pd(values, values, 1);
+                if (!reverse && !area.Holds(values)) report.outsideArea.Note(number);
+                a = _mm_cvtsd_f64(values);
+                b = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+#else
+                a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
+                b = exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
+                if (!reverse && !area.Holds(a, b)) report.outsideArea.Note(number);
+#endif
                 firsts[count] = a;
                 seconds[count] = b;
                 zs[count] = fields.z;
@@ -271,10 +356,11 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 zLengths[count] = fields.zLength;
                 numbers[count] = number;
                 general[count] = !batchPolynomial;
+                anyGeneral |= !batchPolynomial;
                 ++count;
                 p = fields.next;
-                continue;
             }
+            if (count == kBatch) break;
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
@@ -289,7 +375,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                 continue;
             }
             if (longitudeFirst_) std::swap(parsed.first, parsed.second);
-            if (!reverse && !transform_->InArea(parsed.first, parsed.second)) report.outsideArea.Note(number);
+            if (!reverse && !area.Holds(parsed.first, parsed.second)) report.outsideArea.Note(number);
             if (parsed.zSaturated) report.saturated.Note(number);
             firsts[count] = parsed.first;
             seconds[count] = parsed.second;
@@ -297,10 +383,11 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
             zLengths[count] = 0;
             numbers[count] = number;
             general[count] = true;
+            anyGeneral = true;
             ++count;
         }
         if (batchPolynomial) PolynomialToRd(firsts, seconds, outFirsts, outSeconds, count);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; anyGeneral && i < count; ++i) {
             if (!general[i]) continue;
             if (!transform_->Apply(firsts[i], seconds[i], outFirsts[i], outSeconds[i]))
                 report.outsideGrid.Note(numbers[i]);
@@ -308,8 +395,8 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
         }
         if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
         char* text = out.end();
-        for (int i = 0; i < count; ++i)
-            text = FormatDoubleLine(outFirsts[i], outSeconds[i], decimals, zs[i], zTexts[i], zLengths[i], text);
+        text = reverse ? FormatDoubleLines<9>(outFirsts, outSeconds, zs, zTexts, zLengths, count, text)
+                       : FormatDoubleLines<6>(outFirsts, outSeconds, zs, zTexts, zLengths, count, text);
         out.size = static_cast<std::size_t>(text - out.data);
         report.records += count;
         if (longLine) {

@@ -69,6 +69,9 @@ struct CommonLine {
     int zLength;
     std::int32_t z;
     const char* next;  // the start of the next line
+#if defined(__SSE2__)
+    __m128d mantissaValues;  // the two mantissas as doubles (exact: below 2^53)
+#endif
 };
 
 // The bytes ReadCommonLine looks at for the line end, and the bytes it
@@ -152,8 +155,11 @@ WGS84RD_ALWAYS_INLINE bool ReadCommonLineWithin(const char* p, CommonLine& line)
         return false;
     // Both decimals' digits, the points left out, right-aligned in 16 bytes each.
     using number_syntax::RightAlignedDigits;
-    number_syntax::SixteenDigitValues(RightAlignedDigits(p + comma1, fraction1, integer1 + fraction1),
-                                      RightAlignedDigits(p + comma2, fraction2, integer2 + fraction2), line.mantissa);
+    const __m128i digits1 = RightAlignedDigits(p + comma1, fraction1, integer1 + fraction1);
+    const __m128i digits2 = RightAlignedDigits(p + comma2, fraction2, integer2 + fraction2);
+    // Both forms; a caller's unused one is left out where this is inlined.
+    number_syntax::SixteenDigitValues(digits1, digits2, line.mantissa);
+    line.mantissaValues = number_syntax::SixteenDigitDoubles(digits1, digits2);
     line.fractionDigits[0] = fraction1;
     line.fractionDigits[1] = fraction2;
     const char* zFirst = p + comma2 + 1;

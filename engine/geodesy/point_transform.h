@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "transform_method.h"
 #include "transform_step.h"
 
@@ -43,6 +47,15 @@ struct ConversionArea {
     bool Holds(double latitude, double longitude) const {
         return latitude >= south && latitude <= north && longitude >= west && longitude <= east;
     }
+#if defined(__SSE2__)
+    // The same four comparisons for the latitude and longitude in the two
+    // lanes, at once (NaN fails them here too).
+    bool Holds(__m128d latitudeLongitude) const {
+        const __m128d inside = _mm_and_pd(_mm_cmple_pd(_mm_setr_pd(south, west), latitudeLongitude),
+                                          _mm_cmple_pd(latitudeLongitude, _mm_setr_pd(north, east)));
+        return _mm_movemask_pd(inside) == 3;
+    }
+#endif
 };
 ConversionArea AreaOf(TransformMethod method);
 
@@ -93,6 +106,7 @@ public:
 
     // Whether latitude and longitude lie in the area the method holds for.
     bool InArea(double latitude, double longitude) const { return area_.Holds(latitude, longitude); }
+    const ConversionArea& area() const { return area_; }
 
     const TransformOptions& options() const { return options_; }
 
@@ -114,3 +128,15 @@ private:
 inline bool InConversionArea(double latitude, double longitude) {
     return latitude >= 50.0 && latitude <= 56.0 && longitude >= 2.0 && longitude <= 8.0;
 }
+
+#if defined(__SSE2__)
+// InConversionArea of the float latitude and longitude in the two low
+// lanes of `latitudeLongitude`: the same four comparisons (the bounds are
+// floats exactly, so comparing as floats answers as in double; NaN fails
+// them) at once.
+inline bool InConversionArea(__m128 latitudeLongitude) {
+    const __m128 inside = _mm_and_ps(_mm_cmple_ps(_mm_setr_ps(50.0f, 2.0f, 0.0f, 0.0f), latitudeLongitude),
+                                     _mm_cmple_ps(latitudeLongitude, _mm_setr_ps(56.0f, 8.0f, 0.0f, 0.0f)));
+    return (_mm_movemask_ps(inside) & 3) == 3;
+}
+#endif

@@ -61,12 +61,13 @@ inline __m128i Opaque(__m128i v) {
     return v;
 }
 
-// EightDigits of the four 32-bit lanes of `values` at once, in the lanes
-// of SSE2 (which both targets have): the same three steps, each for all
-// 16 groups together (after Wojciech Mula's SSE2 integer-to-text). Every
-// lane must be below 10^8; text[0] to text[3] get their digits, first
-// digit lowest.
-inline void EightDigitsOfFour(__m128i values, std::uint64_t text[4]) {
+// EightDigits of four values at once, in the lanes of SSE2 (which both
+// targets have): the same three steps, each for all 16 groups together
+// (after Wojciech Mula's SSE2 integer-to-text). The values lie in the
+// low 32 bits of the 64-bit lanes of `first` and `second`, each below
+// 10^8; text[0] and text[1] get first's digits, text[2] and text[3]
+// second's, first digit lowest.
+inline void EightDigitsOfTwoPairs(__m128i first, __m128i second, std::uint64_t text[4]) {
     // Four digits above and four below: v / 10^4 as (v * 0xD1B71759) >> 45,
     // exact for every 32-bit v.
     const __m128i divide = _mm_set_epi32(0, static_cast<int>(0xD1B71759u), 0, static_cast<int>(0xD1B71759u));
@@ -76,10 +77,8 @@ inline void EightDigitsOfFour(__m128i values, std::uint64_t text[4]) {
         const __m128i below = _mm_sub_epi32(v, _mm_mul_epu32(above, tenThousand));
         return _mm_or_si128(above, _mm_slli_epi64(below, 32));
     };
-    const __m128i zero = _mm_setzero_si128();
     // 16-bit lanes: the first value's two groups, the second's, ..., each below 10^4.
-    const __m128i groups =
-        _mm_packs_epi32(fours(_mm_unpacklo_epi32(values, zero)), fours(_mm_unpackhi_epi32(values, zero)));
+    const __m128i groups = _mm_packs_epi32(fours(first), fours(second));
     // Pairs: w / 100 as (w * 5243) >> 19, exact below 10^4.
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(groups, _mm_set1_epi16(5243)), 3);
     const __m128i rest = _mm_sub_epi16(groups, _mm_mullo_epi16(hundreds, Opaque(_mm_set1_epi16(100))));
@@ -94,6 +93,13 @@ inline void EightDigitsOfFour(__m128i values, std::uint64_t text[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text), digits(_mm_unpacklo_epi16(hundreds, rest)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2), digits(_mm_unpackhi_epi16(hundreds, rest)));
 }
+
+// EightDigits of the four 32-bit lanes of `values`: text[0] to text[3]
+// get their digits.
+inline void EightDigitsOfFour(__m128i values, std::uint64_t text[4]) {
+    const __m128i zero = _mm_setzero_si128();
+    EightDigitsOfTwoPairs(_mm_unpacklo_epi32(values, zero), _mm_unpackhi_epi32(values, zero), text);
+}
 #endif
 
 // How many of the eight digits in `text` (EightDigits' form) are leading
@@ -106,6 +112,16 @@ inline int LeadingZeros(std::uint64_t text) {
     int zeros = 0;
     while (((values >> (8 * zeros)) & 0xFF) == 0) ++zeros;
     return zeros;
+#endif
+}
+
+// LeadingZeros times eight: the shift that takes them out of `text`.
+inline unsigned LeadingZeroBits(std::uint64_t text) {
+#if defined(__GNUC__)
+    const std::uint64_t values = (text - 0x3030303030303030u) | (std::uint64_t{1} << 56);
+    return static_cast<unsigned>(__builtin_ctzll(values)) & ~7u;
+#else
+    return 8 * static_cast<unsigned>(LeadingZeros(text));
 #endif
 }
 

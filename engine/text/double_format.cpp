@@ -1,6 +1,7 @@
 #include "double_format.h"
 
 #include "digit_text.h"
+#include "fixed_pair.h"
 #include "large_integer.h"
 #include "number_syntax.h"
 
@@ -18,10 +19,8 @@
 
 namespace {
 
-// Bit lengths of the powers of ten in kPowersOfTen32 (digit_text.h).
-constexpr int kPowerBits[] = {1, 4, 7, 10, 14, 17, 20, 24, 27, 30};
-
 using namespace digit_text;
+using fixed_pair::kPowerBits;
 using number_syntax::kEachByte;
 using number_syntax::kLittleEndian;
 
@@ -81,48 +80,6 @@ inline std::uint32_t RoundScaledFraction(std::uint64_t f, int decimals, int shif
     return RoundScaledFractionWide(f, decimals, shift);
 }
 
-// FormatFixed's number for the values the narrow path of
-// RoundScaledFraction takes whole: value = mantissa * 2^-shift with
-// 1 <= shift <= maxShift, where the scaled fraction stays within 64 bits,
-// and an integer part below 10^8. The same arithmetic as FormatFixed, so
-// the same digits; false for every other value.
-inline bool NarrowFixedParts(double value, std::uint32_t power, int maxShift, bool& negative,
-                             std::uint32_t& integerPart, std::uint32_t& fractionPart) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
-    if (static_cast<unsigned>(shift - 1) >= static_cast<unsigned>(maxShift)) return false;
-    const std::uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
-    const std::uint64_t whole = mantissa >> shift;
-    if (whole >= 100000000u) return false;
-    const std::uint64_t fractionBits = mantissa - (whole << shift);
-    const std::uint32_t scaled =
-        static_cast<std::uint32_t>((fractionBits * power + (std::uint64_t{1} << (shift - 1))) >> shift);
-    const std::uint32_t carry = scaled == power ? 1u : 0u;
-    negative = (bits >> 63) != 0;
-    integerPart = static_cast<std::uint32_t>(whole) + carry;
-    fractionPart = scaled - carry * power;
-    return true;
-}
-
-#if defined(__SSE2__)
-// The text of one value from its parts' digits (EightDigits' form): "-",
-// the integer digits without leading zeros, the point and the decimals;
-// eight-byte stores, each partly covered by the next.
-inline char* WriteFixedParts(bool negative, std::uint64_t integerText, std::uint64_t fractionText, int decimals,
-                             char point, char* out) {
-    *out = '-';
-    out += negative;
-    const int zeros = LeadingZeros(integerText);
-    integerText >>= 8 * zeros;
-    std::memcpy(out, &integerText, 8);
-    out += 8 - zeros;
-    const std::uint64_t pointText = ((fractionText >> (8 * (8 - decimals))) << 8) | static_cast<unsigned char>(point);
-    std::memcpy(out, &pointText, 8);
-    return out + 1 + decimals;
-}
-#endif
-
 // FormatFixedPair for the values its fast path leaves.
 WGS84RD_NOINLINE char* FormatFixedPairEach(double first, double second, int decimals, char point,
                                            std::uint64_t between, int betweenLength, char* out) {
@@ -142,22 +99,8 @@ char* FormatFixedPair(double first, double second, int decimals, char point, std
                       int betweenLength, char* out) {
 #if defined(__SSE2__)
     if (decimals >= 1 && decimals <= 7) {
-        // The largest shift whose fraction bits (at most 53) times 10^decimals stay below 2^63.
-        const int maxShift = 63 - kPowerBits[decimals] >= 53 ? 63 : 63 - kPowerBits[decimals];
-        const std::uint32_t power = kPowersOfTen32[decimals];
-        bool negativeFirst, negativeSecond;
-        std::uint32_t integerFirst, fractionFirst, integerSecond, fractionSecond;
-        if (NarrowFixedParts(first, power, maxShift, negativeFirst, integerFirst, fractionFirst) &&
-            NarrowFixedParts(second, power, maxShift, negativeSecond, integerSecond, fractionSecond)) {
-            std::uint64_t text[4];
-            EightDigitsOfFour(_mm_setr_epi32(static_cast<int>(integerFirst), static_cast<int>(fractionFirst),
-                                             static_cast<int>(integerSecond), static_cast<int>(fractionSecond)),
-                              text);
-            out = WriteFixedParts(negativeFirst, text[0], text[1], decimals, point, out);
-            std::memcpy(out, &between, 8);
-            out += betweenLength;
-            return WriteFixedParts(negativeSecond, text[2], text[3], decimals, point, out);
-        }
+        if (char* end = fixed_pair::FormatNarrowPair(first, second, decimals, point, between, betweenLength, out))
+            return end;
     }
 #endif
     return FormatFixedPairEach(first, second, decimals, point, between, betweenLength, out);

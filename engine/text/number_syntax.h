@@ -15,6 +15,7 @@
 
 #include "exact_decimal.h"
 #include "number_scan.h"
+#include "vector_constant.h"
 
 namespace number_syntax {
 
@@ -194,25 +195,42 @@ inline __m128i RightAlignedDigits(const char* end, int decimals, int count) {
     return _mm_or_si128(_mm_and_si128(tail, decimalBytes), _mm_andnot_si128(decimalBytes, _mm_and_si128(head, digitBytes)));
 }
 
-// The values of two runs of sixteen digit values (bytes 0 to 9, first
-// digit lowest in memory), in the lanes of SSE2: pairs, then groups of
-// four (multiply-adds by 10 and 1, then 100 and 1), then eight.
-inline void SixteenDigitValues(__m128i first, __m128i second, std::uint64_t values[2]) {
+// The values of the first eight and the last eight of sixteen digit
+// values (bytes 0 to 9, first digit lowest in memory), as the two 64-bit
+// lanes of the result, in the lanes of SSE2: pairs, then groups of four
+// (multiply-adds by 10 and 1, then 100 and 1), then eight.
+inline __m128i EightDigitHalves(__m128i digits) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
     const __m128i hundreds = _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1);
     const __m128i tenThousand = _mm_set_epi32(0, 10000, 0, 10000);
-    auto eights = [&](__m128i digits) {  // the first eight digits' value and the last eight's, as 64-bit lanes
-        const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
-                                              _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
-        const __m128i fours = _mm_madd_epi16(pairs, hundreds);
-        return _mm_add_epi64(_mm_mul_epu32(fours, tenThousand), _mm_srli_epi64(fours, 32));
-    };
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
+    const __m128i fours = _mm_madd_epi16(pairs, hundreds);
+    return _mm_add_epi64(_mm_mul_epu32(fours, tenThousand), _mm_srli_epi64(fours, 32));
+}
+
+// The values of two runs of sixteen digit values.
+inline void SixteenDigitValues(__m128i first, __m128i second, std::uint64_t values[2]) {
     std::uint64_t halves[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), eights(first));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves + 2), eights(second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), EightDigitHalves(first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves + 2), EightDigitHalves(second));
     values[0] = halves[0] * 100000000u + halves[1];
     values[1] = halves[2] * 100000000u + halves[3];
+}
+
+inline constexpr vector_constant::BothLanes kHundredMillion{{1e8, 1e8}};
+
+// The same values as the two lanes of a double, exact for values below
+// 2^53 (the first half times 10^8, then the second added, each exact
+// there): what a conversion of the integers gives, without taking them
+// out of the vector lanes.
+inline __m128d SixteenDigitDoubles(__m128i first, __m128i second) {
+    const __m128i a = EightDigitHalves(first), b = EightDigitHalves(second);
+    // 32-bit lanes: a's halves in 0 and 2, b's likewise.
+    const __m128d high = _mm_cvtepi32_pd(_mm_unpacklo_epi32(a, b));
+    const __m128d low = _mm_cvtepi32_pd(_mm_unpackhi_epi32(a, b));
+    return _mm_add_pd(_mm_mul_pd(high, kHundredMillion.Held()), low);
 }
 #endif
 

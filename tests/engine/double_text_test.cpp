@@ -10,8 +10,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "big_uint.h"
+#include "fixed_pair.h"
 #include "csv_reference.h"
 #include "number_scan.h"
 
@@ -311,6 +313,9 @@ TEST(FormatFixedPair, WritesEachAsFormatFixedDoes) {
         {999.9995, 0.0005, 3, '.', "1000.000;0.001"},
         {99999999.5, 1.0, 1, '.', "99999999.5;1.0"},
         {100000000.25, 1.0, 2, '.', "100000000.25;1.00"},       // an integer part of nine digits
+        {99999999.9999996, -99999999.9996, 6, '.', "100000000.000000;-99999999.999600"},  // rounds up to nine
+        {9999999.9999996, 512.0000004, 6, '.', "10000000.000000;512.000000"},
+        {511.9999999999999, -4503599627370495.5, 6, '.', "512.000000;-4503599627370495.500000"},
         {52.123456789, 5.5, 9, '.', "52.123456789;5.500000000"},  // nine decimals
         {1.5, 2.5, 0, ',', "2;3"},
         {kInf, kNan, 3, ',', "inf;nan"},
@@ -322,6 +327,49 @@ TEST(FormatFixedPair, WritesEachAsFormatFixedDoes) {
         EXPECT_EQ(std::string(buffer, FormatFixedPair(c.first, c.second, c.decimals, c.point, ';', 1, buffer)), c.text);
     }
 }
+
+#if defined(__SSE2__)
+// The six-decimal pair the plain format's --precise lines are written
+// with: FormatFixedPair's bytes for every pair of values of magnitude 512
+// to below 10^7 (halves at the sixth decimal, carries into the integer
+// and both signs among them), and nothing written for any other pair.
+TEST(FormatSixDecimalPair, WritesWhatFormatFixedPairWrites) {
+    std::vector<double> values = {512.0,     511.9999999999999, 512.0000005, 9999999.9999995, 9999999.999999998,
+                                  1e7,       155000.0,          299999.9999995, -7000.0000005, 463000.5,
+                                  -0.0,      0.0,               1e-300,         kInf,          kNan};
+    std::mt19937_64 random(47);
+    for (int i = 0; i < 30000; ++i) {
+        double value;
+        switch (i % 3) {
+            case 0:  // spread over the range and past both ends
+                value = (static_cast<double>(random() % 24000000001u) - 1.2e10) / 1000.0 +
+                        std::ldexp(static_cast<double>(random() % 1000), -40);
+                break;
+            case 1:  // k + odd / 2^7: a half at the sixth decimal
+                value = static_cast<double>(random() % 10000000) + static_cast<double>(2 * (random() % 64) + 1) / 128.0;
+                break;
+            default:  // any bits with an exponent from 2^-9 to 2^25
+                value = FromBits((random() & 0x800FFFFFFFFFFFFFu) | ((1014 + random() % 35) << 52));
+                break;
+        }
+        values.push_back(value);
+    }
+    auto narrow = [](double v) { return std::fabs(v) >= 512.0 && std::fabs(v) < 1e7; };
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+        const double first = values[i], second = values[values.size() - 1 - i];
+        char expected[2 * kMaxFixedDoubleLength + 1 + kFixedDoubleSlack];
+        char actual[sizeof expected];
+        const std::string written(expected, FormatFixedPair(first, second, 6, '.', ';', 1, expected));
+        const char* end = fixed_pair::FormatSixDecimalPair(first, second, ';', 1, actual);
+        if (narrow(first) && narrow(second)) {
+            ASSERT_NE(end, nullptr) << written;
+            ASSERT_EQ(std::string(static_cast<const char*>(actual), end), written);
+        } else {
+            ASSERT_EQ(end, nullptr) << written;
+        }
+    }
+}
+#endif
 
 // Every decimal count on random bit patterns (all exponents), on values
 // in the RD range, and on exact halves, against the big-integer expansion.

@@ -24,7 +24,7 @@ inline bool Fixed3Parts(double value, bool& negative, std::uint32_t& integerPart
     if (static_cast<unsigned>(shift - 1) >= 63u) return false;
     const std::uint64_t mantissa = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
     const std::uint64_t whole = mantissa >> shift;
-    if (whole >= 100000000u) return false;
+    if (whole >= 100000000u - 1) return false;  // with the carry, at most eight integer digits
     const std::uint64_t fraction = mantissa - (whole << shift);
     const std::uint32_t scaled = static_cast<std::uint32_t>((fraction * 1000u + (std::uint64_t{1} << (shift - 1))) >> shift);
     const std::uint32_t carry = scaled == 1000u ? 1u : 0u;

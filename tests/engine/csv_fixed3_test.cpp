@@ -1,0 +1,84 @@
+// RD x and y with three decimals as the CSV rows' common case writes them:
+// the same text as FormatFixed, or a refusal that leaves the value to it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "csv_fixed3.h"
+#include "double_format.h"
+
+namespace {
+
+// The text, or "refused".
+std::string Fixed3Text(double value, char mark) {
+    bool negative;
+    std::uint32_t integerPart, thousandths;
+    if (!csv::Fixed3Parts(value, negative, integerPart, thousandths)) return "refused";
+    char buffer[32];
+    std::memset(buffer, '#', sizeof buffer);
+    char* end = csv::WriteFixed3(negative, integerPart, thousandths, mark, buffer);
+    return std::string(buffer, end);
+}
+
+std::string FormatFixedText(double value) {
+    char buffer[kMaxFixedDoubleLength + kFixedDoubleSlack];
+    return std::string(buffer, FormatFixed(value, 3, buffer));
+}
+
+TEST(CsvFixed3, HardCases) {
+    struct Case {
+        double value;
+        char mark;
+        const char* text;
+    };
+    const Case cases[] = {
+        {155000.0, '.', "155000.000"},
+        {463000.5, ',', "463000,500"},
+        {0.0625, '.', "0.063"},             // a half at the fourth decimal goes up
+        {-0.0625, '.', "-0.063"},           // away from zero
+        {1234.5625, '.', "1234.563"},
+        {0.1875, '.', "0.188"},
+        {999.9995, '.', "1000.000"},        // just above the half (999.9995 is not exact): the carry
+        {9.9996, '.', "10.000"},
+        {-0.00049, '.', "-0.000"},          // the sign stays with a zero
+        {0.00049, '.', "0.000"},
+        {std::ldexp(1.0, -11), '.', "0.000"},  // the smallest magnitude taken
+        {99999998.9994, '.', "99999998.999"},
+        {99999998.9996, '.', "99999999.000"},
+        {99999999.25, '.', "refused"},      // a carry could make it 10^8: left to FormatFixed
+        {99999999.9996, '.', "refused"},
+        {100000000.0, '.', "refused"},
+        {std::ldexp(1.0, -12), '.', "refused"},
+        {0.0, '.', "refused"},
+        {-0.0, '.', "refused"},
+        {std::ldexp(1.0, 53), '.', "refused"},
+        {INFINITY, '.', "refused"},
+        {NAN, '.', "refused"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Fixed3Text(c.value, c.mark), c.text) << c.value;
+}
+
+// Every value taken is written as FormatFixed writes it; RD's range and
+// well beyond it is taken whole.
+TEST(CsvFixed3, SameTextAsFormatFixed) {
+    std::mt19937_64 random(7);
+    const double scales[] = {1e-3, 1.0, 1e3, 3e5, 7e5, 1e8};
+    for (int i = 0; i < 400000; ++i) {
+        const double scale = scales[i % (sizeof scales / sizeof scales[0])];
+        double value = std::ldexp(static_cast<double>(random() >> 11), -53) * scale;
+        if (i % 7 == 0) value = std::nextafter(std::round(value * 1000.0) / 1000.0 + 0.0005, i % 2 ? 0.0 : 1e9);
+        if (i % 2 != 0) value = -value;
+        const std::string text = Fixed3Text(value, '.');
+        if (std::fabs(value) >= 1e-3 && std::fabs(value) < 9e7) {
+            ASSERT_NE(text, "refused") << value;
+        }
+        if (text != "refused") {
+            ASSERT_EQ(text, FormatFixedText(value)) << value;
+        }
+    }
+}
+
+}  // namespace

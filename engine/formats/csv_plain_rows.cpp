@@ -15,6 +15,8 @@
 #include "csv_rows.h"
 #include "dialog_polynomial.h"
 #include "double_format.h"
+#include "exact_decimal.h"
+#include "number_syntax.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,17 +28,18 @@ constexpr int kWindow = 64;      // the bytes one row's masks cover
 constexpr int kBatchRows = 32;   // the rows that go through the polynomial together
 
 #if defined(__SSE2__)
-// Which of the 64 bytes at p are the separator, and which a quote, CR or LF.
+// Which of the 64 bytes at p are the separator, and which may end the
+// row's plain part: every byte up to '"' but the separator (line breaks,
+// the quote, and a few that are text: space, tab, '!', controls).
 inline void RowMasks(const char* p, __m128i separator, std::uint64_t& separators, std::uint64_t& stops) {
     const __m128i quote = _mm_set1_epi8('"');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t s = 0, e = 0;
     for (int k = 0; k < kWindow / 16; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        s |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, separator)))} << (16 * k);
-        e |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(stop))} << (16 * k);
+        const __m128i atSeparator = _mm_cmpeq_epi8(v, separator);
+        const __m128i upToQuote = _mm_andnot_si128(atSeparator, _mm_cmpeq_epi8(_mm_min_epu8(v, quote), v));
+        s |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(atSeparator))} << (16 * k);
+        e |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(upToQuote))} << (16 * k);
     }
     separators = s;
     stops = e;
@@ -50,6 +53,30 @@ inline int LowestBit(std::uint64_t mask) {
     while ((mask & 1u) == 0) mask >>= 1, ++n;
     return n;
 #endif
+}
+
+// A cell [first, last) of [-]digits[mark digits], at most 15 digits and
+// nothing else (the 16 bytes from its start readable): its sign, digits
+// and how many follow the mark (all of them when it has none).
+inline bool PlainNumberShape(const char* first, const char* last, char mark, bool& negative, int& digits,
+                             int& decimals) {
+    negative = *first == '-';
+    first += negative ? 1 : 0;
+    const int length = static_cast<int>(last - first);
+    if (static_cast<unsigned>(length - 1) >= 16u) return false;
+    const __m128i distance = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), _mm_set1_epi8('0'));
+    const unsigned digitMask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(9)), distance)));
+    const unsigned others = ~digitMask & ((1u << length) - 1);
+    if (others == 0) {
+        digits = decimals = length;
+        return length <= 15;
+    }
+    // One mark, with digits on both sides.
+    const int at = csv::LowestSetBit(others);
+    digits = length - 1;
+    decimals = length - 1 - at;
+    return (others == (1u << at)) & (first[at] == mark) & (at != 0) & (decimals != 0);
 }
 
 inline void Copy64(char* to, const char* from) {
@@ -77,46 +104,81 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
     const __m128i separator = _mm_set1_epi8(separator_);
     const int latitudeColumn = static_cast<int>(latitude_);
     const int longitudeColumn = static_cast<int>(longitude_);
-    // The cells up to the last one read or padded; each needs the separator after the one before.
-    int lastColumn = latitudeColumn > longitudeColumn ? latitudeColumn : longitudeColumn;
-    if (headerCells_ - 1 > lastColumn) lastColumn = static_cast<int>(headerCells_ - 1);
+    // The cells up to the later of the two are read; a row needs as many
+    // as the header has.
+    const int positionColumns = latitudeColumn > longitudeColumn ? latitudeColumn : longitudeColumn;
+    const int headerColumns = static_cast<int>(headerCells_);
     const char* p = row;
+    // The masks read 64 bytes from the row's start, the numbers 16 from a
+    // cell's start and 17 before its end.
+    if (p - first < 17) return true;
     for (;;) {
         const char* starts[kBatchRows];
         int textLengths[kBatchRows];
         double latitude[kBatchRows], longitude[kBatchRows], x[kBatchRows], y[kBatchRows];
         int n = 0;
-        for (; n < kBatchRows && last - p >= kWindow; ++n) {
+        for (; n < kBatchRows && last - p >= kWindow + 16; ++n) {
             std::uint64_t separators, stops;
             RowMasks(p, separator, separators, stops);
             // The row's end within the window, a byte before its last so
             // that a CR LF is seen whole; not a quote; not a blank line.
-            if (stops == 0) break;
-            const int end = LowestBit(stops);
-            if (end == 0 || end >= kWindow - 1 || p[end] == '"') break;
-            separators &= (std::uint64_t{1} << end) - 1;
-            int cellFirst = 0, latitudeFirst = 0, latitudeLast = 0, longitudeFirst = 0, longitudeLast = 0;
-            bool complete = true;
-            for (int column = 0; column <= lastColumn; ++column) {
-                const int cellLast = separators != 0 ? LowestBit(separators) : end;
-                if (column == latitudeColumn) latitudeFirst = cellFirst, latitudeLast = cellLast;
-                if (column == longitudeColumn) longitudeFirst = cellFirst, longitudeLast = cellLast;
-                if (separators == 0) {
-                    complete = column == lastColumn;
-                    break;
-                }
-                cellFirst = cellLast + 1;
-                separators &= separators - 1;
+            int end;
+            for (;;) {
+                if (stops == 0) goto batchEnd;
+                end = LowestBit(stops);
+                if (p[end] == '\n' || p[end] == '\r' || p[end] == '"') break;
+                stops &= stops - 1;
             }
-            if (!complete ||
-                !csv::PlainCellNumbers(p + latitudeFirst, p + latitudeLast, p + longitudeFirst, p + longitudeLast,
-                                       first, last, decimalMark_, latitude[n], longitude[n]) ||
-                !(std::fabs(latitude[n]) <= 90.0 && std::fabs(longitude[n]) <= 180.0))
+            if (end == 0 || end >= kWindow - 1 || p[end] == '"') break;
+            // bounds[k + 1]: where cell k ends, at its separator, or at the
+            // row's end for the last cell, or 63 for a cell the row has
+            // not; bounds[0] = -1, so that cell k starts at bounds[k] + 1.
+            std::uint64_t cellEnds = (separators & ((std::uint64_t{1} << end) - 1)) | (std::uint64_t{1} << end);
+            int bounds[kWindow + 1];
+            bounds[0] = -1;
+            for (int column = 0; column <= positionColumns; ++column) {
+                bounds[column + 1] = LowestBit(cellEnds | (std::uint64_t{1} << 63));
+                cellEnds &= cellEnds - 1;
+            }
+            if (bounds[positionColumns + 1] > end) break;
+            // Fewer cells than the header's get padding: the general
+            // reading's. A cell is there when the one before it ends at a
+            // separator; cellEnds holds those after the later position cell's.
+            bool padded = headerColumns > positionColumns + 1 && bounds[positionColumns + 1] == end;
+            for (int column = positionColumns + 2; column < headerColumns; ++column) {
+                padded |= (cellEnds & ((std::uint64_t{1} << end) - 1)) == 0;
+                cellEnds &= cellEnds - 1;
+            }
+            if (padded) break;
+            const char* latitudeFirst = p + bounds[latitudeColumn] + 1;
+            const char* longitudeFirst = p + bounds[longitudeColumn] + 1;
+            const char* latitudeLast = p + bounds[latitudeColumn + 1];
+            const char* longitudeLast = p + bounds[longitudeColumn + 1];
+            bool negativeLatitude, negativeLongitude;
+            int digitsLatitude, decimalsLatitude, digitsLongitude, decimalsLongitude;
+            if (!PlainNumberShape(latitudeFirst, latitudeLast, decimalMark_, negativeLatitude,
+                                  digitsLatitude, decimalsLatitude) ||
+                !PlainNumberShape(longitudeFirst, longitudeLast, decimalMark_, negativeLongitude,
+                                  digitsLongitude, decimalsLongitude))
                 break;
+            std::uint64_t mantissas[2];
+            number_syntax::SixteenDigitValues(
+                number_syntax::RightAlignedDigits(latitudeLast, decimalsLatitude, digitsLatitude),
+                number_syntax::RightAlignedDigits(longitudeLast, decimalsLongitude, digitsLongitude),
+                mantissas);
+            // Exact: at most 15 digits over a power of ten up to 10^15, one rounding.
+            const double a = static_cast<double>(static_cast<std::int64_t>(mantissas[0])) /
+                             exact_decimal::kPowersOfTen[decimalsLatitude == digitsLatitude ? 0 : decimalsLatitude];
+            const double b = static_cast<double>(static_cast<std::int64_t>(mantissas[1])) /
+                             exact_decimal::kPowersOfTen[decimalsLongitude == digitsLongitude ? 0 : decimalsLongitude];
+            latitude[n] = negativeLatitude ? -a : a;
+            longitude[n] = negativeLongitude ? -b : b;
+            if (!(a <= 90.0 && b <= 180.0)) break;
             starts[n] = p;
             textLengths[n] = end;
             p += end + ((p[end] == '\r' && p[end + 1] == '\n') ? 2 : 1);
         }
+    batchEnd:
         if (n == 0) break;
         PolynomialToRd(latitude, longitude, x, y, n);
         constexpr std::size_t kRowRoom = kWindow + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + 2;
@@ -131,12 +193,10 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
             o += textLengths[i];
             bool negativeX, negativeY;
             std::uint32_t integerX, thousandthsX, integerY, thousandthsY;
-            if (csv::Fixed3Parts(x[i], negativeX, integerX, thousandthsX) &&
+            if (csv::Fixed3Parts(x[i], negativeX, integerX, thousandthsX) &
                 csv::Fixed3Parts(y[i], negativeY, integerY, thousandthsY)) {
-                *o++ = separator_;
-                o = csv::WriteFixed3(negativeX, integerX, thousandthsX, decimalMark_, o);
-                *o++ = separator_;
-                o = csv::WriteFixed3(negativeY, integerY, thousandthsY, decimalMark_, o);
+                o = csv::WriteFixed3Pair(negativeX, integerX, thousandthsX, negativeY, integerY, thousandthsY,
+                                         separator_, decimalMark_, o);
             } else {
                 o = WriteCoordinates(x[i], y[i], o);
             }

@@ -210,6 +210,7 @@ TEST(CsvDifferential, CommonRowsAndTheirNearMissesMatchTheReference) {
         {"p", "51", "4", "1,t"},                                           // integers
         {"pt", "53.123456789012345", "6.5", "1,t"},                         // more than 15 digits
         {"pt", "52.5", "5.5", ""},                                          // fewer cells than the header
+        {"pt", "52.5", "5.5", "1"},                                         // one fewer
         {"pt", "52.5", "5.5", "1,t,extra,cells"},                           // more
         {"pt", "", "5.5", "1,t"},                                           // an empty latitude
         {"pt", "91.5", "5.5", "1,t"},                                       // beyond the pole

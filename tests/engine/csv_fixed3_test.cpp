@@ -45,15 +45,18 @@ TEST(CsvFixed3, HardCases) {
         {9.9996, '.', "10.000"},
         {-0.00049, '.', "-0.000"},          // the sign stays with a zero
         {0.00049, '.', "0.000"},
-        {std::ldexp(1.0, -11), '.', "0.000"},  // the smallest magnitude taken
+        {std::ldexp(1.0, -11), '.', "0.000"},
         {99999998.9994, '.', "99999998.999"},
         {99999998.9996, '.', "99999999.000"},
         {99999999.25, '.', "refused"},      // a carry could make it 10^8: left to FormatFixed
         {99999999.9996, '.', "refused"},
         {100000000.0, '.', "refused"},
-        {std::ldexp(1.0, -12), '.', "refused"},
-        {0.0, '.', "refused"},
-        {-0.0, '.', "refused"},
+        {std::ldexp(1.0, -12), '.', "0.000"},
+        {-1e-300, '.', "-0.000"},
+        {0.0, '.', "0.000"},
+        {-0.0, '.', "-0.000"},
+        {1048575.9995, '.', "1048576.000"},  // the last magnitude the double multiplication takes
+        {1048576.0625, '.', "1048576.063"},  // the first beyond it, by the bits
         {std::ldexp(1.0, 53), '.', "refused"},
         {INFINITY, '.', "refused"},
         {NAN, '.', "refused"},
@@ -69,7 +72,9 @@ TEST(CsvFixed3, SameTextAsFormatFixed) {
     for (int i = 0; i < 400000; ++i) {
         const double scale = scales[i % (sizeof scales / sizeof scales[0])];
         double value = std::ldexp(static_cast<double>(random() >> 11), -53) * scale;
+        // Next to a half, and a little over a millionth of a unit from one.
         if (i % 7 == 0) value = std::nextafter(std::round(value * 1000.0) / 1000.0 + 0.0005, i % 2 ? 0.0 : 1e9);
+        if (i % 7 == 1) value = (std::round(value * 1000.0) + 0.5 + std::ldexp(i % 4 < 2 ? 1.0 : -1.0, -20 + i % 3)) / 1000.0;
         if (i % 2 != 0) value = -value;
         const std::string text = Fixed3Text(value, '.');
         if (std::fabs(value) >= 1e-3 && std::fabs(value) < 9e7) {

@@ -74,20 +74,6 @@ struct PointAndThreeDigits {
 };
 inline constexpr PointAndThreeDigits kPointAndThreeDigits{};
 
-// Fixed3Parts' number as text with `mark` for the point. Stores up to 7
-// bytes past the end it returns.
-inline char* WriteFixed3(bool negative, std::uint32_t integerPart, std::uint32_t thousandths, char mark, char* out) {
-    *out = '-';
-    out += negative ? 1 : 0;
-    int digits;
-    const std::uint64_t integerText = digit_text::SignificantDigits(integerPart, digits);
-    std::memcpy(out, &integerText, 8);
-    out += digits;
-    std::memcpy(out, kPointAndThreeDigits.text[thousandths], 4);
-    *out = mark;
-    return out + 4;
-}
-
 #if defined(__SSE2__)
 // separator, x, separator, y from their Fixed3Parts, both integer parts'
 // digits made at once. Stores up to 7 bytes past the end it returns.

@@ -12,15 +12,21 @@
 
 namespace {
 
-// The text, or "refused".
+// The text, or "refused"; written as the first cell of a pair and as the
+// second, beside 0.5, which must come out the same.
 std::string Fixed3Text(double value, char mark) {
     bool negative;
     std::uint32_t integerPart, thousandths;
     if (!csv::Fixed3Parts(value, negative, integerPart, thousandths)) return "refused";
-    char buffer[32];
+    char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
-    char* end = csv::WriteFixed3(negative, integerPart, thousandths, mark, buffer);
-    return std::string(buffer, end);
+    char* end = csv::WriteFixed3Pair(negative, integerPart, thousandths, false, 0, 500, ';', mark, buffer);
+    const std::string first(buffer, end);
+    end = csv::WriteFixed3Pair(false, 0, 500, negative, integerPart, thousandths, ';', mark, buffer);
+    const std::string second(buffer, end);
+    const std::string half = std::string(";0") + mark + "500";
+    const std::string text = first.substr(1, first.size() - 1 - half.size());
+    return first == ";" + text + half && second == half + ";" + text ? text : "cells differ: " + first + " " + second;
 }
 
 std::string FormatFixedText(double value) {
@@ -43,6 +49,9 @@ TEST(CsvFixed3, HardCases) {
         {0.1875, '.', "0.188"},
         {999.9995, '.', "1000.000"},        // just above the half (999.9995 is not exact): the carry
         {9.9996, '.', "10.000"},
+        {99999.9996, '.', "100000.000"},
+        {999999.9995, '.', "1000000.000"},
+        {12345678.5, ',', "12345678,500"},
         {-0.00049, '.', "-0.000"},          // the sign stays with a zero
         {0.00049, '.', "0.000"},
         {std::ldexp(1.0, -11), '.', "0.000"},

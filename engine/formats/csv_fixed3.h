@@ -98,6 +98,67 @@ inline char* WriteFixed3Pair(bool negativeX, std::uint32_t integerX, std::uint32
     one(negativeY, text[1], thousandthsY);
     return out;
 }
+
+// Four values' Fixed3Parts at once, two in each SSE2 register, by the
+// same double multiplication and rounding as Fixed3Parts, and their
+// integer parts' digits: the rows' common case two rows at a time.
+struct Fixed3Four {
+    std::uint64_t integerText[4];  // EightDigits' form
+    std::uint32_t thousandths[4];
+    int negatives;                 // bit k for value k
+};
+
+// false, nothing promised of `four`, unless each value is below 2^20 in
+// magnitude and its scaled fraction not within 2^-20 of a half.
+inline bool Fixed3OfFour(double a, double b, double c, double d, Fixed3Four& four) {
+    const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set_epi32(0x7FFFFFFF, -1, 0x7FFFFFFF, -1));
+    const __m128d values[2] = {_mm_setr_pd(a, b), _mm_setr_pd(c, d)};
+    __m128i rounded[2];
+    int safe = 3;
+    for (int k = 0; k < 2; ++k) {
+        const __m128d magnitude = _mm_and_pd(values[k], magnitudeMask);
+        const __m128d scaled = _mm_mul_pd(magnitude, _mm_set1_pd(1000.0));
+        const __m128i below = _mm_cvttpd_epi32(scaled);  // lanes 0 and 1
+        const __m128d fraction = _mm_sub_pd(scaled, _mm_cvtepi32_pd(below));
+        const __m128d distance = _mm_and_pd(_mm_sub_pd(fraction, _mm_set1_pd(0.5)), magnitudeMask);
+        safe &= _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1048576.0)),
+                                           _mm_cmpgt_pd(distance, _mm_set1_pd(1.0 / 1048576.0))));
+        // All ones (minus one) in the low half of each 64-bit lane where the fraction is above the half.
+        const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(fraction, _mm_set1_pd(0.5))),
+                                             _MM_SHUFFLE(3, 3, 2, 0));
+        rounded[k] = _mm_sub_epi32(below, up);
+    }
+    if (safe != 3) return false;
+    const __m128i scaled = _mm_unpacklo_epi64(rounded[0], rounded[1]);
+    // v / 1000 as (v * 0x10624DD3) >> 38, exact for every 32-bit v; even
+    // lanes, then odd ones.
+    const __m128i magic = _mm_set1_epi32(0x10624DD3);
+    const __m128i thousand = _mm_set1_epi32(1000);
+    const __m128i evenIntegers = _mm_srli_epi64(_mm_mul_epu32(scaled, magic), 38);
+    const __m128i oddIntegers = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(scaled, 32), magic), 38);
+    const __m128i integers = _mm_or_si128(evenIntegers, _mm_slli_epi64(oddIntegers, 32));
+    const __m128i wholes = _mm_or_si128(_mm_mul_epu32(evenIntegers, thousand),
+                                        _mm_slli_epi64(_mm_mul_epu32(oddIntegers, thousand), 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(four.thousandths), _mm_sub_epi32(scaled, wholes));
+    digit_text::EightDigitsOfFour(integers, four.integerText);
+    four.negatives = _mm_movemask_pd(values[0]) | (_mm_movemask_pd(values[1]) << 2);
+    return true;
+}
+
+// A separator and value k of `four` with `mark` for the point. Stores up
+// to 7 bytes past the end it returns.
+inline char* WriteFixed3Cell(const Fixed3Four& four, int k, char separator, char mark, char* out) {
+    *out++ = separator;
+    *out = '-';
+    out += (four.negatives >> k) & 1;
+    const int zeros = digit_text::LeadingZeros(four.integerText[k]);
+    const std::uint64_t integerText = four.integerText[k] >> (8 * zeros);
+    std::memcpy(out, &integerText, 8);
+    out += 8 - zeros;
+    std::memcpy(out, kPointAndThreeDigits.text[four.thousandths[k]], 4);
+    *out = mark;
+    return out + 4;
+}
 #endif
 
 }  // namespace csv

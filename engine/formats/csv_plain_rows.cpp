@@ -187,9 +187,26 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
             return false;
         }
         char* o = out.end();
-        for (int i = 0; i < n; ++i) {
-            const char* text = starts[i];
-            Copy64(o, text);
+        auto endRow = [&](int i) {
+            const char* lineBreak = starts[i] + textLengths[i];
+            o[0] = lineBreak[0];
+            o[1] = lineBreak[1];
+            o += (lineBreak[0] == '\r' && lineBreak[1] == '\n') ? 2 : 1;
+            if (!transform_.InArea(latitude[i], longitude[i])) piece.outsideArea.Note(lines + i + 1);
+        };
+        for (int i = 0; i < n;) {
+            csv::Fixed3Four four;
+            if (i + 1 < n && csv::Fixed3OfFour(x[i], y[i], x[i + 1], y[i + 1], four)) {
+                for (int k = 0; k < 2; ++k, ++i) {
+                    Copy64(o, starts[i]);
+                    o += textLengths[i];
+                    o = csv::WriteFixed3Cell(four, 2 * k, separator_, decimalMark_, o);
+                    o = csv::WriteFixed3Cell(four, 2 * k + 1, separator_, decimalMark_, o);
+                    endRow(i);
+                }
+                continue;
+            }
+            Copy64(o, starts[i]);
             o += textLengths[i];
             bool negativeX, negativeY;
             std::uint32_t integerX, thousandthsX, integerY, thousandthsY;
@@ -200,11 +217,8 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
             } else {
                 o = WriteCoordinates(x[i], y[i], o);
             }
-            const char* lineBreak = text + textLengths[i];
-            o[0] = lineBreak[0];
-            o[1] = lineBreak[1];
-            o += (lineBreak[0] == '\r' && lineBreak[1] == '\n') ? 2 : 1;
-            if (!transform_.InArea(latitude[i], longitude[i])) piece.outsideArea.Note(lines + i + 1);
+            endRow(i);
+            ++i;
         }
         out.size = static_cast<std::size_t>(o - out.data);
         lines += n;

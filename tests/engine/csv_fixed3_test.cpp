@@ -95,4 +95,38 @@ TEST(CsvFixed3, SameTextAsFormatFixed) {
     }
 }
 
+// Four values at once, as the rows are written two at a time: each cell
+// FormatFixed's text, and every value of RD's range taken unless its
+// scaled fraction lies next to a half.
+TEST(CsvFixed3, FourAtOnceSameTextAsFormatFixed) {
+    std::mt19937_64 random(11);
+    const double scales[] = {1e-3, 1.0, 1e3, 3e5, 7e5, 1.1e6};
+    for (int i = 0; i < 100000; ++i) {
+        double values[4];
+        for (int k = 0; k < 4; ++k) {
+            const double scale = scales[(i + k) % (sizeof scales / sizeof scales[0])];
+            values[k] = std::ldexp(static_cast<double>(random() >> 11), -53) * scale;
+            if ((i + k) % 5 == 0) values[k] = -values[k];
+            if ((i + k) % 11 == 0) values[k] = std::round(values[k] * 1000.0) / 1000.0 + 0.0005;
+        }
+        if (i % 17 == 0) values[i % 4] = i % 2 ? NAN : -0.0;
+        csv::Fixed3Four four;
+        const bool taken = csv::Fixed3OfFour(values[0], values[1], values[2], values[3], four);
+        bool expected = true;
+        for (double v : values) {
+            const double scaled = std::fabs(v) * 1000.0;
+            expected = expected && std::fabs(v) < 1e6 && std::fabs(scaled - std::floor(scaled) - 0.5) > 1e-5;
+        }
+        if (expected) {
+            ASSERT_TRUE(taken) << values[0] << " " << values[1] << " " << values[2] << " " << values[3];
+        }
+        if (!taken) continue;
+        for (int k = 0; k < 4; ++k) {
+            char buffer[64];
+            const std::string cell(buffer, csv::WriteFixed3Cell(four, k, ';', '.', buffer));
+            ASSERT_EQ(cell, ";" + FormatFixedText(values[k])) << values[k];
+        }
+    }
+}
+
 }  // namespace

@@ -29,16 +29,15 @@ constexpr int kBatchRows = 32;   // the rows that go through the polynomial toge
 
 #if defined(__SSE2__)
 // Which of the 64 bytes at p are the separator, and which may end the
-// row's plain part: every byte up to '"' but the separator (line breaks,
-// the quote, and a few that are text: space, tab, '!', controls).
+// row's plain part: every byte up to '"' (line breaks, the quote, and a
+// few that are text: space, tab, '!', controls, and such a separator).
 inline void RowMasks(const char* p, __m128i separator, std::uint64_t& separators, std::uint64_t& stops) {
     const __m128i quote = _mm_set1_epi8('"');
     std::uint64_t s = 0, e = 0;
     for (int k = 0; k < kWindow / 16; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i atSeparator = _mm_cmpeq_epi8(v, separator);
-        const __m128i upToQuote = _mm_andnot_si128(atSeparator, _mm_cmpeq_epi8(_mm_min_epu8(v, quote), v));
-        s |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(atSeparator))} << (16 * k);
+        const __m128i upToQuote = _mm_cmpeq_epi8(_mm_min_epu8(v, quote), v);
+        s |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, separator)))} << (16 * k);
         e |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(upToQuote))} << (16 * k);
     }
     separators = s;
@@ -102,6 +101,9 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
                                  std::int64_t& lines, PieceReport& piece) const {
 #if defined(__SSE2__)
     const __m128i separator = _mm_set1_epi8(separator_);
+    // Locals, which the output's stores cannot change.
+    const char separatorByte = separator_;
+    const char markByte = decimalMark_;
     const int latitudeColumn = static_cast<int>(latitude_);
     const int longitudeColumn = static_cast<int>(longitude_);
     // The cells up to the later of the two are read; a row needs as many
@@ -156,9 +158,9 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
             const char* longitudeLast = p + bounds[longitudeColumn + 1];
             bool negativeLatitude, negativeLongitude;
             int digitsLatitude, decimalsLatitude, digitsLongitude, decimalsLongitude;
-            if (!PlainNumberShape(latitudeFirst, latitudeLast, decimalMark_, negativeLatitude,
-                                  digitsLatitude, decimalsLatitude) ||
-                !PlainNumberShape(longitudeFirst, longitudeLast, decimalMark_, negativeLongitude,
+            if (!PlainNumberShape(latitudeFirst, latitudeLast, markByte, negativeLatitude, digitsLatitude,
+                                  decimalsLatitude) ||
+                !PlainNumberShape(longitudeFirst, longitudeLast, markByte, negativeLongitude,
                                   digitsLongitude, decimalsLongitude))
                 break;
             std::uint64_t mantissas[2];
@@ -181,6 +183,8 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
     batchEnd:
         if (n == 0) break;
         PolynomialToRd(latitude, longitude, x, y, n);
+        for (int i = 0; i < n; ++i)
+            if (!transform_.InArea(latitude[i], longitude[i])) piece.outsideArea.Note(lines + i + 1);
         constexpr std::size_t kRowRoom = kWindow + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + 2;
         if (!out.Reserve(kRowRoom * static_cast<std::size_t>(n))) {
             row = starts[0];
@@ -192,7 +196,6 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
             o[0] = lineBreak[0];
             o[1] = lineBreak[1];
             o += (lineBreak[0] == '\r' && lineBreak[1] == '\n') ? 2 : 1;
-            if (!transform_.InArea(latitude[i], longitude[i])) piece.outsideArea.Note(lines + i + 1);
         };
         for (int i = 0; i < n;) {
             csv::Fixed3Four four;
@@ -200,8 +203,8 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
                 for (int k = 0; k < 2; ++k, ++i) {
                     Copy64(o, starts[i]);
                     o += textLengths[i];
-                    o = csv::WriteFixed3Cell(four, 2 * k, separator_, decimalMark_, o);
-                    o = csv::WriteFixed3Cell(four, 2 * k + 1, separator_, decimalMark_, o);
+                    o = csv::WriteFixed3Cell(four, 2 * k, separatorByte, markByte, o);
+                    o = csv::WriteFixed3Cell(four, 2 * k + 1, separatorByte, markByte, o);
                     endRow(i);
                 }
                 continue;
@@ -213,7 +216,7 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
             if (csv::Fixed3Parts(x[i], negativeX, integerX, thousandthsX) &
                 csv::Fixed3Parts(y[i], negativeY, integerY, thousandthsY)) {
                 o = csv::WriteFixed3Pair(negativeX, integerX, thousandthsX, negativeY, integerY, thousandthsY,
-                                         separator_, decimalMark_, o);
+                                         separatorByte, markByte, o);
             } else {
                 o = WriteCoordinates(x[i], y[i], o);
             }

@@ -10,6 +10,7 @@
 #include "csv_format.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "csv_fixed3.h"
 #include "csv_rows.h"
@@ -115,7 +116,7 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
     // cell's start and 17 before its end.
     if (p - first < 17) return true;
     for (;;) {
-        const char* starts[kBatchRows];
+        const char* starts[kBatchRows + 1];  // and the next row's, after the last
         int textLengths[kBatchRows];
         double latitude[kBatchRows], longitude[kBatchRows], x[kBatchRows], y[kBatchRows];
         int n = 0;
@@ -182,6 +183,7 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
         }
     batchEnd:
         if (n == 0) break;
+        starts[n] = p;
         PolynomialToRd(latitude, longitude, x, y, n);
         for (int i = 0; i < n; ++i)
             if (!transform_.InArea(latitude[i], longitude[i])) piece.outsideArea.Note(lines + i + 1);
@@ -193,9 +195,8 @@ bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char
         char* o = out.end();
         auto endRow = [&](int i) {
             const char* lineBreak = starts[i] + textLengths[i];
-            o[0] = lineBreak[0];
-            o[1] = lineBreak[1];
-            o += (lineBreak[0] == '\r' && lineBreak[1] == '\n') ? 2 : 1;
+            std::memcpy(o, lineBreak, 2);
+            o += starts[i + 1] - lineBreak;
         };
         for (int i = 0; i < n;) {
             csv::Fixed3Four four;

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kWindow = 64;      // the bytes one row's masks cover
-constexpr int kBatchRows = 32;   // the rows that go through the polynomial together
+constexpr int kBatchRows = 64;   // the rows that go through the polynomial together
 
 #if defined(__SSE2__)
 // Which of the 64 bytes at p are the separator, and which may end the

@@ -23,6 +23,16 @@
 #include <emmintrin.h>
 #endif
 
+// Where the loader can pick a function's version by the processor
+// (glibc's ifunc on x86-64), the rows get one for AVX2 as well: the same
+// SSE2 operations and IEEE double arithmetic in the three-operand
+// encoding, which spares the register copies; the same bytes out.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define WGS84RD_ROWS_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define WGS84RD_ROWS_CLONES
+#endif
+
 namespace {
 
 constexpr int kWindow = 64;      // the bytes one row's masks cover
@@ -67,16 +77,18 @@ inline bool PlainNumberShape(const char* first, const char* last, char mark, boo
     const __m128i distance = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), _mm_set1_epi8('0'));
     const unsigned digitMask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(9)), distance)));
-    const unsigned others = ~digitMask & ((1u << length) - 1);
+    const unsigned inCell = (1u << length) - 1;
+    const unsigned others = ~digitMask & inCell;
     if (others == 0) {
         digits = decimals = length;
         return length <= 15;
     }
-    // One mark, with digits on both sides.
+    // One mark, with digits on both sides: one bit, neither the first nor the last.
+    const unsigned inside = (inCell >> 1) & ~1u;
     const int at = csv::LowestSetBit(others);
     digits = length - 1;
     decimals = length - 1 - at;
-    return (others == (1u << at)) & (first[at] == mark) & (at != 0) & (decimals != 0);
+    return ((others & (others - 1)) | (others & ~inside)) == 0 && first[at] == mark;
 }
 
 inline void Copy64(char* to, const char* from) {
@@ -98,7 +110,7 @@ bool CsvFormat::TakesPlainRows() const {
 #endif
 }
 
-bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char* last, TextBuffer& out,
+WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char* last, TextBuffer& out,
                                  std::int64_t& lines, PieceReport& piece) const {
 #if defined(__SSE2__)
     const __m128i separator = _mm_set1_epi8(separator_);

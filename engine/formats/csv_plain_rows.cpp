@@ -119,10 +119,10 @@ WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const cha
     const char markByte = decimalMark_;
     const int latitudeColumn = static_cast<int>(latitude_);
     const int longitudeColumn = static_cast<int>(longitude_);
-    // The cells up to the later of the two are read; a row needs as many
-    // as the header has.
-    const int positionColumns = latitudeColumn > longitudeColumn ? latitudeColumn : longitudeColumn;
-    const int headerColumns = static_cast<int>(headerCells_);
+    // The cells up to the later of the two are read, and a row needs as
+    // many as the header has.
+    int lastColumn = latitudeColumn > longitudeColumn ? latitudeColumn : longitudeColumn;
+    if (headerCells_ - 1 > lastColumn) lastColumn = static_cast<int>(headerCells_ - 1);
     const char* p = row;
     // The masks read 64 bytes from the row's start, the numbers 16 from a
     // cell's start and 17 before its end.
@@ -148,23 +148,16 @@ WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const cha
             // bounds[k + 1]: where cell k ends, at its separator, or at the
             // row's end for the last cell, or 63 for a cell the row has
             // not; bounds[0] = -1, so that cell k starts at bounds[k] + 1.
+            // Cells up to the header's count must be there: fewer get
+            // padding, the general reading's.
             std::uint64_t cellEnds = (separators & ((std::uint64_t{1} << end) - 1)) | (std::uint64_t{1} << end);
             int bounds[kWindow + 1];
             bounds[0] = -1;
-            for (int column = 0; column <= positionColumns; ++column) {
+            for (int column = 0; column <= lastColumn; ++column) {
                 bounds[column + 1] = LowestBit(cellEnds | (std::uint64_t{1} << 63));
                 cellEnds &= cellEnds - 1;
             }
-            if (bounds[positionColumns + 1] > end) break;
-            // Fewer cells than the header's get padding: the general
-            // reading's. A cell is there when the one before it ends at a
-            // separator; cellEnds holds those after the later position cell's.
-            bool padded = headerColumns > positionColumns + 1 && bounds[positionColumns + 1] == end;
-            for (int column = positionColumns + 2; column < headerColumns; ++column) {
-                padded |= (cellEnds & ((std::uint64_t{1} << end) - 1)) == 0;
-                cellEnds &= cellEnds - 1;
-            }
-            if (padded) break;
+            if (bounds[lastColumn + 1] > end) break;
             const char* latitudeFirst = p + bounds[latitudeColumn] + 1;
             const char* longitudeFirst = p + bounds[longitudeColumn] + 1;
             const char* latitudeLast = p + bounds[latitudeColumn + 1];

@@ -145,12 +145,16 @@ inline bool Fixed3OfFour(double a, double b, double c, double d, Fixed3Four& fou
     return true;
 }
 
-// A separator and value k of `four` with `mark` for the point. Stores up
-// to 7 bytes past the end it returns.
+// A separator and value k of `four` with `mark` for the point; with
+// Signs false, for four values none of which is negative (RD's x and y
+// in the Netherlands). Stores up to 7 bytes past the end it returns.
+template <bool Signs = true>
 inline char* WriteFixed3Cell(const Fixed3Four& four, int k, char separator, char mark, char* out) {
     *out++ = separator;
-    *out = '-';
-    out += (four.negatives >> k) & 1;
+    if (Signs) {
+        *out = '-';
+        out += (four.negatives >> k) & 1;
+    }
     const int zeros = digit_text::LeadingZeros(four.integerText[k]);
     const std::uint64_t integerText = four.integerText[k] >> (8 * zeros);
     std::memcpy(out, &integerText, 8);

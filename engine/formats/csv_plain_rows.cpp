@@ -209,8 +209,13 @@ WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const cha
                 for (int k = 0; k < 2; ++k, ++i) {
                     Copy64(o, starts[i]);
                     o += textLengths[i];
-                    o = csv::WriteFixed3Cell(four, 2 * k, separatorByte, markByte, o);
-                    o = csv::WriteFixed3Cell(four, 2 * k + 1, separatorByte, markByte, o);
+                    if (four.negatives == 0) {
+                        o = csv::WriteFixed3Cell<false>(four, 2 * k, separatorByte, markByte, o);
+                        o = csv::WriteFixed3Cell<false>(four, 2 * k + 1, separatorByte, markByte, o);
+                    } else {
+                        o = csv::WriteFixed3Cell(four, 2 * k, separatorByte, markByte, o);
+                        o = csv::WriteFixed3Cell(four, 2 * k + 1, separatorByte, markByte, o);
+                    }
                     endRow(i);
                 }
                 continue;

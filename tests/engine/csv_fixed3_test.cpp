@@ -125,6 +125,9 @@ TEST(CsvFixed3, FourAtOnceSameTextAsFormatFixed) {
             char buffer[64];
             const std::string cell(buffer, csv::WriteFixed3Cell(four, k, ';', '.', buffer));
             ASSERT_EQ(cell, ";" + FormatFixedText(values[k])) << values[k];
+            if (four.negatives == 0) {
+                ASSERT_EQ(std::string(buffer, csv::WriteFixed3Cell<false>(four, k, ';', '.', buffer)), cell);
+            }
         }
     }
 }

@@ -3,10 +3,10 @@
 // plain numbers within ±90 and ±180, converted by the polynomial. One
 // pass of SSE2 masks over a row's 64 bytes finds its separators and line
 // break; the batch's positions go through the polynomial together; each
-// row is copied with four 16-byte stores and its two cells appended. The
-// first row that is anything else ends the run, and ConvertPiece's
-// general reading takes it, so each row's output is the same bytes
-// whichever reads it.
+// row is copied with four 16-byte stores and its two cells appended, two
+// rows' numbers made at once (csv_fixed3.h). The first row that is
+// anything else ends the run, and ConvertPiece's general reading takes
+// it, so each row's output is the same bytes whichever reads it.
 #include "csv_format.h"
 
 #include <cmath>
@@ -24,9 +24,11 @@
 #endif
 
 // Where the loader can pick a function's version by the processor
-// (glibc's ifunc on x86-64), the rows get one for AVX2 as well: the same
-// SSE2 operations and IEEE double arithmetic in the three-operand
-// encoding, which spares the register copies; the same bytes out.
+// (glibc's ifunc on x86-64), the rows get one for x86-64-v3 (AVX2, BMI)
+// as well: the same SSE2 operations and IEEE double arithmetic in
+// three-operand encodings, which spare the register copies, and bit
+// clears in one instruction. The build contracts nothing into a fused
+// multiply-add in either version, so the bytes out are the same.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define WGS84RD_ROWS_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
@@ -102,6 +104,9 @@ inline void Copy64(char* to, const char* from) {
 
 bool CsvFormat::TakesPlainRows() const {
 #if defined(__SSE2__)
+    // A separator that is a line break or a quote (which the options
+    // refuse) would read differently here.
+    if (separator_ == '\n' || separator_ == '\r' || separator_ == '"') return false;
     return kind_ == csv::PositionKind::Geographic && transform_.options().method == TransformMethod::Polynomial &&
            height_ < 0 && wkt_ < 0 && !options_.flagColumn && !quoteNumbers_ && latitude_ >= 0 && longitude_ >= 0 &&
            latitude_ < kWindow && longitude_ < kWindow && headerCells_ <= kWindow && maxHeldLine_ >= kWindow;
@@ -110,8 +115,8 @@ bool CsvFormat::TakesPlainRows() const {
 #endif
 }
 
-WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char* last, TextBuffer& out,
-                                 std::int64_t& lines, PieceReport& piece) const {
+WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const char* first, const char* last,
+                                                     TextBuffer& out, std::int64_t& lines, PieceReport& piece) const {
 #if defined(__SSE2__)
     const __m128i separator = _mm_set1_epi8(separator_);
     // Locals, which the output's stores cannot change.

@@ -131,13 +131,14 @@ WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const cha
     const char* p = row;
     // The masks read 64 bytes from the row's start, the numbers 16 from a
     // cell's start and 17 before its end.
-    if (p - first < 17) return true;
+    if (p - first < 17 || last - first < kWindow + 16) return true;
+    const char* const lastWindow = last - (kWindow + 16);  // the last row start whose bytes can all be read
     for (;;) {
         const char* starts[kBatchRows + 1];  // and the next row's, after the last
         int textLengths[kBatchRows];
         double latitude[kBatchRows], longitude[kBatchRows], x[kBatchRows], y[kBatchRows];
         int n = 0;
-        for (; n < kBatchRows && last - p >= kWindow + 16; ++n) {
+        for (; n < kBatchRows && p <= lastWindow; ++n) {
             std::uint64_t separators, stops;
             RowMasks(p, separator, separators, stops);
             // The row's end within the window, a byte before its last so

@@ -230,8 +230,9 @@ WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const cha
             o += textLengths[i];
             bool negativeX, negativeY;
             std::uint32_t integerX, thousandthsX, integerY, thousandthsY;
-            if (csv::Fixed3Parts(x[i], negativeX, integerX, thousandthsX) &
-                csv::Fixed3Parts(y[i], negativeY, integerY, thousandthsY)) {
+            const bool xTaken = csv::Fixed3Parts(x[i], negativeX, integerX, thousandthsX);
+            const bool yTaken = csv::Fixed3Parts(y[i], negativeY, integerY, thousandthsY);
+            if (xTaken && yTaken) {
                 o = csv::WriteFixed3Pair(negativeX, integerX, thousandthsX, negativeY, integerY, thousandthsY,
                                          separatorByte, markByte, o);
             } else {

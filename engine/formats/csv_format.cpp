@@ -455,10 +455,15 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
     const std::ptrdiff_t wktColumn = wkt_;
     const std::ptrdiff_t heightColumn = reverse ? -1 : height_;
     const std::size_t flagLength = options_.flagColumn ? kLongestFlag : 0;
+    const bool plainRows = TakesPlainRows();
     PieceReport piece;
     std::int64_t lines = 0;
     const char* p = first;
     while (p < last) {
+        if (plainRows) {
+            if (!ConvertPlainRows(p, first, last, out, lines, piece)) return false;
+            if (p == last) break;
+        }
         const char* latitudeFirst = nullptr;
         const char* latitudeLast = nullptr;
         const char* longitudeFirst = nullptr;

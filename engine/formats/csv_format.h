@@ -69,6 +69,14 @@ public:
     static constexpr int kSampleRows = 1000;
 
 private:
+    // Whether ConvertPlainRows may take the rows: forward by the
+    // polynomial, two cells added and nothing else (csv_plain_rows.cpp).
+    bool TakesPlainRows() const;
+    // Converts the common rows from `row` on, as many as follow each
+    // other, and moves `row` to the first it leaves to the general
+    // reading. false when memory for the output cannot be had.
+    bool ConvertPlainRows(const char*& row, const char* first, const char* last, TextBuffer& out,
+                          std::int64_t& lines, PieceReport& piece) const;
     // The two cells a row gets: separator, x, separator, y.
     char* WriteCoordinates(double x, double y, char* out) const;
     // The columns from the options, or found from the header and the

@@ -299,8 +299,26 @@ private:
             }
             if (last_ - block_ <= kBlock) return last_;
             block_ += kBlock;
+            // Most text holds no quote: 128 bytes a test until one does.
+            while (last_ - block_ >= 2 * kBlock && !HasQuote(block_)) block_ += 2 * kBlock;
+            if (block_ >= last_) return last_;
             mask_ = Mask(block_);
         }
+    }
+
+    // Whether the 128 bytes at p hold a quote.
+    static bool HasQuote(const char* p) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i* v = reinterpret_cast<const __m128i*>(p);
+        __m128i any = _mm_cmpeq_epi8(_mm_loadu_si128(v), quote);
+        for (int k = 1; k < 2 * kBlock / 16; ++k) any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(v + k), quote));
+        return _mm_movemask_epi8(any) != 0;
+#else
+        for (int i = 0; i < 2 * kBlock; ++i)
+            if (p[i] == '"') return true;
+        return false;
+#endif
     }
 
     // Which of the 64 bytes at p (fewer near the end) are quotes.

@@ -58,6 +58,12 @@ for options in "--precise" "--method rigorous" "--epoch 2025.5" "--reverse" "--r
     check "$options: output made" test -s native-option.txt
     check "$options: same bytes" cmp native-option.txt windows-option.txt
 done
+# The spreadsheet copy with decimal commas, as Dutch exports write it.
+tr '.' ',' <sheet.csv >sheet-comma.csv
+"$native" --csv sheet-comma.csv native-comma.txt 2>/dev/null || true
+wine "$windows" --csv sheet-comma.csv windows-comma.txt 2>/dev/null || true
+check "--csv, decimal comma: output made" test -s native-comma.txt
+check "--csv, decimal comma: same bytes" cmp native-comma.txt windows-comma.txt
 # In place: the input is closed before the output replaces it.
 cp points.csv same.csv
 wine "$windows" same.csv same.csv 2>/dev/null || true

@@ -191,4 +191,82 @@ TEST(CsvDifferential, RandomInputsMatchTheReference) {
     EXPECT_GT(converted, 8000) << "most inputs should convert, or the test tests little";
 }
 
+// Rows like a GPS export's (name, latitude, longitude, id, time), each
+// shape of the converter's common case beside its near misses: rows
+// that end just inside or outside 64 bytes, a CR LF split there, quotes,
+// missing and extra cells, blank lines, numbers that are not plain or
+// not a position, positions outside the area, all in runs long enough
+// to be taken in batches and cut anywhere.
+TEST(CsvDifferential, CommonRowsAndTheirNearMissesMatchTheReference) {
+    struct Shape {
+        const char* name;
+        const char* latitude;
+        const char* longitude;
+        const char* rest;  // after the longitude's separator
+    };
+    const Shape shapes[] = {
+        {"pt1", "52.1234567", "5.1234567", "123,2026-12-22T01:02:03Z"},     // the common row
+        {"pt22", "-52.12", "-5.1", "7,t"},                                 // negative: no position
+        {"p", "51", "4", "1,t"},                                           // integers
+        {"pt", "53.123456789012345", "6.5", "1,t"},                         // more than 15 digits
+        {"pt", "52.5", "5.5", ""},                                          // fewer cells than the header
+        {"pt", "52.5", "5.5", "1"},                                         // one fewer
+        {"pt", "52.5", "5.5", "1,t,extra,cells"},                           // more
+        {"pt", "", "5.5", "1,t"},                                           // an empty latitude
+        {"pt", "91.5", "5.5", "1,t"},                                       // beyond the pole
+        {"pt", "40.25", "-20.5", "1,t"},                                    // outside the area
+        {"pt", "52.5", "5.5x", "1,t"},                                      // not a number
+        {"pt", " 52.5", "5.5 ", "1,t"},                                     // spaces around
+        {"pt", "\"52.5\"", "5.5", "1,t"},                                   // a quoted number
+        {"p\"t", "52.5", "5.5", "1,t"},                                     // a quote inside a cell
+        {"pt", "52.5", "5.5", "1,\"a,b\""},                                 // a quoted cell after the position
+        {"pt", "52.5", "5.5", "1,\"line\nbreak\""},                         // a line break inside quotes
+        {"pt", "5e1", "5.5", "1,t"},                                        // an exponent
+        {"pt", "52.", "5.5", "1,t"},                                        // a point without decimals
+        {"pt", ".5", "5.5", "1,t"},                                         // decimals without digits before
+    };
+    const char* const lineEnds[] = {"\n", "\r\n", "\r"};
+    std::mt19937_64 random(20261225);
+    for (int round = 0; round < 400; ++round) {
+        const bool semicolon = round % 4 == 3;
+        const char sep = semicolon ? ';' : ',';
+        std::string input = semicolon ? "name;lat;lon;id;time" : "name,lat,lon,id,time";
+        input += lineEnds[random() % 3];
+        const int rows = 40 + static_cast<int>(random() % 60);
+        for (int r = 0; r < rows; ++r) {
+            // Mostly common rows, so that the near misses fall inside runs of them.
+            const Shape& shape = random() % 3 != 0 ? shapes[0] : shapes[random() % (sizeof shapes / sizeof shapes[0])];
+            std::string row = shape.name;
+            // Padding the name moves the row's end across 64 bytes.
+            row.append(random() % 24, 'n');
+            std::string latitude = shape.latitude, longitude = shape.longitude, rest = shape.rest;
+            if (semicolon) {
+                for (char& c : latitude) c = c == '.' ? ',' : c;
+                for (char& c : longitude) c = c == '.' ? ',' : c;
+                for (char& c : rest) c = c == ',' ? ';' : c;
+            }
+            row += sep + latitude + sep + longitude;
+            if (!rest.empty()) row += sep + rest;
+            input += row;
+            if (random() % 25 == 0) input += lineEnds[random() % 3];  // a blank line
+            if (r + 1 < rows || random() % 2 == 0) input += lineEnds[random() % 3];
+        }
+        ref::CsvReferenceOptions options;
+        const ref::CsvReferenceResult expected = ref::ConvertCsv(input, options, Polynomial);
+        const std::size_t block = round % 2 == 0 ? (std::size_t{1} << 30) : 64 + random() % 400;
+        const int pieces = 1 + static_cast<int>(random() % 4);
+        const CsvRun run = RunCsv(EngineOptions(options), input, block, pieces);
+        SCOPED_TRACE(::testing::PrintToString(input) + " block " + std::to_string(block) + " pieces " +
+                     std::to_string(pieces));
+        ASSERT_TRUE(run.started) << Said(run.problem);
+        ASSERT_EQ(run.output, expected.output);
+        ASSERT_EQ(run.report.lines, expected.lines);
+        ASSERT_EQ(run.report.records, expected.records);
+        ASSERT_EQ(run.report.skipped.count, expected.skipped.count);
+        ASSERT_EQ(run.report.skipped.firstLine, expected.skipped.firstLine);
+        ASSERT_EQ(run.report.outsideArea.count, expected.outsideArea.count);
+        ASSERT_EQ(run.report.outsideArea.firstLine, expected.outsideArea.firstLine);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,17 @@
 
 namespace {
 
+// A run's output and counts against the reference's.
+void ExpectAsReference(const CsvRun& run, const ref::CsvReferenceResult& expected) {
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_EQ(run.report.lines, expected.lines);
+    EXPECT_EQ(run.report.records, expected.records);
+    EXPECT_EQ(run.report.skipped.count, expected.skipped.count);
+    EXPECT_EQ(run.report.skipped.firstLine, expected.skipped.firstLine);
+    EXPECT_EQ(run.report.outsideArea.count, expected.outsideArea.count);
+    EXPECT_EQ(run.report.outsideArea.firstLine, expected.outsideArea.firstLine);
+}
+
 class CsvGenerator {
 public:
     explicit CsvGenerator(std::uint64_t seed) : random_(seed) {}
@@ -180,13 +191,8 @@ TEST(CsvDifferential, RandomInputsMatchTheReference) {
         ASSERT_EQ(kind, expectedKind) << Said(run.problem);
         if (!run.started) continue;
         ++converted;
-        ASSERT_EQ(run.output, expected.output);
-        ASSERT_EQ(run.report.lines, expected.lines);
-        ASSERT_EQ(run.report.records, expected.records);
-        ASSERT_EQ(run.report.skipped.count, expected.skipped.count);
-        ASSERT_EQ(run.report.skipped.firstLine, expected.skipped.firstLine);
-        ASSERT_EQ(run.report.outsideArea.count, expected.outsideArea.count);
-        ASSERT_EQ(run.report.outsideArea.firstLine, expected.outsideArea.firstLine);
+        ExpectAsReference(run, expected);
+        if (::testing::Test::HasFailure()) return;  // the first input that differs is the one to read
     }
     EXPECT_GT(converted, 8000) << "most inputs should convert, or the test tests little";
 }
@@ -259,13 +265,8 @@ TEST(CsvDifferential, CommonRowsAndTheirNearMissesMatchTheReference) {
         SCOPED_TRACE(::testing::PrintToString(input) + " block " + std::to_string(block) + " pieces " +
                      std::to_string(pieces));
         ASSERT_TRUE(run.started) << Said(run.problem);
-        ASSERT_EQ(run.output, expected.output);
-        ASSERT_EQ(run.report.lines, expected.lines);
-        ASSERT_EQ(run.report.records, expected.records);
-        ASSERT_EQ(run.report.skipped.count, expected.skipped.count);
-        ASSERT_EQ(run.report.skipped.firstLine, expected.skipped.firstLine);
-        ASSERT_EQ(run.report.outsideArea.count, expected.outsideArea.count);
-        ASSERT_EQ(run.report.outsideArea.firstLine, expected.outsideArea.firstLine);
+        ExpectAsReference(run, expected);
+        if (::testing::Test::HasFailure()) return;  // the first input that differs is the one to read
     }
 }
 

@@ -165,6 +165,7 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
     const bool byteOrderMark = StartsWith(first, last, "\xEF\xBB\xBF", kByteOrderMarkLength);
     const char* text = byteOrderMark ? first + kByteOrderMarkLength : first;
     if (text == last && atEnd) {
+        empty_ = true;
         if (byteOrderMark && !Append(out, first, kByteOrderMarkLength)) return OutOfMemory(problem);
         return text - first;
     }
@@ -589,6 +590,8 @@ std::string CsvFormat::Understood() const {
         if (!name.empty()) text += " " + csv::ShownCell(name);
         return text;
     };
+    // Columns of an input without text would be only the defaults.
+    if (empty_) return "the input is empty";
     const bool reverse = kind_ == csv::PositionKind::Rd;
     std::string text;
     if (wkt_ >= 0) {

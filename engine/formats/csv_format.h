@@ -106,5 +106,6 @@ private:
     std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding
     bool header_ = true;              // the first line is a header
+    bool empty_ = false;              // the input had no text: no columns were looked for
     std::size_t maxHeldLine_ = kMaxHeldLine;
 };

@@ -459,6 +459,8 @@ TEST(CsvStart, FindsThePositionsByTheirNamesAndWhatTheRowsHold) {
          ""},
         {"no rows: the names", "x,LAT,LON\n", 1, 2, -1, false, ""},
         {"no row holds a position: whole names still decide", "lat,lon\nx,y\n", 0, 1, -1, false, ""},
+        {"an empty input: no columns said to be found", "", 0, 1, -1, false, "the input is empty"},
+        {"a byte-order mark alone is as empty", "\xEF\xBB\xBF", 0, 1, -1, false, "the input is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

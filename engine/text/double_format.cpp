@@ -3,19 +3,13 @@
 #include "digit_text.h"
 #include "fixed_pair.h"
 #include "large_integer.h"
+#include "noinline.h"
 #include "number_syntax.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-// The rare paths stay out of line so that the common one needs no stack frame.
-#if defined(__GNUC__)
-#define WGS84RD_NOINLINE __attribute__((noinline))
-#else
-#define WGS84RD_NOINLINE
-#endif
 
 namespace {
 

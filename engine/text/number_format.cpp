@@ -4,23 +4,13 @@
 
 #include "digit_text.h"
 #include "large_integer.h"
-
-// The rare paths stay out of line so that the common one needs no stack frame.
-#if defined(__GNUC__)
-#define WGS84RD_NOINLINE __attribute__((noinline))
-#else
-#define WGS84RD_NOINLINE
-#endif
+#include "noinline.h"
+#include "number_syntax.h"
 
 namespace {
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
 using namespace digit_text;
+using number_syntax::kLittleEndian;
 
 int CountDigits(std::uint64_t v) {
     int n = 1;

@@ -6,6 +6,7 @@ WGS84RD_CLI (default build/native/wgs84rd) the command line to compare with.
 """
 
 import decimal
+import logging
 import math
 import os
 import struct
@@ -132,3 +133,16 @@ def write_ntv2(path, south=50.5, north=54.0, west=3.0, east=7.5, step=0.25):
 @pytest.fixture(scope="session")
 def grid_file(tmp_path_factory):
     return write_ntv2(tmp_path_factory.mktemp("grid") / "test.gsb")
+
+
+@pytest.fixture(scope="module")
+def client():
+    """A local cluster of two worker processes, one thread each, and its
+    client; a killed worker is replaced and its tasks tried again."""
+    import dask
+    from distributed import Client, LocalCluster
+
+    with dask.config.set({"distributed.worker.daemon": False, "distributed.scheduler.allowed-failures": 5}):
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                          silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
+            yield client

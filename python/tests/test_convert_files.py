@@ -2,7 +2,6 @@
 for whole files and for files cut into byte ranges, on Dask's local
 scheduler and on a real local cluster, one of whose workers is killed."""
 
-import logging
 import os
 import signal
 import threading
@@ -10,7 +9,6 @@ import time
 
 import dask
 import pytest
-from distributed import Client, LocalCluster
 
 import wgs84rd
 import wgs84rd.dask
@@ -143,14 +141,6 @@ def test_refused_before_anything_is_written(inputs, tmp_path):
     with pytest.raises(FileNotFoundError, match="no file matches"):
         wgs84rd.dask.convert_files(str(tmp_path / "none-*.csv"), tmp_path / "out")
     assert sorted(os.listdir(tmp_path)) == ["plain.txt"]
-
-
-@pytest.fixture(scope="module")
-def client():
-    with dask.config.set({"distributed.worker.daemon": False, "distributed.scheduler.allowed-failures": 5}):
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                          silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
-            yield client
 
 
 @pytest.mark.parametrize("split", SPLITS, ids=[f"split {s}" for s in SPLITS])

@@ -2,17 +2,14 @@
 local cluster of two worker processes, one of which is killed mid-way."""
 
 import csv
-import logging
 import os
 import signal
 import time
 
-import dask
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
 import pytest
-from distributed import Client, LocalCluster
 
 import wgs84rd
 import wgs84rd.dask
@@ -49,14 +46,6 @@ def assert_same_as_command_line(frame, expected):
     got = {int(i): (fixed(x, 3), fixed(y, 3)) for i, x, y in zip(frame["id"], frame["rd_x"], frame["rd_y"])}
     differing = [i for i in expected if got.get(i) != expected[i]]
     assert not differing, f"{len(differing)} rows differ, first {differing[0]}: {got.get(differing[0])} != {expected[differing[0]]}"
-
-
-@pytest.fixture(scope="module")
-def client():
-    with dask.config.set({"distributed.worker.daemon": False, "distributed.scheduler.allowed-failures": 5}):
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                          silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
-            yield client
 
 
 def read(folder, **options):

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common_line_wide.h"
 #include "coordinate_writer.h"
 #include "height_line.h"
 #include "line_parser.h"
@@ -80,6 +81,18 @@ void ReadFloatLine(const char* first, const char* textLast, const char* lineLast
     }
 }
 
+#if defined(__SSE2__)
+// CommonLineFloats' constants: the bits below a float's in each double's
+// low 32 bits; 2^31 less three below the middle pattern; 2^31 plus 7.
+constexpr std::uint32_t kBelowFloatLow = static_cast<std::uint32_t>(exact_decimal::kBelowFloat);
+static_assert(exact_decimal::kBelowFloat == kBelowFloatLow, "the bits below a float fit in 32");
+constexpr vector_constant::FourIntegers kBelowFloatBits{{kBelowFloatLow, 0, kBelowFloatLow, 0}};
+constexpr std::uint32_t kOffsetFromDoubtLane = 0x80000000u - (exact_decimal::kFloatMidpoint - 3);
+constexpr vector_constant::FourIntegers kOffsetFromDoubt{
+    {kOffsetFromDoubtLane, kOffsetFromDoubtLane, kOffsetFromDoubtLane, kOffsetFromDoubtLane}};
+constexpr vector_constant::FourIntegers kOffsetDoubtEnd{{0x80000007u, 0x80000007u, 0x80000007u, 0x80000007u}};
+#endif
+
 // A common line's latitude and longitude (field 1 and 2 as read, or the
 // other way round) as the dialog program's floats, and whether they lie
 // in its area: DecimalToFloat and InConversionArea, the same bits and
@@ -96,11 +109,9 @@ WGS84RD_ALWAYS_INLINE bool CommonLineFloats(const CommonLine& line, bool longitu
     // In doubt where the bits below a float's lie within three of the
     // middle pattern: distance to three below it, unsigned, at most 6
     // (compared signed, both sides offset by 2^31).
-    const __m128i distance = _mm_sub_epi32(
-        _mm_and_si128(_mm_castpd_si128(products), _mm_set1_epi64x(static_cast<std::int64_t>(exact_decimal::kBelowFloat))),
-        _mm_set1_epi32(static_cast<int>(exact_decimal::kFloatMidpoint - 3)));
-    const __m128i offset = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i inDoubt = _mm_cmplt_epi32(_mm_xor_si128(distance, offset), _mm_add_epi32(offset, _mm_set1_epi32(7)));
+    const __m128i offsetDistance = _mm_add_epi32(_mm_and_si128(_mm_castpd_si128(products), kBelowFloatBits.Load()),
+                                                 kOffsetFromDoubt.Load());
+    const __m128i inDoubt = _mm_cmplt_epi32(offsetDistance, kOffsetDoubtEnd.Load());
     if ((_mm_movemask_ps(_mm_castsi128_ps(inDoubt)) & 5) == 0) {  // the low 32 bits of each double
         __m128 floats = _mm_cvtpd_ps(products);
         if (longitudeFirst) floats = _mm_shuffle_ps(floats, floats, _MM_SHUFFLE(3, 2, 0, 1));
@@ -138,6 +149,141 @@ bool WriteFloatRecords(CoordinateRecord* records, int count, TextBuffer& out, Pi
     out.size = static_cast<std::size_t>(text - out.data);
     report.records += count;
     return true;
+}
+
+constexpr int kBatch = 64;
+
+// A batch of the dialog program's records, as read: a record's integer is
+// written from its text where zLengths has a length above 0 for it.
+struct FloatBatch {
+    CoordinateRecord records[kBatch];
+    std::uint64_t zTexts[kBatch];
+    int zLengths[kBatch];
+    int count = 0;
+};
+
+// A batch of records with doubles; `general` marks the ones for Apply.
+struct DoubleBatch {
+    double firsts[kBatch], seconds[kBatch], outFirsts[kBatch], outSeconds[kBatch];
+    std::int32_t zs[kBatch];
+    std::uint64_t zTexts[kBatch];
+    int zLengths[kBatch];
+    std::int64_t numbers[kBatch];
+    bool general[kBatch];
+    int count = 0;
+    bool anyGeneral = false;
+};
+
+// How a double batch's common lines are taken: which field is the
+// latitude, and whether they go through the batch polynomial.
+struct DoubleLineRule {
+    bool longitudeFirst, reverse, batchPolynomial;
+    ConversionArea area;
+};
+
+// The readers of a common line (common_line_wide.h).
+struct NarrowReader {
+    bool operator()(const char* p, CommonLine& line) const { return ReadCommonLineWithin(p, line); }
+};
+#if defined(WGS84RD_WIDE_LINES)
+struct WideReader {
+    WGS84RD_WIDE bool operator()(const char* p, CommonLine& line) const {
+        return common_line_wide::ReadCommonLineWide(p, line);
+    }
+};
+#endif
+
+// A run of lines of the common shape from p, each read in one pass (and
+// its next line's start at most 33 bytes on, before `last`), while the
+// batch has room and the lines start at or before commonLast. Returns
+// where the run stopped.
+template <typename Reader>
+WGS84RD_ALWAYS_INLINE const char* TakeCommonFloatLines(Reader read, const char* p, const char* commonLast,
+                                                       bool longitudeFirst, PieceReport& report, FloatBatch& batch) {
+    CommonLine fields;
+    bool inArea;
+    int count = batch.count;
+    while (count < kBatch && p <= commonLast && read(p, fields) &&
+           CommonLineFloats(fields, longitudeFirst, batch.records[count], inArea)) {
+        const std::int64_t number = ++report.lines;
+        if (!inArea) report.outsideArea.Note(number);
+        batch.zTexts[count] = fields.zText;
+        batch.zLengths[count++] = fields.zLength;
+        p = fields.next;
+    }
+    batch.count = count;
+    return p;
+}
+
+template <typename Reader>
+WGS84RD_ALWAYS_INLINE const char* TakeCommonDoubleLines(Reader read, const char* p, const char* commonLast,
+                                                        const DoubleLineRule& rule, PieceReport& report,
+                                                        DoubleBatch& batch) {
+#if !defined(__SSE2__)
+    const int firstField = rule.longitudeFirst ? 1 : 0;
+#endif
+    CommonLine fields;
+    int count = batch.count;
+    while (count < kBatch && p <= commonLast && read(p, fields)) {
+        double a, b;
+        const std::int64_t number = ++report.lines;
+#if defined(__SSE2__)
+        // DecimalToDouble of both, one division for the two lanes (each
+        // correctly rounded, as the scalar one is).
+        __m128d values = _mm_div_pd(fields.mantissaValues, _mm_setr_pd(exact_decimal::kPowersOfTen[fields.fractionDigits[0]],
+                                                                       exact_decimal::kPowersOfTen[fields.fractionDigits[1]]));
+        if (rule.longitudeFirst) values = _mm_shuffle_pd(values, values, 1);
+        if (!rule.reverse && !rule.area.Holds(values)) report.outsideArea.Note(number);
+        a = _mm_cvtsd_f64(values);
+        b = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+#else
+        a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
+        b = exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
+        if (!rule.reverse && !rule.area.Holds(a, b)) report.outsideArea.Note(number);
+#endif
+        batch.firsts[count] = a;
+        batch.seconds[count] = b;
+        batch.zs[count] = fields.z;
+        batch.zTexts[count] = fields.zText;
+        batch.zLengths[count] = fields.zLength;
+        batch.numbers[count] = number;
+        batch.general[count] = !rule.batchPolynomial;
+        batch.anyGeneral |= !rule.batchPolynomial;
+        ++count;
+        p = fields.next;
+    }
+    batch.count = count;
+    return p;
+}
+
+// Each run once with each reader: the wide one where the processor has it.
+const char* TakeCommonFloatLinesNarrow(const char* p, const char* commonLast, bool longitudeFirst,
+                                       PieceReport& report, FloatBatch& batch) {
+    return TakeCommonFloatLines(NarrowReader{}, p, commonLast, longitudeFirst, report, batch);
+}
+const char* TakeCommonDoubleLinesNarrow(const char* p, const char* commonLast, const DoubleLineRule& rule,
+                                        PieceReport& report, DoubleBatch& batch) {
+    return TakeCommonDoubleLines(NarrowReader{}, p, commonLast, rule, report, batch);
+}
+#if defined(WGS84RD_WIDE_LINES)
+WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonFloatLinesWide(const char* p, const char* commonLast,
+                                                                           bool longitudeFirst, PieceReport& report,
+                                                                           FloatBatch& batch) {
+    return TakeCommonFloatLines(WideReader{}, p, commonLast, longitudeFirst, report, batch);
+}
+WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonDoubleLinesWide(const char* p, const char* commonLast,
+                                                                            const DoubleLineRule& rule,
+                                                                            PieceReport& report, DoubleBatch& batch) {
+    return TakeCommonDoubleLines(WideReader{}, p, commonLast, rule, report, batch);
+}
+#endif
+
+bool UseWideLines() {
+#if defined(WGS84RD_WIDE_LINES)
+    return common_line_wide::HasWideLines();
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -262,40 +408,32 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     // The dialog program's conversion a batch of lines at a time: read,
     // then transform the batch's records together (the same operations on
     // each, so the same bits), then write them, each step in a tight loop.
-    constexpr int kBatch = 64;
-    CoordinateRecord records[kBatch];
-    std::uint64_t zTexts[kBatch];
-    int zLengths[kBatch];
+    const bool wide = UseWideLines();
+    FloatBatch batch;
     for (const char* p = first; p < last;) {
-        int count = 0;
+        batch.count = 0;
         bool longLine = false;
         LineBounds line{};
-        while (count < kBatch && p < last) {
-            // A run of lines of the common shape, each read in one pass
-            // (and its next line's start at most 33 bytes on, before `last`).
+        while (batch.count < kBatch && p < last) {
             if (p >= commonFirst) {
-                CommonLine fields;
-                bool inArea;
-                while (count < kBatch && p <= commonLast && ReadCommonLineWithin(p, fields) &&
-                       CommonLineFloats(fields, longitudeFirst_, records[count], inArea)) {
-                    const std::int64_t number = ++report.lines;
-                    if (!inArea) report.outsideArea.Note(number);
-                    zTexts[count] = fields.zText;
-                    zLengths[count++] = fields.zLength;
-                    p = fields.next;
-                }
-                if (count == kBatch) break;
+#if defined(WGS84RD_WIDE_LINES)
+                if (wide) p = TakeCommonFloatLinesWide(p, commonLast, longitudeFirst_, report, batch);
+                else
+#endif
+                    p = TakeCommonFloatLinesNarrow(p, commonLast, longitudeFirst_, report, batch);
+                if (batch.count == kBatch) break;
             }
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
                 break;
             }
-            zLengths[count] = 0;
-            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, longitudeFirst_, report, records, count);
+            batch.zLengths[batch.count] = 0;
+            ReadFloatLine(p, line.textLast, line.lineLast, nullptr, longitudeFirst_, report, batch.records,
+                          batch.count);
             p = line.next;
         }
-        if (!WriteFloatRecords(records, count, out, report, zTexts, zLengths)) return false;
+        if (!WriteFloatRecords(batch.records, batch.count, out, report, batch.zTexts, batch.zLengths)) return false;
         if (longLine) {
             if (!convertLongLine(p, line)) return false;
             p = line.next;
@@ -308,59 +446,29 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                                     const char* commonLast, TextBuffer& out, PieceReport& report) const {
     const TransformOptions& options = transform_->options();
     const bool reverse = options.reverse;
-#if !defined(__SSE2__)
-    const int firstField = longitudeFirst_ ? 1 : 0;
-#endif
     const ConversionArea area = transform_->area();  // a copy: the calls in the loop cannot change it
     // Forward by the polynomial, the lines read in one pass go through it
     // as a batch (PolynomialToRd on each, as Apply does for finite values);
     // every other record goes through Apply.
-    const bool batchPolynomial = !reverse && options.method == TransformMethod::Polynomial;
-    constexpr int kBatch = 64;
-    double firsts[kBatch], seconds[kBatch], outFirsts[kBatch], outSeconds[kBatch];
-    std::int32_t zs[kBatch];
-    std::uint64_t zTexts[kBatch];
-    int zLengths[kBatch];
-    std::int64_t numbers[kBatch];
-    bool general[kBatch];
+    const DoubleLineRule rule{longitudeFirst_, reverse, !reverse && options.method == TransformMethod::Polynomial,
+                              area};
+    const bool wide = UseWideLines();
+    DoubleBatch batch;
     for (const char* p = first; p < last;) {
-        int count = 0;
+        batch.count = 0;
+        batch.anyGeneral = false;
         bool longLine = false;
-        bool anyGeneral = false;  // a record for Apply in the batch
         LineBounds line{};
-        while (count < kBatch && p < last) {
+        while (batch.count < kBatch && p < last) {
             // A run of lines of the common shape, as in ConvertLines.
-            CommonLine fields;
-            while (p >= commonFirst && p <= commonLast && count < kBatch && ReadCommonLineWithin(p, fields)) {
-                double a, b;
-                const std::int64_t number = ++report.lines;
-#if defined(__SSE2__)
-                // DecimalToDouble of both, one division for the two lanes
-                // (each correctly rounded, as the scalar one is).
-                __m128d values = _mm_div_pd(fields.mantissaValues,
-                                            _mm_setr_pd(exact_decimal::kPowersOfTen[fields.fractionDigits[0]],
-                                                        exact_decimal::kPowersOfTen[fields.fractionDigits[1]]));
-                if (longitudeFirst_) values = _mm_shuffle_pd(values, values, 1);
-                if (!reverse && !area.Holds(values)) report.outsideArea.Note(number);
-                a = _mm_cvtsd_f64(values);
-                b = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
-#else
-                a = exact_decimal::DecimalToDouble(fields.mantissa[firstField], fields.fractionDigits[firstField]);
-                b = exact_decimal::DecimalToDouble(fields.mantissa[1 - firstField], fields.fractionDigits[1 - firstField]);
-                if (!reverse && !area.Holds(a, b)) report.outsideArea.Note(number);
+            if (p >= commonFirst) {
+#if defined(WGS84RD_WIDE_LINES)
+                if (wide) p = TakeCommonDoubleLinesWide(p, commonLast, rule, report, batch);
+                else
 #endif
-                firsts[count] = a;
-                seconds[count] = b;
-                zs[count] = fields.z;
-                zTexts[count] = fields.zText;
-                zLengths[count] = fields.zLength;
-                numbers[count] = number;
-                general[count] = !batchPolynomial;
-                anyGeneral |= !batchPolynomial;
-                ++count;
-                p = fields.next;
+                    p = TakeCommonDoubleLinesNarrow(p, commonLast, rule, report, batch);
+                if (batch.count == kBatch) break;
             }
-            if (count == kBatch) break;
             line = FindLineEnd(p, last);
             if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
                 longLine = true;
@@ -377,26 +485,30 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
             if (longitudeFirst_) std::swap(parsed.first, parsed.second);
             if (!reverse && !area.Holds(parsed.first, parsed.second)) report.outsideArea.Note(number);
             if (parsed.zSaturated) report.saturated.Note(number);
-            firsts[count] = parsed.first;
-            seconds[count] = parsed.second;
-            zs[count] = parsed.z;
-            zLengths[count] = 0;
-            numbers[count] = number;
-            general[count] = true;
-            anyGeneral = true;
-            ++count;
+            const int i = batch.count++;
+            batch.firsts[i] = parsed.first;
+            batch.seconds[i] = parsed.second;
+            batch.zs[i] = parsed.z;
+            batch.zLengths[i] = 0;
+            batch.numbers[i] = number;
+            batch.general[i] = true;
+            batch.anyGeneral = true;
         }
-        if (batchPolynomial) PolynomialToRd(firsts, seconds, outFirsts, outSeconds, count);
-        for (int i = 0; anyGeneral && i < count; ++i) {
-            if (!general[i]) continue;
-            if (!transform_->Apply(firsts[i], seconds[i], outFirsts[i], outSeconds[i]))
-                report.outsideGrid.Note(numbers[i]);
-            if (reverse && !transform_->InArea(outFirsts[i], outSeconds[i])) report.outsideArea.Note(numbers[i]);
+        const int count = batch.count;
+        if (rule.batchPolynomial) PolynomialToRd(batch.firsts, batch.seconds, batch.outFirsts, batch.outSeconds, count);
+        for (int i = 0; batch.anyGeneral && i < count; ++i) {
+            if (!batch.general[i]) continue;
+            if (!transform_->Apply(batch.firsts[i], batch.seconds[i], batch.outFirsts[i], batch.outSeconds[i]))
+                report.outsideGrid.Note(batch.numbers[i]);
+            if (reverse && !transform_->InArea(batch.outFirsts[i], batch.outSeconds[i]))
+                report.outsideArea.Note(batch.numbers[i]);
         }
         if (!out.Reserve(static_cast<std::size_t>(count) * kLineRoom)) return false;
         char* text = out.end();
-        text = reverse ? FormatDoubleLines<9>(outFirsts, outSeconds, zs, zTexts, zLengths, count, text)
-                       : FormatDoubleLines<6>(outFirsts, outSeconds, zs, zTexts, zLengths, count, text);
+        text = reverse ? FormatDoubleLines<9>(batch.outFirsts, batch.outSeconds, batch.zs, batch.zTexts,
+                                              batch.zLengths, count, text)
+                       : FormatDoubleLines<6>(batch.outFirsts, batch.outSeconds, batch.zs, batch.zTexts,
+                                              batch.zLengths, count, text);
         out.size = static_cast<std::size_t>(text - out.data);
         report.records += count;
         if (longLine) {

@@ -18,6 +18,7 @@
 #endif
 
 #include "number_scan.h"
+#include "inlining.h"
 #include "number_syntax.h"
 
 enum class LineKind { Record, Blank, Skipped };
@@ -82,11 +83,56 @@ constexpr std::ptrdiff_t kCommonLineReach = kCommonLineWindow + 8;
 constexpr std::ptrdiff_t kCommonLineBefore = 17;
 
 
-#if defined(__GNUC__)
-#define WGS84RD_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define WGS84RD_ALWAYS_INLINE inline
-#endif
+
+// Where the marks of a line of the common shape lie, from its window's
+// masks (bit i for byte i): commas, points, and the bytes that are none of
+// them and no digit. false when the masks show another shape.
+struct CommonLineMarks {
+    int point1, comma1, point2, comma2, end;  // end: the line end's byte
+    const char* next;                         // the start of the next line
+};
+
+WGS84RD_ALWAYS_INLINE bool FindCommonLineMarks(const char* p, std::uint32_t commaMask, std::uint32_t pointMask,
+                                               std::uint32_t other, CommonLineMarks& marks) {
+    if (other == 0) return false;
+    const int end = __builtin_ctz(other);
+    const char* next = p + end + 1;
+    if (p[end] == '\r') {
+        if (*next == '\n') ++next;
+    } else if (p[end] != '\n') {
+        return false;
+    }
+    const std::uint32_t below = (std::uint32_t{1} << end) - 1;
+    // Four marks, the first and the third of them points (so the second
+    // and the fourth commas): each one's bit taken off in turn, the
+    // second mark is the lowest bit of `second`, and so on.
+    const std::uint32_t points = pointMask & below;
+    const std::uint32_t all = (commaMask & below) | points;
+    const std::uint32_t second = all & (all - 1), third = second & (second - 1), fourth = third & (third - 1);
+    if (fourth == 0 || (fourth & (fourth - 1)) != 0 || (all ^ second ^ third ^ fourth) != points) return false;
+    // Digits between any two marks and at both ends: no mark at the start,
+    // none right after another, none right before the line end.
+    if ((((all << 1) | 1) & (all | (below + 1))) != 0) return false;
+    const int point1 = __builtin_ctz(all), comma1 = __builtin_ctz(second);
+    const int point2 = __builtin_ctz(third), comma2 = __builtin_ctz(fourth);
+    // At most 15 digits in a decimal, at most 8 in the integer.
+    if (((16 - comma1) | (17 - (comma2 - comma1)) | (9 - (end - comma2))) < 0) return false;
+    marks = {point1, comma1, point2, comma2, end, next};
+    return true;
+}
+
+// The decimals' lengths, the integer and the next line's start, once the
+// marks are known.
+WGS84RD_ALWAYS_INLINE void FinishCommonLine(const char* p, const CommonLineMarks& marks, CommonLine& line) {
+    line.fractionDigits[0] = marks.comma1 - marks.point1 - 1;
+    line.fractionDigits[1] = marks.comma2 - marks.point2 - 1;
+    const int zDigits = marks.end - marks.comma2 - 1;
+    const char* zFirst = p + marks.comma2 + 1;
+    std::memcpy(&line.zText, zFirst, 8);
+    line.zLength = (*zFirst != '0' || zDigits == 1) ? zDigits : 0;
+    line.z = line.zLength != 0 ? 0 : static_cast<std::int32_t>(number_syntax::DigitsValue(zFirst, zDigits));
+    line.next = marks.next;
+}
 
 // The shape nearly every line of a coordinate file has, read in one pass:
 // "D.D,D.D,D" then LF, CR LF or a lone CR, where each D is a run of digits
@@ -124,49 +170,18 @@ WGS84RD_ALWAYS_INLINE bool ReadCommonLineWithin(const char* p, CommonLine& line)
     const std::uint32_t commaMask = equal(low, comma) | (equal(high, comma) << 16);
     const std::uint32_t pointMask = equal(low, point) | (equal(high, point) << 16);
     const std::uint32_t other = ~(digits(low) | (digits(high) << 16) | commaMask | pointMask);
-    if (other == 0) return false;
-    const int end = __builtin_ctz(other);
-    const char* next = p + end + 1;
-    if (p[end] == '\r') {
-        if (*next == '\n') ++next;
-    } else if (p[end] != '\n') {
-        return false;
-    }
-    const std::uint32_t below = (std::uint32_t{1} << end) - 1;
-    // Exactly two commas and two points, in the order point, comma, point,
-    // comma, with digits between any two and at both ends.
-    std::uint32_t commas = commaMask & below;
-    std::uint32_t points = pointMask & below;
-    const int point1 = __builtin_ctz(points | (std::uint32_t{1} << 31));
-    const int comma1 = __builtin_ctz(commas | (std::uint32_t{1} << 31));
-    points &= points - 1;
-    commas &= commas - 1;
-    const int point2 = __builtin_ctz(points | (std::uint32_t{1} << 31));
-    const int comma2 = __builtin_ctz(commas | (std::uint32_t{1} << 31));
-    if (((points & (points - 1)) | (commas & (commas - 1))) != 0) return false;
-    const int integer1 = point1, fraction1 = comma1 - point1 - 1;
-    const int integer2 = point2 - comma1 - 1, fraction2 = comma2 - point2 - 1;
-    const int zDigits = end - comma2 - 1;
-    // Each difference is at least 1 exactly when the order holds, and a
-    // missing mark (bit 31, past the end) leaves zDigits below 1; each
-    // length within its limit. One test: none of the terms is negative.
-    if (((integer1 - 1) | (fraction1 - 1) | (integer2 - 1) | (fraction2 - 1) | (zDigits - 1) | (16 - comma1) |
-         (17 - (comma2 - comma1)) | (8 - zDigits)) < 0)
-        return false;
+    CommonLineMarks marks;
+    if (!FindCommonLineMarks(p, commaMask, pointMask, other, marks)) return false;
     // Both decimals' digits, the points left out, right-aligned in 16 bytes each.
     using number_syntax::RightAlignedDigits;
-    const __m128i digits1 = RightAlignedDigits(p + comma1, fraction1, integer1 + fraction1);
-    const __m128i digits2 = RightAlignedDigits(p + comma2, fraction2, integer2 + fraction2);
+    const int integer1 = marks.point1, fraction1 = marks.comma1 - marks.point1 - 1;
+    const int integer2 = marks.point2 - marks.comma1 - 1, fraction2 = marks.comma2 - marks.point2 - 1;
+    const __m128i digits1 = RightAlignedDigits(p + marks.comma1, fraction1, integer1 + fraction1);
+    const __m128i digits2 = RightAlignedDigits(p + marks.comma2, fraction2, integer2 + fraction2);
     // Both forms; a caller's unused one is left out where this is inlined.
     number_syntax::SixteenDigitValues(digits1, digits2, line.mantissa);
     line.mantissaValues = number_syntax::SixteenDigitDoubles(digits1, digits2);
-    line.fractionDigits[0] = fraction1;
-    line.fractionDigits[1] = fraction2;
-    const char* zFirst = p + comma2 + 1;
-    std::memcpy(&line.zText, zFirst, 8);
-    line.zLength = (*zFirst != '0' || zDigits == 1) ? zDigits : 0;
-    line.z = line.zLength != 0 ? 0 : static_cast<std::int32_t>(number_syntax::DigitsValue(zFirst, zDigits));
-    line.next = next;
+    FinishCommonLine(p, marks, line);
     return true;
 #else
     (void)p;

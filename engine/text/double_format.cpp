@@ -3,7 +3,7 @@
 #include "digit_text.h"
 #include "fixed_pair.h"
 #include "large_integer.h"
-#include "noinline.h"
+#include "inlining.h"
 #include "number_syntax.h"
 
 #include <cmath>

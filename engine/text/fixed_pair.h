@@ -13,13 +13,9 @@
 #endif
 
 #include "digit_text.h"
+#include "inlining.h"
 #include "vector_constant.h"
 
-#if defined(__GNUC__)
-#define WGS84RD_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define WGS84RD_ALWAYS_INLINE inline
-#endif
 
 namespace fixed_pair {
 

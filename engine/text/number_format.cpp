@@ -4,7 +4,7 @@
 
 #include "digit_text.h"
 #include "large_integer.h"
-#include "noinline.h"
+#include "inlining.h"
 #include "number_syntax.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace vector_constant {
 
 struct alignas(16) BothLanes {
@@ -28,6 +30,18 @@ struct alignas(16) BothLanes {
         __asm__("" : "+x"(v));
 #endif
         return v;
+    }
+};
+
+// Four 32-bit integers, taken as BothLanes::Load takes its doubles.
+struct alignas(16) FourIntegers {
+    std::uint32_t lanes[4];
+    __m128i Load() const {
+        const std::uint32_t* from = lanes;
+#if defined(__GNUC__)
+        __asm__("" : "+r"(from));
+#endif
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(from));
     }
 };
 

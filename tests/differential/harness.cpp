@@ -20,6 +20,7 @@
 #include "point_transform.h"
 #include "dialog_polynomial.h"
 #include "reference.h"
+#include "wide_line_check.h"
 
 namespace harness {
 
@@ -228,6 +229,8 @@ bool SameDouble(double a, double b) {
 // float and as double, and the same start of the next line.
 std::string CommonLineDifference(const char* first, const char* p, const char* last, const LineBounds& bounds,
                                  LineKind kind, const LineFields<float>& fields) {
+    const std::string wide = WideLineDifference(first, p, last);
+    if (!wide.empty()) return wide;
     CommonLine common;
     if (!ReadCommonLine(first, p, last, common)) return "";
     if (kind != LineKind::Record) return "  taken, but the general reading finds no record\n";

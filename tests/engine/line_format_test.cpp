@@ -14,6 +14,7 @@
 #include "memory_files.h"
 #include "parallel.h"
 #include "stream_converter.h"
+#include "wide_line_check.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TEST(ReadCommonLine, TakesTheCommonShapeOnlyAndReadsItAsParseLineDoes) {
         CommonLine common;
         const bool taken = ReadCommonLine(text.data(), p, last, common);
         ASSERT_EQ(taken, c.taken);
+        EXPECT_EQ(WideLineDifference(text.data(), p, last), "");
         if (!taken) continue;
         const LineBounds bounds = FindLineEnd(p, last);
         EXPECT_EQ(common.next, bounds.next);

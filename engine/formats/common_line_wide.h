@@ -1,41 +1,18 @@
-// ReadCommonLineWithin for processors with AVX2 and BMI2 (nearly every
-// x86-64 processor since 2013): the same answers from fewer instructions.
-// The window's 32 bytes are one load and each mask one instruction, and
-// each decimal's digits come right-aligned out of one shuffle, the point
-// left out, then go to integers by multiply-adds. Everything it gives is
-// an integer or an exact double, so the results are the bits of the SSE2
-// reader on every input; the tests hold the two side by side.
-//
-// Only x86-64 builds by GCC or Clang have it: the functions carry their
-// target, and the caller picks them at run time (HasWideLines).
+// ReadCommonLineWithin for processors with AVX2 and BMI2 (wide_target.h):
+// the same answers from fewer instructions. The window's 32 bytes are one
+// load and each mask one instruction, and each decimal's digits come
+// right-aligned out of one shuffle, the point left out, then go to
+// integers by multiply-adds. Everything it gives is an integer or an exact
+// double, so the results are the bits of the SSE2 reader on every input.
 #pragma once
 
 #include "line_parser.h"
+#include "wide_constants.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WGS84RD_WIDE_LINES 1
-#include <immintrin.h>
-
-#include <cstdint>
-
-#define WGS84RD_WIDE __attribute__((target("avx2,bmi,bmi2")))
-
+#if defined(WGS84RD_WIDE_CODE)
 namespace common_line_wide {
 
-// The loop's constants (common_line_wide.cpp), defined where the
-// compiler cannot see their values: it then takes each from memory as an
-// instruction's operand, where it would otherwise build it from a scalar
-// in each turn.
-union alignas(32) WideConstant {
-    std::uint8_t bytes[32];
-    double lanes[4];
-    __m256i integers;
-    __m256d doubles;
-};
-extern const WideConstant kDigitZero, kNine, kComma, kPoint;          // each byte
-extern const WideConstant kTensAndUnits;                             // bytes 10, 1, 10, 1, ...
-extern const WideConstant kHundredsAndUnits, kTenThousandsAndUnits;  // 16-bit lanes 100, 1, ... and 10000, 1, ...
-extern const WideConstant kHundredMillion;                           // each double 10^8
+using namespace wide_constants;
 
 // kDigitShuffles[f][n]: the byte order that takes the 16 bytes ending at a
 // decimal's end (its last n characters but the point being digits, the
@@ -103,12 +80,6 @@ WGS84RD_WIDE inline bool ReadCommonLineWide(const char* p, CommonLine& line) {
     line.mantissa[1] = static_cast<std::uint64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(line.mantissaValues, line.mantissaValues)));
     FinishCommonLine(p, marks, line);
     return true;
-}
-
-// Whether this processor runs the functions above (a look at what libgcc
-// found at start-up, so each conversion asks anew, and keeps nothing).
-inline bool HasWideLines() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("bmi");
 }
 
 }  // namespace common_line_wide

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "digit_text.h"
+#include "record_lines_wide.h"
 #include "vector_constant.h"
 
 namespace {
@@ -100,6 +101,9 @@ char* FormatRecordLine(const CoordinateRecord& record, std::uint64_t zText, int 
 
 char* FormatRecordLines(const CoordinateRecord* records, const std::uint64_t* zTexts, const int* zLengths, int count,
                         char* out) {
+#if defined(WGS84RD_WIDE_CODE)
+    if (wide_target::HasWideCode()) return FormatRecordLinesWide(records, zTexts, zLengths, count, out);
+#endif
     for (int i = 0; i < count; ++i) {
         const CoordinateRecord& record = records[i];
         char* end = nullptr;

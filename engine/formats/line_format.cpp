@@ -185,7 +185,7 @@ struct DoubleLineRule {
 struct NarrowReader {
     bool operator()(const char* p, CommonLine& line) const { return ReadCommonLineWithin(p, line); }
 };
-#if defined(WGS84RD_WIDE_LINES)
+#if defined(WGS84RD_WIDE_CODE)
 struct WideReader {
     WGS84RD_WIDE bool operator()(const char* p, CommonLine& line) const {
         return common_line_wide::ReadCommonLineWide(p, line);
@@ -265,7 +265,7 @@ const char* TakeCommonDoubleLinesNarrow(const char* p, const char* commonLast, c
                                         PieceReport& report, DoubleBatch& batch) {
     return TakeCommonDoubleLines(NarrowReader{}, p, commonLast, rule, report, batch);
 }
-#if defined(WGS84RD_WIDE_LINES)
+#if defined(WGS84RD_WIDE_CODE)
 WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonFloatLinesWide(const char* p, const char* commonLast,
                                                                            bool longitudeFirst, PieceReport& report,
                                                                            FloatBatch& batch) {
@@ -279,8 +279,8 @@ WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonDoubleLinesWide(cons
 #endif
 
 bool UseWideLines() {
-#if defined(WGS84RD_WIDE_LINES)
-    return common_line_wide::HasWideLines();
+#if defined(WGS84RD_WIDE_CODE)
+    return wide_target::HasWideCode();
 #else
     return false;
 #endif
@@ -416,7 +416,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         LineBounds line{};
         while (batch.count < kBatch && p < last) {
             if (p >= commonFirst) {
-#if defined(WGS84RD_WIDE_LINES)
+#if defined(WGS84RD_WIDE_CODE)
                 if (wide) p = TakeCommonFloatLinesWide(p, commonLast, longitudeFirst_, report, batch);
                 else
 #endif
@@ -462,7 +462,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
         while (batch.count < kBatch && p < last) {
             // A run of lines of the common shape, as in ConvertLines.
             if (p >= commonFirst) {
-#if defined(WGS84RD_WIDE_LINES)
+#if defined(WGS84RD_WIDE_CODE)
                 if (wide) p = TakeCommonDoubleLinesWide(p, commonLast, rule, report, batch);
                 else
 #endif

@@ -1,6 +1,7 @@
 // Every float of magnitude below 2^21 m (well beyond the RD range), with
 // both signs, through the engine's FormatFixed6 and the reference
-// formatter, and through FormatRecordLine, which writes x and y together.
+// formatter, and through FormatRecordLine, which writes x and y together,
+// and FormatRecordLines, which writes two lines together where it can.
 // Exits non-zero on any difference.
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,7 @@ void Report(std::uint32_t bits, const std::string& expected, const std::string& 
 void Work() {
     char buffer[kMaxFixed6Length + kFormatSlack];
     char line[kMaxLineLength + kFormatSlack];
+    char lines[2 * kMaxLineLength + kFormatSlack];
     for (;;) {
         const std::uint32_t slice = nextSlice.fetch_add(1);
         const std::uint64_t first = static_cast<std::uint64_t>(slice) * kSlice;
@@ -62,6 +64,15 @@ void Work() {
                                                              : "-" + expected + ", " + expected + ", 7 \r\n";
             actual.assign(line, (bits & 2) != 0 ? FormatRecordLine(record, '7', 1, line) : FormatRecordLine(record, line));
             if (actual != expectedLine) Report(bits, expectedLine, actual);
+            // And a batch's two lines, the record and its x and y exchanged,
+            // as the batch writer takes them (two at a time where it can).
+            const CoordinateRecord pair[2] = {record, {record.y, record.x, 7}};
+            const std::string otherLine = (bits & 1) != 0 ? "-" + expected + ", " + expected + ", 7 \r\n"
+                                                          : expected + ", -" + expected + ", 7 \r\n";
+            const std::uint64_t zTexts[2] = {'7', '7'};
+            const int zLengths[2] = {static_cast<int>(bits & 2) / 2, static_cast<int>(~bits & 2) / 2};
+            actual.assign(lines, FormatRecordLines(pair, zTexts, zLengths, 2, lines));
+            if (actual != expectedLine + otherLine) Report(bits, expectedLine + otherLine, actual);
         }
         const std::uint32_t done = slicesDone.fetch_add(1) + 1;
         const std::uint32_t total = (kEnd + kSlice - 1) / kSlice;

@@ -509,6 +509,27 @@ std::string RecordLineDifference(const CoordinateRecord& record) {
         if (withText != expected)
             return "FormatRecordLine with the integer's text: expected " + Printable(expected) + ", got " +
                    Printable(withText) + "\n";
+        // Twice in a batch, as the batch writer takes two lines at a time
+        // where it can: once with the text, once without.
+        const CoordinateRecord records[2] = {record, record};
+        const std::uint64_t zTexts[2] = {zText, 0};
+        const int zLengths[2] = {static_cast<int>(digits.size()), 0};
+        std::unique_ptr<char[]> lines(new char[2 * expected.size() + kFormatSlack]);
+        const std::string batch(lines.get(), FormatRecordLines(records, zTexts, zLengths, 2, lines.get()));
+        if (batch != expected + expected)
+            return "FormatRecordLines: expected " + Printable(expected + expected) + ", got " + Printable(batch) + "\n";
+    }
+    // Beside a common line, either way round.
+    const CoordinateRecord common{155000.0f, 463000.0f, 7};
+    const std::string commonText = "155000.000000, 463000.000000, 7 \r\n";
+    for (const bool first : {true, false}) {
+        const CoordinateRecord records[2] = {first ? record : common, first ? common : record};
+        const std::uint64_t zTexts[2] = {0, 0};
+        const int zLengths[2] = {0, 0};
+        const std::string both = first ? expected + commonText : commonText + expected;
+        std::unique_ptr<char[]> lines(new char[both.size() + kFormatSlack]);
+        const std::string batch(lines.get(), FormatRecordLines(records, zTexts, zLengths, 2, lines.get()));
+        if (batch != both) return "FormatRecordLines: expected " + Printable(both) + ", got " + Printable(batch) + "\n";
     }
     return "";
 }

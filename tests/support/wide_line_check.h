@@ -12,8 +12,8 @@
 // "" when both readers agree on the line at p (or this build or processor
 // has no wide reader, or the bytes around p are too few for either).
 inline std::string WideLineDifference(const char* readable, const char* p, const char* last) {
-#if defined(WGS84RD_WIDE_LINES)
-    if (!common_line_wide::HasWideLines() || last - p < kCommonLineReach || p - readable < kCommonLineBefore) return "";
+#if defined(WGS84RD_WIDE_CODE)
+    if (!wide_target::HasWideCode() || last - p < kCommonLineReach || p - readable < kCommonLineBefore) return "";
     CommonLine narrow, wide;
     const bool narrowTaken = ReadCommonLineWithin(p, narrow);
     const bool wideTaken = common_line_wide::ReadCommonLineWide(p, wide);

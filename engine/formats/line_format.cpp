@@ -6,6 +6,7 @@
 
 #include "common_line_wide.h"
 #include "coordinate_writer.h"
+#include "record_lines_wide.h"
 #include "height_line.h"
 #include "line_parser.h"
 #include "utf16_start.h"
@@ -48,17 +49,29 @@ char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z
 
 // A batch's lines, "a, b, z \r\n" each, with `decimals` a constant: the
 // common pair inlined, so that its constants stay in registers across the
-// batch.
+// batch; with six decimals, two lines at a time by the wide writer where
+// the processor has it and the values let it.
 template <int decimals>
 char* FormatDoubleLines(const double* firsts, const double* seconds, const std::int32_t* zs,
                         const std::uint64_t* zTexts, const int* zLengths, int count, char* text) {
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if defined(WGS84RD_WIDE_CODE)
+    const bool wide = decimals == 6 && wide_target::HasWideCode();
+#endif
+    while (i < count) {
+#if defined(WGS84RD_WIDE_CODE)
+        if (wide) {
+            i += FormatSixDecimalLinesWide(firsts + i, seconds + i, zs + i, zTexts + i, zLengths + i, count - i, text);
+            if (i == count) break;
+        }
+#endif
         char* end = nullptr;
 #if defined(__SSE2__)
         if (decimals == 6) end = fixed_pair::FormatSixDecimalPair(firsts[i], seconds[i], kCommaSpace, 2, text);
 #endif
         if (end == nullptr) end = FormatFixedPair(firsts[i], seconds[i], decimals, '.', kCommaSpace, 2, text);
         text = FinishDoubleLine(zs[i], zTexts[i], zLengths[i], end);
+        ++i;
     }
     return text;
 }
@@ -261,7 +274,7 @@ const char* TakeCommonFloatLinesNarrow(const char* p, const char* commonLast, bo
                                        PieceReport& report, FloatBatch& batch) {
     return TakeCommonFloatLines(NarrowReader{}, p, commonLast, longitudeFirst, report, batch);
 }
-const char* TakeCommonDoubleLinesNarrow(const char* p, const char* commonLast, const DoubleLineRule& rule,
+const char* TakeCommonDoubleLinesNarrow(const char* p, const char* commonLast, DoubleLineRule rule,
                                         PieceReport& report, DoubleBatch& batch) {
     return TakeCommonDoubleLines(NarrowReader{}, p, commonLast, rule, report, batch);
 }
@@ -272,7 +285,7 @@ WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonFloatLinesWide(const
     return TakeCommonFloatLines(WideReader{}, p, commonLast, longitudeFirst, report, batch);
 }
 WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonDoubleLinesWide(const char* p, const char* commonLast,
-                                                                            const DoubleLineRule& rule,
+                                                                            DoubleLineRule rule,
                                                                             PieceReport& report, DoubleBatch& batch) {
     return TakeCommonDoubleLines(WideReader{}, p, commonLast, rule, report, batch);
 }

@@ -70,15 +70,39 @@ WGS84RD_WIDE inline char* NumberText(bool negative, __m128i source, unsigned zer
 }
 
 // The integer and " \r\n" after "x, y, ".
-inline char* FinishLine(const CoordinateRecord& record, std::uint64_t zText, int zLength, char* out) {
+inline char* FinishLine(std::int32_t z, std::uint64_t zText, int zLength, char* out) {
     if (zLength > 0) {
         std::memcpy(out, &zText, 8);
         out += zLength;
     } else {
-        out = FormatInteger(record.z, out);
+        out = FormatInteger(z, out);
     }
     std::memcpy(out, " \r\n", 4);  // the fourth byte within the slack
     return out + 3;
+}
+
+// Two lines from their four numbers' parts (each below 10^8): the integer
+// parts and the six decimals in the low 32 bits of the 64-bit lanes, the
+// first line's x and y, then the second's; `signs` the four sign bits in
+// that order.
+WGS84RD_WIDE inline char* WriteTwoLines(__m256i integers, __m256i decimals, unsigned signs, const std::int32_t zs[2],
+                                        const std::uint64_t zTexts[2], const int zLengths[2], char* out) {
+    // Each half: the integers' digits of one line's x and y, and its decimals'.
+    __m256i integerText, decimalText;
+    EightDigitsOfFourPairs(integers, decimals, integerText, decimalText);
+    decimalText = _mm256_xor_si256(decimalText, kPointInDecimals.integers);
+    const __m256i xSources = _mm256_unpacklo_epi64(integerText, decimalText);
+    const __m256i ySources = _mm256_unpackhi_epi64(integerText, decimalText);
+    // Leading zeros of each integer, at most seven (zero is "0").
+    const std::uint32_t notZero =
+        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(integerText, kDigitZero.integers)));
+    auto leadingZeros = [](std::uint32_t bits) { return static_cast<unsigned>(__builtin_ctz(bits | 0x80)); };
+    out = NumberText((signs & 1) != 0, _mm256_castsi256_si128(xSources), leadingZeros(notZero), out);
+    out = NumberText((signs & 2) != 0, _mm256_castsi256_si128(ySources), leadingZeros(notZero >> 8), out);
+    out = FinishLine(zs[0], zTexts[0], zLengths[0], out);
+    out = NumberText((signs & 4) != 0, _mm256_extracti128_si256(xSources, 1), leadingZeros(notZero >> 16), out);
+    out = NumberText((signs & 8) != 0, _mm256_extracti128_si256(ySources, 1), leadingZeros(notZero >> 24), out);
+    return FinishLine(zs[1], zTexts[1], zLengths[1], out);
 }
 
 // Two records' lines, when all four of their x and y have a magnitude
@@ -101,22 +125,40 @@ WGS84RD_WIDE inline char* FormatTwoLines(const CoordinateRecord* records, const 
     const __m128i carry = _mm_cmpeq_epi32(scaled, _mm256_castsi256_si128(kMillionIntegers.integers));
     const __m128i integers = _mm_sub_epi32(whole, carry);
     const __m128i decimals = _mm_andnot_si128(carry, scaled);
-    // Each half: the integers' digits of one record's x and y, and its decimals'.
-    __m256i integerText, decimalText;
-    EightDigitsOfFourPairs(_mm256_cvtepu32_epi64(integers), _mm256_cvtepu32_epi64(decimals), integerText, decimalText);
-    decimalText = _mm256_xor_si256(decimalText, kPointInDecimals.integers);
-    const __m256i xSources = _mm256_unpacklo_epi64(integerText, decimalText);
-    const __m256i ySources = _mm256_unpackhi_epi64(integerText, decimalText);
-    // Leading zeros of each integer, at most seven (zero is "0").
-    const std::uint32_t notZero =
-        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(integerText, kDigitZero.integers)));
-    auto leadingZeros = [](std::uint32_t bits) { return static_cast<unsigned>(__builtin_ctz(bits | 0x80)); };
-    out = NumberText((signs & 1) != 0, _mm256_castsi256_si128(xSources), leadingZeros(notZero), out);
-    out = NumberText((signs & 2) != 0, _mm256_castsi256_si128(ySources), leadingZeros(notZero >> 8), out);
-    out = FinishLine(records[0], zTexts[0], zLengths[0], out);
-    out = NumberText((signs & 4) != 0, _mm256_extracti128_si256(xSources, 1), leadingZeros(notZero >> 16), out);
-    out = NumberText((signs & 8) != 0, _mm256_extracti128_si256(ySources, 1), leadingZeros(notZero >> 24), out);
-    return FinishLine(records[1], zTexts[1], zLengths[1], out);
+    const std::int32_t zs[2] = {records[0].z, records[1].z};
+    return WriteTwoLines(_mm256_cvtepu32_epi64(integers), _mm256_cvtepu32_epi64(decimals), signs, zs, zTexts, zLengths,
+                         out);
+}
+
+// Two lines of doubles with six decimals, when all four values have a
+// magnitude from 512 to below 10^7 (else nullptr): FormatSixDecimalPair's
+// steps (fixed_pair.h) for all four in the lanes, then their digits together.
+WGS84RD_WIDE inline char* FormatTwoSixDecimalLines(const double* firsts, const double* seconds,
+                                                   const std::int32_t* zs, const std::uint64_t* zTexts,
+                                                   const int* zLengths, char* out) {
+    const __m128d firstPair = _mm_loadu_pd(firsts), secondPair = _mm_loadu_pd(seconds);
+    const __m256d values = _mm256_setr_m128d(_mm_unpacklo_pd(firstPair, secondPair),
+                                             _mm_unpackhi_pd(firstPair, secondPair));  // line 1's x, y, line 2's
+    const __m256d magnitudes = _mm256_andnot_pd(kSignBit.doubles, values);
+    const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(kLowestSixDecimal.doubles, magnitudes, _CMP_LE_OQ),
+                                          _mm256_cmp_pd(magnitudes, kBeyondSixDecimal.doubles, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inRange) != 15) return nullptr;
+    const unsigned signs = static_cast<unsigned>(_mm256_movemask_pd(values));
+    const __m128i whole = _mm256_cvttpd_epi32(magnitudes);
+    const __m256d fraction = _mm256_sub_pd(magnitudes, _mm256_cvtepi32_pd(whole));
+    const __m256i scaledFraction =
+        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(fraction, kTwoTo43.doubles), kTwoTo52.doubles)),
+                         kTwoTo52.integers);
+    const __m256i million = kMillionQuads.integers;
+    const __m256i product =
+        _mm256_add_epi64(_mm256_mul_epu32(scaledFraction, million),
+                         _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(scaledFraction, 32), million), 32));
+    const __m256i scaled = _mm256_srli_epi64(_mm256_add_epi64(product, kTwoTo42Quads.integers), 43);
+    // A fraction that rounds up to a whole one carries into the integer.
+    const __m256i carry = _mm256_and_si256(_mm256_cmpeq_epi32(scaled, million), kLowHalves.integers);
+    const __m256i integers = _mm256_sub_epi32(_mm256_cvtepu32_epi64(whole), carry);
+    const __m256i decimals = _mm256_andnot_si256(carry, scaled);
+    return WriteTwoLines(integers, decimals, signs, zs, zTexts, zLengths, out);
 }
 
 char* FormatOneLine(const CoordinateRecord& record, std::uint64_t zText, int zLength, char* out) {
@@ -138,5 +180,18 @@ WGS84RD_WIDE char* FormatRecordLinesWide(const CoordinateRecord* records, const 
     }
     if (i < count) out = FormatOneLine(records[i], zTexts[i], zLengths[i], out);
     return out;
+}
+#endif
+
+#if defined(WGS84RD_WIDE_CODE)
+WGS84RD_WIDE int FormatSixDecimalLinesWide(const double* firsts, const double* seconds, const std::int32_t* zs,
+                                           const std::uint64_t* zTexts, const int* zLengths, int count, char*& out) {
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        char* end = FormatTwoSixDecimalLines(firsts + i, seconds + i, zs + i, zTexts + i, zLengths + i, out);
+        if (end == nullptr) break;
+        out = end;
+    }
+    return i;
 }
 #endif

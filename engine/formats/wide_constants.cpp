@@ -30,6 +30,15 @@ const WideConstant kHundred = EachLane(100, 2);
 const WideConstant kDivideByTen = EachLane(103, 2);
 const WideConstant kTen = EachLane(10, 2);
 
+const WideConstant kSignBit = EachLane(0x8000000000000000u, 8);
+const WideConstant kLowestSixDecimal = EachLane(0x4080000000000000u, 8);  // the bits of 512
+const WideConstant kBeyondSixDecimal = EachLane(0x416312D000000000u, 8);  // the bits of 1e7
+const WideConstant kTwoTo43 = EachLane(0x42A0000000000000u, 8);
+const WideConstant kTwoTo52 = EachLane(0x4330000000000000u, 8);
+const WideConstant kMillionQuads = EachLane(1000000, 8);
+const WideConstant kTwoTo42Quads = EachLane(std::uint64_t{1} << 42, 8);
+const WideConstant kLowHalves = EachLane(0xFFFFFFFFu, 8);
+
 const WideConstant kPointInDecimals = EachLane(std::uint64_t{'0' ^ '.'} << 8, 8);
 
 }  // namespace wide_constants

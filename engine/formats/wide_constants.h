@@ -25,6 +25,10 @@ extern const WideConstant kMagnitudeBits, kLargestNarrow, kMillionIntegers, kMil
 // Digits from integers: in 64-bit lanes 2^45 / 10^4 rounded up and 10^4;
 // in 16-bit lanes 2^19 / 100 rounded up, 100, 2^10 / 10 rounded up, 10.
 extern const WideConstant kDivideByTenThousand, kTenThousand, kDivideByHundred, kHundred, kDivideByTen, kTen;
+// Writing doubles with six decimals: the sign bit, 512 and 10^7, 2^43 and
+// 2^52 in doubles; 10^6, 2^42 and 2^32 - 1 in 64-bit lanes.
+extern const WideConstant kSignBit, kLowestSixDecimal, kBeyondSixDecimal, kTwoTo43, kTwoTo52;
+extern const WideConstant kMillionQuads, kTwoTo42Quads, kLowHalves;
 // '0' ^ '.' in the second of each eight bytes: a decimal's eight digits
 // "00dddddd" become "0.dddddd".
 extern const WideConstant kPointInDecimals;

@@ -154,15 +154,16 @@ std::vector<CoordinateRecord> AdversarialRecords(std::size_t count, std::uint64_
 
 // Pairs of doubles written together against each written alone: RD
 // metres, degrees, magnitudes where the narrow arithmetic ends, halves
-// at three and six decimals, and any bits.
+// at three and six decimals, decimals that carry, and any bits.
 TEST(FormatterAgainstReference, DoublePairsAsEachAlone) {
     InputGenerator gen(2718);
     auto value = [&]() -> double {
-        switch (gen.Below(5)) {
+        switch (gen.Below(6)) {
         case 0: return static_cast<double>(gen.Below(700000000)) / 1000.0;
         case 1: return 50.0 + static_cast<double>(gen.Below(1u << 30)) / (1u << 30) * 6.0;
         case 2: return std::ldexp(static_cast<double>(gen.Below(1u << 20)) + 0.5, -static_cast<int>(gen.Below(70)));
         case 3: return (static_cast<double>(gen.Below(2000000000)) + 0.5) / 1000.0;
+        case 4: return static_cast<double>(gen.Below(20000000)) + 0.9999996;  // rounds up into the integer
         default: {
             const std::uint64_t bits = (gen.Below(1u << 31) << 33) ^ (gen.Below(1u << 31) << 2) ^ gen.Below(4);
             double any;

@@ -20,6 +20,7 @@
 #include "point_transform.h"
 #include "dialog_polynomial.h"
 #include "reference.h"
+#include "record_lines_wide.h"
 #include "wide_line_check.h"
 
 namespace harness {
@@ -355,8 +356,30 @@ std::string FixedPairDifference(double first, double second, int decimals, char 
     const std::string expected(expectedBuffer.get(), end);
     std::unique_ptr<char[]> buffer(new char[expected.size() + kFixedDoubleSlack]);
     const std::string actual(buffer.get(), FormatFixedPair(first, second, decimals, point, ';', 1, buffer.get()));
-    if (actual == expected) return "";
-    return "FormatFixedPair, " + std::to_string(decimals) + " decimals: expected " + expected + ", got " + actual + "\n";
+    if (actual != expected)
+        return "FormatFixedPair, " + std::to_string(decimals) + " decimals: expected " + expected + ", got " + actual + "\n";
+#if defined(WGS84RD_WIDE_CODE)
+    // Six decimals: the wide writer's two lines, the pair both ways round,
+    // where it takes them.
+    if (decimals == 6 && point == '.' && wide_target::HasWideCode()) {
+        const double firsts[2] = {first, second}, seconds[2] = {second, first};
+        const std::int32_t zs[2] = {-7, 0};
+        const std::uint64_t zTexts[2] = {0, '5'};
+        const int zLengths[2] = {0, 1};
+        std::unique_ptr<char[]> lines(new char[2 * expected.size() + 32 + kFixedDoubleSlack]);
+        char* text = lines.get();
+        if (FormatSixDecimalLinesWide(firsts, seconds, zs, zTexts, zLengths, 2, text) == 2) {
+            const std::string firstText = expected.substr(0, expected.find(';'));
+            const std::string secondText = expected.substr(expected.find(';') + 1);
+            const std::string expectedLines =
+                firstText + ", " + secondText + ", -7 \r\n" + secondText + ", " + firstText + ", 5 \r\n";
+            const std::string written(lines.get(), text);
+            if (written != expectedLines)
+                return "FormatSixDecimalLinesWide: expected " + Printable(expectedLines) + ", got " + Printable(written) + "\n";
+        }
+    }
+#endif
+    return "";
 }
 
 std::string PieceDifference(const char* first, const char* last, std::size_t maxHeldLine) {

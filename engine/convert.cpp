@@ -34,6 +34,10 @@ public:
         return Open(error) && file_->Write(data, size, error);
     }
 
+    bool WriteRuns(const ByteRun* runs, std::size_t count, int& error) override {
+        return Open(error) && file_->WriteRuns(runs, count, error);
+    }
+
     bool Open(int& error) {
         if (file_ != nullptr) return true;
         if (createError_ != 0) {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "file_access.h"
+
 // A file descriptor on POSIX, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
 
@@ -16,6 +18,13 @@ public:
     // Each returns 0 or an errno value. EINTR comes back as it is: whether
     // to try again is the caller's choice (a close is not tried again).
     virtual int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) = 0;
+    // A write of the runs' bytes one after another (`count` at least 1):
+    // `written` of them, from the front. Where the system has no gathered
+    // write, from the first run only.
+    virtual int WriteRuns(FileHandle file, const ByteRun* runs, std::size_t count, std::size_t& written) {
+        (void)count;
+        return Write(file, runs[0].data, runs[0].size, written);
+    }
     virtual int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) = 0;
     virtual int Close(FileHandle file) = 0;
     // Replaces `to` by `from` at once.

@@ -35,6 +35,36 @@ bool WriteAll(FileHandle file, std::size_t maxChunk, const char* data, std::size
     return true;
 }
 
+// The runs one after another, in gathered writes; a run that a write
+// leaves partly done is finished on its own.
+bool WriteRunsAll(FileHandle file, const ByteRun* runs, std::size_t count, int& error) {
+    OutputCalls& calls = CurrentOutputCalls();
+    for (;;) {
+        while (count > 0 && runs->size == 0) {
+            ++runs;
+            --count;
+        }
+        if (count == 0) return true;
+        std::size_t put = 0;
+        const int result = calls.WriteRuns(file, runs, count, put);
+        if (result == EINTR) continue;
+        if (result != 0) {
+            error = result;
+            return false;
+        }
+        if (put == 0) {  // as in WriteAll
+            error = ENOSPC;
+            return false;
+        }
+        for (; count > 0 && put >= runs->size; ++runs, --count) put -= runs->size;
+        if (put > 0) {
+            if (!WriteAll(file, kMaxTransfer, runs->data + put, runs->size - put, error)) return false;
+            ++runs;
+            --count;
+        }
+    }
+}
+
 // A close that was interrupted has closed the file all the same (Linux,
 // and what POSIX leaves open): trying again could close another one.
 int CloseFile(FileHandle file) {
@@ -61,6 +91,19 @@ bool WriteUnlessFailed(FileHandle file, std::size_t maxChunk, bool open, int& fa
     return failure == 0;
 }
 
+// The same for runs: gathered where one write may take any size.
+bool WriteRunsUnlessFailed(FileHandle file, std::size_t maxChunk, bool open, int& failure, const ByteRun* runs,
+                           std::size_t count, int& error) {
+    if (failure == 0 && !open) failure = EBADF;
+    if (maxChunk < kMaxTransfer) {
+        for (std::size_t i = 0; failure == 0 && i < count; ++i) WriteAll(file, maxChunk, runs[i].data, runs[i].size, failure);
+    } else if (failure == 0) {
+        WriteRunsAll(file, runs, count, failure);
+    }
+    if (failure != 0) error = failure;
+    return failure == 0;
+}
+
 // Why an output cannot be committed (0: it can): its first failure, or
 // EBADF when it is no longer open.
 int RefusedCommit(bool open, int failure) { return failure != 0 ? failure : (open ? 0 : EBADF); }
@@ -74,6 +117,10 @@ DirectOutput::~DirectOutput() { Abandon(); }
 
 bool DirectOutput::Write(const char* data, std::size_t size, int& error) {
     return WriteUnlessFailed(file_, maxChunk_, open_, failure_, data, size, error);
+}
+
+bool DirectOutput::WriteRuns(const ByteRun* runs, std::size_t count, int& error) {
+    return WriteRunsUnlessFailed(file_, maxChunk_, open_, failure_, runs, count, error);
 }
 
 bool DirectOutput::Commit(int& error) {
@@ -107,6 +154,10 @@ ReplacingOutput::~ReplacingOutput() { Abandon(); }
 
 bool ReplacingOutput::Write(const char* data, std::size_t size, int& error) {
     return WriteUnlessFailed(file_, kMaxTransfer, open_, failure_, data, size, error);
+}
+
+bool ReplacingOutput::WriteRuns(const ByteRun* runs, std::size_t count, int& error) {
+    return WriteRunsUnlessFailed(file_, kMaxTransfer, open_, failure_, runs, count, error);
 }
 
 bool ReplacingOutput::Commit(int& error) {

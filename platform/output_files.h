@@ -20,6 +20,7 @@ public:
     ~DirectOutput() override;
 
     bool Write(const char* data, std::size_t size, int& error) override;
+    bool WriteRuns(const ByteRun* runs, std::size_t count, int& error) override;
     bool Commit(int& error) override;
     void Abandon() override;
 
@@ -39,6 +40,7 @@ public:
     ~ReplacingOutput() override;
 
     bool Write(const char* data, std::size_t size, int& error) override;
+    bool WriteRuns(const ByteRun* runs, std::size_t count, int& error) override;
     bool Commit(int& error) override;
     void Abandon() override;
     std::string KeptCopy() const override { return kept_; }

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ namespace {
 
 // One read or write never asks for more than this, well within ssize_t.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+// Runs per gathered write: a block's pieces in one call (IOV_MAX is 1024 on Linux, at least 16 by POSIX).
+constexpr int kRunsPerWrite = IOV_MAX < 256 ? IOV_MAX : 256;
 // Links followed to an output's target before giving up, as the kernel does.
 constexpr int kMaxSymlinks = 40;
 // Longest file name the usual file systems take.
@@ -75,6 +78,22 @@ class PosixOutputCalls final : public OutputCalls {
 public:
     int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
         const ssize_t put = write(static_cast<int>(file), data, size > kMaxTransfer ? kMaxTransfer : size);
+        if (put < 0) return errno;
+        written = static_cast<std::size_t>(put);
+        return 0;
+    }
+
+    int WriteRuns(FileHandle file, const ByteRun* runs, std::size_t count, std::size_t& written) override {
+        iovec vectors[kRunsPerWrite];
+        int n = 0;
+        std::size_t total = 0;
+        for (; static_cast<std::size_t>(n) < count && n < kRunsPerWrite && runs[n].size <= kMaxTransfer - total; ++n) {
+            vectors[n].iov_base = const_cast<char*>(runs[n].data);
+            vectors[n].iov_len = runs[n].size;
+            total += runs[n].size;
+        }
+        if (n == 0) return Write(file, runs[0].data, runs[0].size, written);  // one run beyond a write's limit
+        const ssize_t put = writev(static_cast<int>(file), vectors, n);
         if (put < 0) return errno;
         written = static_cast<std::size_t>(put);
         return 0;

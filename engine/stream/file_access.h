@@ -18,12 +18,26 @@ public:
     virtual std::ptrdiff_t Read(char* into, std::size_t size, int& error) = 0;
 };
 
+// Bytes to write, one of several runs written together.
+struct ByteRun {
+    const char* data;
+    std::size_t size;
+};
+
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
 
     // Writes all `size` bytes; false with `error` set when they could not be.
     virtual bool Write(const char* data, std::size_t size, int& error) = 0;
+    // Writes the runs one after another, as a Write of each would. A file
+    // takes them in as few system calls as it can: each call into a file
+    // system costs about as much as copying tens of kilobytes.
+    virtual bool WriteRuns(const ByteRun* runs, std::size_t count, int& error) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!Write(runs[i].data, runs[i].size, error)) return false;
+        return true;
+    }
 };
 
 // The output of one conversion. Until Commit, a named file that existed is

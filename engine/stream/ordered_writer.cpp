@@ -2,6 +2,7 @@
 
 OrderedWriter::OrderedWriter(ByteSink& sink, int piecesPerBatch) : sink_(sink) {
     for (std::vector<TextBuffer>& batch : batches_) batch = std::vector<TextBuffer>(static_cast<std::size_t>(piecesPerBatch));
+    runs_.reserve(static_cast<std::size_t>(piecesPerBatch));
 }
 
 OrderedWriter::~OrderedWriter() { thread_.Wait(); }
@@ -20,14 +21,14 @@ void OrderedWriter::Submit() {
     // BackgroundJob::Start waits for the job before: the previous batch.
     thread_.Start([this, &batch] {
         if (failed_) return;
-        for (TextBuffer& buffer : batch) {
-            if (buffer.size == 0) continue;
-            int error = 0;
-            if (!sink_.Write(buffer.data, buffer.size, error)) {
-                systemError_ = error;
-                failed_.store(true, std::memory_order_release);
-                return;
-            }
+        // The pieces' text in one gathered write.
+        runs_.clear();
+        for (const TextBuffer& buffer : batch)
+            if (buffer.size > 0) runs_.push_back({buffer.data, buffer.size});
+        int error = 0;
+        if (!runs_.empty() && !sink_.WriteRuns(runs_.data(), runs_.size(), error)) {
+            systemError_ = error;
+            failed_.store(true, std::memory_order_release);
         }
     });
 }

@@ -39,6 +39,7 @@ public:
 private:
     ByteSink& sink_;
     std::vector<TextBuffer> batches_[2];
+    std::vector<ByteRun> runs_;  // the writing thread's: a batch's buffers to write
     int current_ = 0;
     BackgroundJob thread_;
     std::atomic<bool> failed_{false};  // set by the writing thread

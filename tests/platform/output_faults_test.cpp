@@ -8,6 +8,7 @@
 #include "output_files.h"
 #include "system_files.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -43,6 +44,19 @@ public:
     int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
         if (const int fault = Next(kWrite)) return fault;
         return system_.Write(file, data, size, written);
+    }
+    // Gathered writes: the same faults, and with `gatheredLimit` above 0
+    // none takes more than that many bytes, as a short write may stop.
+    std::size_t gatheredLimit = 0;
+    int WriteRuns(FileHandle file, const ByteRun* runs, std::size_t count, std::size_t& written) override {
+        if (const int fault = Next(kWrite)) return fault;
+        if (gatheredLimit == 0) return system_.WriteRuns(file, runs, count, written);
+        std::vector<ByteRun> cut;
+        for (std::size_t i = 0, left = gatheredLimit; i < count && left > 0; ++i) {
+            cut.push_back({runs[i].data, std::min(runs[i].size, left)});
+            left -= cut.back().size;
+        }
+        return system_.WriteRuns(file, cut.data(), cut.size(), written);
     }
     int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) override {
         if (const int fault = Next(kRead)) return fault;
@@ -168,6 +182,46 @@ TEST_F(OutputFaults, EachFaultEndsInTheWholeNewOutputOrTheOldOneWithTheError) {
         }
         for (auto& queue : calls_.faults) queue.clear();
     }
+}
+
+// Runs written together come out as written one after another, whatever
+// part of them each gathered write takes, interrupted or not; a failure
+// among them is the output's, and leaves the old file.
+TEST_F(OutputFaults, GatheredWritesLoseNothingAndFailAsOne) {
+    std::vector<std::string> texts;  // each byte tells its place
+    for (std::size_t size : {1000, 0, 1, 7, 0, 2500, 3, 64, 1}) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('!' + (i * 7 + texts.size()) % 90);
+        texts.push_back(text);
+    }
+    std::vector<ByteRun> runs;
+    std::string whole;
+    for (const std::string& text : texts) {
+        runs.push_back({text.data(), text.size()});
+        whole += text;
+    }
+    struct Case {
+        std::size_t limit;
+        std::vector<int> faults;
+        int error;
+    };
+    const Case cases[] = {{0, {}, 0},          {1, {}, 0},      {6, {}, 0},      {999, {}, 0},  {1001, {0, EINTR, 0, EINTR}, 0},
+                          {4000, {}, 0},       {5, {0, 0, ENOSPC}, ENOSPC},      {0, {EIO}, EIO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        Put(target_, "old");
+        calls_.gatheredLimit = c.limit;
+        calls_.faults[kWrite].assign(c.faults.begin(), c.faults.end());
+        int error = 0;
+        auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+        ASSERT_TRUE(output) << std::strerror(error);
+        const bool ok = output->WriteRuns(runs.data(), runs.size(), error) && output->Commit(error);
+        EXPECT_EQ(ok ? 0 : error, c.error) << std::strerror(error);
+        output.reset();
+        EXPECT_EQ(Contents(target_), c.error == 0 ? whole : "old");
+        calls_.faults[kWrite].clear();
+    }
+    calls_.gatheredLimit = 0;
 }
 
 // Where the output can only be copied into its target and the copy fails,

@@ -114,15 +114,7 @@ char* FormatRecordLines(const CoordinateRecord* records, const std::uint64_t* zT
             out = zLengths[i] > 0 ? FormatRecordLine(record, zTexts[i], zLengths[i], out) : FormatRecordLine(record, out);
             continue;
         }
-        if (zLengths[i] > 0) {
-            std::memcpy(end, &zTexts[i], 8);
-            end += zLengths[i];
-        } else {
-            end = FormatInteger(record.z, end);
-        }
-        // " \r\n" in one four-byte store, its last byte within the slack.
-        std::memcpy(end, " \r\n", 4);
-        out = end + 3;
+        out = FinishRecordLine(record.z, zTexts[i], zLengths[i], end);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "coordinate_record.h"
 #include "number_format.h"
@@ -18,6 +19,20 @@ char* FormatRecordLine(const CoordinateRecord& record, char* out);
 // `zLength` (1 to 8) bytes of `zText` (first byte lowest), the digits
 // FormatInteger would write for record.z, which is not looked at.
 char* FormatRecordLine(const CoordinateRecord& record, std::uint64_t zText, int zLength, char* out);
+
+// The integer and " \r\n" that end a line: with zLength above 0 the
+// integer's text is the first zLength bytes of zText, else z is written.
+// The line end is one four-byte store, its last byte within the slack.
+inline char* FinishRecordLine(std::int32_t z, std::uint64_t zText, int zLength, char* out) {
+    if (zLength > 0) {
+        std::memcpy(out, &zText, 8);
+        out += zLength;
+    } else {
+        out = FormatInteger(z, out);
+    }
+    std::memcpy(out, " \r\n", 4);
+    return out + 3;
+}
 
 // The lines of `count` records, one after another: the integer's text
 // taken from zTexts where zLengths has a length above 0 for it, as the

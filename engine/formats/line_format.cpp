@@ -30,15 +30,7 @@ constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
 // integer is written as the first zLength bytes of zText.
 inline char* FinishDoubleLine(std::int32_t z, std::uint64_t zText, int zLength, char* out) {
     std::memcpy(out, ", ", 2);
-    out += 2;
-    if (zLength > 0) {
-        std::memcpy(out, &zText, 8);
-        out += zLength;
-    } else {
-        out = FormatInteger(z, out);
-    }
-    std::memcpy(out, " \r\n", 4);  // the fourth byte within the slack
-    return out + 3;
+    return FinishRecordLine(z, zText, zLength, out + 2);
 }
 
 char* FormatDoubleLine(double first, double second, int decimals, std::int32_t z, std::uint64_t zText, int zLength,

@@ -69,18 +69,6 @@ WGS84RD_WIDE inline char* NumberText(bool negative, __m128i source, unsigned zer
     return out + 2;
 }
 
-// The integer and " \r\n" after "x, y, ".
-inline char* FinishLine(std::int32_t z, std::uint64_t zText, int zLength, char* out) {
-    if (zLength > 0) {
-        std::memcpy(out, &zText, 8);
-        out += zLength;
-    } else {
-        out = FormatInteger(z, out);
-    }
-    std::memcpy(out, " \r\n", 4);  // the fourth byte within the slack
-    return out + 3;
-}
-
 // Two lines from their four numbers' parts (each below 10^8): the integer
 // parts and the six decimals in the low 32 bits of the 64-bit lanes, the
 // first line's x and y, then the second's; `signs` the four sign bits in
@@ -99,10 +87,10 @@ WGS84RD_WIDE inline char* WriteTwoLines(__m256i integers, __m256i decimals, unsi
     auto leadingZeros = [](std::uint32_t bits) { return static_cast<unsigned>(__builtin_ctz(bits | 0x80)); };
     out = NumberText((signs & 1) != 0, _mm256_castsi256_si128(xSources), leadingZeros(notZero), out);
     out = NumberText((signs & 2) != 0, _mm256_castsi256_si128(ySources), leadingZeros(notZero >> 8), out);
-    out = FinishLine(zs[0], zTexts[0], zLengths[0], out);
+    out = FinishRecordLine(zs[0], zTexts[0], zLengths[0], out);
     out = NumberText((signs & 4) != 0, _mm256_extracti128_si256(xSources, 1), leadingZeros(notZero >> 16), out);
     out = NumberText((signs & 8) != 0, _mm256_extracti128_si256(ySources, 1), leadingZeros(notZero >> 24), out);
-    return FinishLine(zs[1], zTexts[1], zLengths[1], out);
+    return FinishRecordLine(zs[1], zTexts[1], zLengths[1], out);
 }
 
 // Two records' lines, when all four of their x and y have a magnitude

@@ -7,7 +7,9 @@ nm_tool=$1
 shift
 status=0
 for library in "$@"; do
-    found=$("$nm_tool" -C --defined-only "$library" | grep -E '^[0-9a-fA-F]+ [BDGS] ')
+    # AddressSanitizer's own markers of each global (__odr_asan.*) are its
+    # instrumentation, not variables of ours.
+    found=$("$nm_tool" -C --defined-only "$library" | grep -E '^[0-9a-fA-F]+ [BDGS] ' | grep -v ' __odr_asan')
     if [ -n "$found" ]; then
         echo "$library defines writable globals:"
         echo "$found"

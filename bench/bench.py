@@ -7,8 +7,9 @@ is measured around it with a monotonic clock and its peak resident memory
 comes from wait4()'s rusage (ru_maxrss, the number GNU time's %M prints).
 The rounds are interleaved (run 1 of every tool, then run 2, ...), so that
 background load spreads over all tools alike. Before each run the previous
-output is removed and dirty pages are flushed (sync), both outside the
-timing; the inputs are in the page cache from a warm-up read.
+output is removed, dirty pages are flushed (sync) and the run's input is
+read once (the shared machine's host drops page caches now and then), all
+outside the timing.
 
 Standard library only; see bench/run.sh for the usual way to start it.
 """
@@ -93,6 +94,13 @@ def run_once(tool, paths, pin=None):
     if os.path.exists(out_path):
         os.remove(out_path)
     os.sync()
+    # The tool's input read once more, untimed: the shared machine's host
+    # drops page caches now and then, and a run that reads its input from
+    # disk says nothing about the tool.
+    for key in ("in", "txt", "csv"):
+        placeholder = "{%s}" % key
+        if any(placeholder in a for a in tool.argv) or tool.stdin == placeholder:
+            warm(paths[key])
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     stdout = open(out_path, "wb") if tool.stdout else subprocess.DEVNULL
     env = dict(os.environ)

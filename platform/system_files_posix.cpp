@@ -28,9 +28,10 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // Runs per gathered write: a block's pieces in one call (IOV_MAX is 1024 on Linux, at least 16 by POSIX).
 constexpr int kRunsPerWrite = IOV_MAX < 256 ? IOV_MAX : 256;
-// And bytes: a gathered write stops taking runs once it has this many.
-// Writes of a megabyte are as quick a byte as any on ext4; a whole block's
-// pieces at once (5 to 10 MB) now and then took several times as long.
+// And bytes: a gathered write takes no run that would bring it past this
+// (a first run of more goes alone). Writes of up to a megabyte are as
+// quick a byte as any on ext4; larger ones (2 MB, and a whole block's
+// pieces at once, 5 to 10 MB) now and then took several times as long.
 constexpr std::size_t kGatheredBytes = std::size_t{1} << 20;
 // Links followed to an output's target before giving up, as the kernel does.
 constexpr int kMaxSymlinks = 40;
@@ -91,8 +92,8 @@ public:
         iovec vectors[kRunsPerWrite];
         int n = 0;
         std::size_t total = 0;
-        for (; static_cast<std::size_t>(n) < count && n < kRunsPerWrite && total < kGatheredBytes &&
-               runs[n].size <= kMaxTransfer - total;
+        for (; static_cast<std::size_t>(n) < count && n < kRunsPerWrite && runs[n].size <= kMaxTransfer - total &&
+               (n == 0 || total + runs[n].size <= kGatheredBytes);
              ++n) {
             vectors[n].iov_base = const_cast<char*>(runs[n].data);
             vectors[n].iov_len = runs[n].size;

@@ -283,12 +283,23 @@ WGS84RD_WIDE __attribute__((flatten)) const char* TakeCommonDoubleLinesWide(cons
 }
 #endif
 
-bool UseWideLines() {
+// The run readers this processor takes: chosen once per conversion of a
+// piece, so that the batch loops call one of them without asking again.
+using FloatLinesTaker = const char* (*)(const char*, const char*, bool, PieceReport&, FloatBatch&);
+using DoubleLinesTaker = const char* (*)(const char*, const char*, DoubleLineRule, PieceReport&, DoubleBatch&);
+
+FloatLinesTaker FloatLinesTakerHere() {
 #if defined(WGS84RD_WIDE_CODE)
-    return wide_target::HasWideCode();
-#else
-    return false;
+    if (wide_target::HasWideCode()) return TakeCommonFloatLinesWide;
 #endif
+    return TakeCommonFloatLinesNarrow;
+}
+
+DoubleLinesTaker DoubleLinesTakerHere() {
+#if defined(WGS84RD_WIDE_CODE)
+    if (wide_target::HasWideCode()) return TakeCommonDoubleLinesWide;
+#endif
+    return TakeCommonDoubleLinesNarrow;
 }
 
 }  // namespace
@@ -413,7 +424,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
     // The dialog program's conversion a batch of lines at a time: read,
     // then transform the batch's records together (the same operations on
     // each, so the same bits), then write them, each step in a tight loop.
-    const bool wide = UseWideLines();
+    const FloatLinesTaker takeCommonLines = FloatLinesTakerHere();
     FloatBatch batch;
     for (const char* p = first; p < last;) {
         batch.count = 0;
@@ -421,11 +432,7 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
         LineBounds line{};
         while (batch.count < kBatch && p < last) {
             if (p >= commonFirst) {
-#if defined(WGS84RD_WIDE_CODE)
-                if (wide) p = TakeCommonFloatLinesWide(p, commonLast, longitudeFirst_, report, batch);
-                else
-#endif
-                    p = TakeCommonFloatLinesNarrow(p, commonLast, longitudeFirst_, report, batch);
+                p = takeCommonLines(p, commonLast, longitudeFirst_, report, batch);
                 if (batch.count == kBatch) break;
             }
             line = FindLineEnd(p, last);
@@ -457,7 +464,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
     // every other record goes through Apply.
     const DoubleLineRule rule{longitudeFirst_, reverse, !reverse && options.method == TransformMethod::Polynomial,
                               area};
-    const bool wide = UseWideLines();
+    const DoubleLinesTaker takeCommonLines = DoubleLinesTakerHere();
     DoubleBatch batch;
     for (const char* p = first; p < last;) {
         batch.count = 0;
@@ -467,11 +474,7 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
         while (batch.count < kBatch && p < last) {
             // A run of lines of the common shape, as in ConvertLines.
             if (p >= commonFirst) {
-#if defined(WGS84RD_WIDE_CODE)
-                if (wide) p = TakeCommonDoubleLinesWide(p, commonLast, rule, report, batch);
-                else
-#endif
-                    p = TakeCommonDoubleLinesNarrow(p, commonLast, rule, report, batch);
+                p = takeCommonLines(p, commonLast, rule, report, batch);
                 if (batch.count == kBatch) break;
             }
             line = FindLineEnd(p, last);

@@ -81,10 +81,10 @@ fi
 # until the output is whole, so that not even SIGKILL leaves it behind.
 # The input is a FIFO held open, so the conversion is surely under way (its
 # first line written to the temporary file) when the signal comes.
-wait_for_output() {  # PID FOLDER: until PID holds a file in FOLDER open, up to 5 s
+wait_for_output() {  # PID FOLDER: until PID holds a file in FOLDER open, up to 60 s
     folder=$(cd "$2" && pwd)
     tries=0
-    while ! ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $folder/" && [ $tries -lt 50 ]; do
+    while ! ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $folder/" && [ $tries -lt 600 ]; do
         sleep 0.1
         tries=$((tries + 1))
     done
@@ -104,16 +104,18 @@ for signal in $signals; do
     ended=$(env --default-signal sh -c "kill -s $signal \$\$"; echo $?) 2>/dev/null
     [ "$ended" -gt 128 ] || continue
     rm -rf sig && mkdir sig && cp old.txt sig/out.txt
-    ( printf '52,5,1\n'; sleep 10 ) >feed.fifo &
-    feeder=$!
+    # This shell holds the FIFO open (for reading too, so that no open
+    # waits) until the converter has been stopped.
+    exec 4<>feed.fifo
+    printf '52,5,1\n' >&4
     # A shell's background job starts with some signals ignored; give them back.
-    env --default-signal "$tool" feed.fifo sig/out.txt 2>stderr &
+    env --default-signal "$tool" feed.fifo sig/out.txt 2>stderr 4>&- &
     converter=$!
     wait_for_output $converter sig
     kill -s "$signal" $converter
     wait $converter 2>/dev/null
     status=$?
-    kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
+    exec 4>&-
     problem=""
     [ "$status" = "$ended" ] || problem="exit status $status, expected $ended"
     cmp -s sig/out.txt old.txt || problem="$problem; out.txt changed"
@@ -240,13 +242,14 @@ fi
 # caught waiting for more once its line is out.
 if [ -r /proc/self/status ]; then
     rm -rf one && mkdir one
-    ( printf '52,5,1\n'; sleep 10 ) >feed.fifo &
-    feeder=$!
-    "$tool" feed.fifo one/out.txt 2>/dev/null &
+    exec 4<>feed.fifo
+    printf '52,5,1\n' >&4
+    "$tool" feed.fifo one/out.txt 2>/dev/null 4>&- &
     converter=$!
     wait_for_output $converter one
     threads=$(awk '/^Threads:/ { print $2 }' /proc/$converter/status)
-    kill $feeder $converter 2>/dev/null; wait $feeder $converter 2>/dev/null
+    kill $converter 2>/dev/null; wait $converter 2>/dev/null
+    exec 4>&-
     [ "$threads" = 1 ] && verdict "one line, one thread" "" || verdict "one line, one thread" "$threads threads"
 fi
 

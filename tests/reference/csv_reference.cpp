@@ -486,6 +486,9 @@ bool CsvCellNumber(const std::string& cell, char decimalMark, double& value) {
     t = t.substr(b, e - b);
     bool numeric = false;
     if (!IsNumberText(t, decimalMark, numeric)) return false;
+    // A cell holds decimal numbers only: 0x20 is no number of a spreadsheet.
+    const std::size_t sign = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    if (t.size() > sign + 1 && t[sign] == '0' && (t[sign + 1] == 'x' || t[sign + 1] == 'X')) return false;
     if (numeric && decimalMark != '.')
         for (char& c : t)
             if (c == decimalMark) c = '.';

@@ -15,7 +15,7 @@ namespace ref {
 // from zero, from its exact decimal expansion: "%.*f" in the C locale.
 std::string FormatFixedDouble(double value, int decimals);
 
-// Whether a cell (its bytes, quotes included) is a number with white
+// Whether a cell (its bytes, quotes included) is a decimal number with white
 // space around it at most, read with `decimalMark`: the grammar written
 // out, the value from the C library's strtod (exact in glibc).
 bool CsvCellNumber(const std::string& cell, char decimalMark, double& value);

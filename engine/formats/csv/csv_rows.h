@@ -419,8 +419,9 @@ inline bool PlainCellNumbers(const char* firstA, const char* lastA, const char* 
 #endif
 }
 
-// Whether the cell [first, last) holds a number and nothing else but
-// white space around it; quotes around it are fine, a quote in it is not.
+// Whether the cell [first, last) holds a decimal number and nothing else
+// but white space around it; quotes around it are fine, a quote in it is
+// not.
 inline bool CellNumber(const char* first, const char* last, char decimalMark, double& value) {
     if (first < last && *first == '"') {
         ++first;
@@ -432,7 +433,7 @@ inline bool CellNumber(const char* first, const char* last, char decimalMark, do
         last = close;
     }
     const ScanResult result = ScanReal(first, last, value, decimalMark);
-    if (!result.converted) return false;
+    if (!result.converted || HexadecimalReal(first, result.ptr)) return false;
     for (const char* p = result.ptr; p < last; ++p)
         if (!IsInputSpace(*p)) return false;
     return true;

@@ -39,7 +39,7 @@ bool Number(const std::string& text, double& value) {
     const char* first = text.data();
     const char* last = first + text.size();
     const ScanResult result = ScanReal(first, last, value);
-    if (!result.converted) return false;
+    if (!result.converted || HexadecimalReal(first, result.ptr)) return false;
     for (const char* p = result.ptr; p < last; ++p)
         if (!IsInputSpace(*p)) return false;
     return std::isfinite(value);

@@ -40,9 +40,10 @@ fuzz: deps
 
 # The web page (build/web): the engine in WebAssembly by Debian's
 # emscripten, whose optimizer finds Debian's acorn through NODE_PATH; the
-# libraries it reads GeoJSON and GPX with built from Debian's sources first.
+# libraries it reads GeoJSON, GPX and workbooks with built from Debian's
+# sources first.
 web: deps
-	@NODE_PATH=/usr/share/nodejs JOBS=$(JOBS) sh web/libraries.sh build/web-libraries
+	@NODE_PATH=/usr/share/nodejs JOBS=$(JOBS) sh scripts/libraries.sh emscripten build/web-libraries
 	@NODE_PATH=/usr/share/nodejs cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_FIND_ROOT_PATH=$(CURDIR)/build/web-libraries/prefix \
 	  -DWGS84RD_WEB_OUTPUT=$(CURDIR)/$(WEB) $(CMAKE_FLAGS) >/dev/null

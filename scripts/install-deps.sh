@@ -14,7 +14,7 @@ for package in $wanted; do
 done
 
 # The web build compiles simdjson and expat from Debian's source packages
-# (web/libraries.sh, apt-get source), which needs the archive's deb-src lists.
+# (scripts/libraries.sh, apt-get source), which needs the archive's deb-src lists.
 has_sources() {
     grep -qsE '^[[:space:]]*(Types:.*deb-src|deb-src[[:space:]])' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
         /etc/apt/sources.list.d/*.sources

@@ -81,7 +81,8 @@ def sources():
     platform = sorted(p for p in glob.glob(f"{VENDOR}/platform/*.cpp") if not p.endswith("_win32.cpp"))
     if not engine or not platform:
         sys.exit("wgs84rd: the engine's sources are missing (build from the repository or from its sdist)")
-    return ["src/module.cpp", "src/python_options.cpp", "src/file_ranges.cpp", "src/range_bindings.cpp"] + engine + platform
+    return ["src/module.cpp", "src/python_options.cpp", "src/file_ranges.cpp", "src/range_bindings.cpp",
+            "src/geos_geometries.cpp"] + engine + platform
 
 
 collect_repository_sources()

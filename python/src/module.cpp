@@ -22,6 +22,7 @@
 #include "convert.h"
 #include "coordinate_record.h"
 #include "dialog_polynomial.h"
+#include "geos_geometries.h"
 #include "method_table.h"
 #include "nsgi_grids.h"
 #include "output_folder.h"
@@ -438,4 +439,5 @@ PYBIND11_MODULE(_core, m) {
                               rank(csv::RdYName(name)));
     });
     DefineRangeFunctions(m);
+    DefineGeosFunctions(m);
 }

@@ -162,7 +162,10 @@ def bench_arrays(count, runs, all_cores):
 def bench_geopandas(points, polygons, runs):
     """wgs84rd.geopandas.to_rd against GeoDataFrame.to_crs(28992) on the
     same frames, run in turn: `points` points, and `polygons` polygons of
-    64 vertices each (rings of about 100 m around seeded centres)."""
+    64 vertices each (rings of about 100 m around seeded centres); and back,
+    to_wgs84 against to_crs(4326) on the RD frames to_crs made. Both sides
+    with the packages installed: to_crs goes through PyGEOS where GeoPandas
+    uses it."""
     import geopandas
     import shapely.geometry
     import wgs84rd.geopandas
@@ -179,7 +182,11 @@ def bench_geopandas(points, polygons, runs):
     rows = []
     for label, frame in frames:
         ours, theirs = interleaved_medians(lambda: wgs84rd.geopandas.to_rd(frame), lambda: frame.to_crs(28992), runs)
-        rows.append((label, ours, theirs))
+        rows.append((label, "to_rd", ours, "to_crs(28992)", theirs))
+    for label, frame in frames:
+        rd = frame.to_crs(28992)
+        ours, theirs = interleaved_medians(lambda: wgs84rd.geopandas.to_wgs84(rd), lambda: rd.to_crs(4326), runs)
+        rows.append((label + " in RD", "to_wgs84", ours, "to_crs(4326)", theirs))
     return rows
 
 
@@ -193,11 +200,22 @@ def shapely_version():
     return shapely.__version__
 
 
+def geopandas_ways():
+    """How each side reaches the geometries' coordinates in this run."""
+    from geopandas import _compat
+    import wgs84rd.geopandas
+
+    theirs = "PyGEOS" if getattr(_compat, "USE_PYGEOS", False) else "Shapely, geometry by geometry"
+    ours = ("every coordinate in one call through Shapely's GEOS" if wgs84rd.geopandas._shapely_geos() is not None
+            else "shapely.ops.transform, geometry by geometry")
+    return f"GeoPandas's to_crs: {theirs}; wgs84rd.geopandas: {ours}."
+
+
 def geopandas_table(rows):
-    lines = ["| frame | wgs84rd.geopandas.to_rd, median s | to_crs(28992), median s | × to_crs |",
-             "| --- | ---: | ---: | ---: |"]
-    for label, ours, theirs in rows:
-        lines.append(f"| {label} | {ours:.3f} | {theirs:.3f} | {theirs / ours:.2f} |")
+    lines = ["| frame | wgs84rd.geopandas | median s | GeoDataFrame | median s | × to_crs |",
+             "| --- | --- | ---: | --- | ---: | ---: |"]
+    for label, ours_name, ours, theirs_name, theirs in rows:
+        lines.append(f"| {label} | {ours_name} | {ours:.3f} | {theirs_name} | {theirs:.3f} | {theirs / ours:.2f} |")
     return "\n".join(lines)
 
 
@@ -555,6 +573,8 @@ def main():
         "on the first 100,000 points.",
         "",
         f"## GeoPandas {geopandas_version()}, Shapely {shapely_version()}: medians of {args.runs} runs, in turn",
+        "",
+        geopandas_ways(),
         "",
         geopandas_table(geo),
         "",

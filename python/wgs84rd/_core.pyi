@@ -44,3 +44,17 @@ def convert_range(
     **options: Any,
 ) -> Dict[str, Any]: ...
 def combine_reports(reports: List[Dict[str, Any]], **options: Any) -> Dict[str, Union[int, List[str]]]: ...
+
+# wgs84rd.geopandas on Shapely 1.x: `geos` is (GEOS context handle, {name:
+# address} for each of GEOS_FUNCTIONS), from Shapely's lgeos; `classes`
+# Shapely's geometry classes by GEOS type id.
+GEOS_FUNCTIONS: Tuple[str, ...]
+def geos_coordinates(geos: Tuple[int, Dict[str, int]], geometries: npt.NDArray[np.object_]) -> Tuple[_Float64, _Float64]: ...
+def geos_rebuild(
+    geos: Tuple[int, Dict[str, int]],
+    geometries: npt.NDArray[np.object_],
+    x: _Float64,
+    y: _Float64,
+    classes: Tuple[type, ...],
+    out: npt.NDArray[np.object_],
+) -> None: ...

@@ -14,12 +14,18 @@ an epoch) in place of PROJ's pipeline. Every geometry type is converted,
 GeometryCollections too; a third coordinate is kept as it is. Needs
 GeoPandas (Debian's python3-geopandas); the rest of wgs84rd works
 without it.
+
+With Shapely 1.x (Debian's), the column's coordinates are read out in one
+call, converted in one, and the geometries rebuilt in one, on the GEOS
+that Shapely has loaded; with other geometries (Shapely 2, PyGEOS) each
+geometry goes through shapely.ops.transform, to the same coordinates.
 """
 
 from __future__ import annotations
 
 import ctypes
 import functools
+import gc
 import warnings
 from typing import Any, Callable, Iterator, List, Optional, Tuple
 
@@ -86,7 +92,15 @@ def _rewritten(values: np.ndarray, convert: Callable[[np.ndarray, np.ndarray], T
     x, y = _core.geos_coordinates(api, values)
     x, y = convert(x, y)
     out = np.empty(len(values), dtype=object)
-    _core.geos_rebuild(api, values, x, y, classes, out)
+    # The new objects hold no cycles; without the collector's passes over
+    # the growing heap they are made in a third of the time.
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        _core.geos_rebuild(api, values, x, y, classes, out)
+    finally:
+        if collecting:
+            gc.enable()
     return _GeometryArray(out)
 
 

@@ -1,5 +1,5 @@
 // The page's conversion, run in its Web Worker: the engine's ConvertFiles
-// over the worker's file (read in blocks through FileReaderSync) into the
+// over the worker's file (its blocks read ahead by the page) into the
 // worker's output parts, with progress and the engine's sentences handed
 // back as JSON. The worker's script (worker.js) defines the Module
 // functions that the calls below reach.
@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "input_hint.h"
 #include "nsgi_grids.h"
 #include "page_options.h"
+#include "xlsx_workbook.h"
 
 // clang-format off
 // The one call that waits: the next bytes of the file, which the page reads
@@ -99,6 +101,38 @@ FoundFormat FormatFromHint(const InputHint& hint) {
     }
 }
 
+bool EndsWith(const std::string& text, const char* end) {
+    const std::size_t size = std::strlen(end);
+    if (text.size() < size) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = text[text.size() - size + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != end[i]) return false;
+    }
+    return true;
+}
+
+// A workbook, by what its first bytes are (before any look at them as
+// text): a ZIP holding xl/workbook, for which the command line's hint
+// names the workbook option; or an Office container (OLE) named as a
+// workbook, which is one saved with a password or of Excel 97-2003, and
+// whose reading as a workbook says which. Empty where the build reads no
+// workbooks or the file is none.
+std::string WorkbookSentence(const char* first, const char* last, const std::string& name) {
+    if (!WorkbookAvailable()) return {};
+    std::size_t controlAt = 0;
+    const FileKind kind = SniffFileKind(first, last, controlAt);
+    if (kind == FileKind::ExcelWorkbook)
+        return FillOptionText("Found: an Excel workbook; {xlsx} converts the workbook itself, rd_x and rd_y added to "
+                              "its sheet.",
+                              PageSpelling());
+    if (kind == FileKind::OfficeBinary && (EndsWith(name, ".xlsx") || EndsWith(name, ".xls") || EndsWith(name, ".xlsm")))
+        return FillOptionText("Found: an Office file named as a workbook (one saved with a password, or of Excel "
+                              "97-2003); {xlsx} tells which.",
+                              PageSpelling());
+    return {};
+}
+
 std::string Capitalized(std::string sentence) {
     if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z')
         sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
@@ -177,8 +211,13 @@ EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_options() {
     return result.c_str();
 }
 
-// What the start of a file looks like: {"format", "settings", "sentence"}.
-EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_hint(const char* start, int size) {
+// What the start of a file named `name` looks like: {"format", "settings", "sentence"}.
+EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_hint(const char* start, int size, const char* name) {
+    const std::string workbook = WorkbookSentence(start, start + size, name);
+    if (!workbook.empty()) {
+        result = std::string("{\"format\":\"xlsx\",\"settings\":\"\",\"sentence\":") + JsonString(workbook) + "}";
+        return result.c_str();
+    }
     const InputHint hint = SniffInput(start, start + size);
     const FoundFormat found = FormatFromHint(hint);
     const std::string sentence = hint.kind == InputHintKind::None

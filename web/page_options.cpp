@@ -6,6 +6,7 @@
 
 #include "format_registry.h"
 #include "method_table.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr Label kLabels[] = {
     {OptionId::Lat, "Latitude column"},      {OptionId::Lon, "Longitude column"},
     {OptionId::Wkt, "WKT column"},           {OptionId::X, "X column"},
     {OptionId::Y, "Y column"},               {OptionId::FlagColumn, "Flag column"},
-    {OptionId::Height, "Height column"},
+    {OptionId::Height, "Height column"},     {OptionId::Sheet, "Sheet"},
 };
 
 // The formats as the page's Format choice shows them.
@@ -37,9 +38,9 @@ const char* FormatShown(FormatKind kind) {
     return "";
 }
 
-// The formats the page's build reads: its engine has no minizip yet (to be
-// built from Debian's sources as simdjson and expat are), so no workbooks.
-bool FormatInPage(FormatKind kind) { return kind != FormatKind::Xlsx; }
+// The formats the page's build reads: workbooks only where its engine was
+// built with minizip and zlib (from Debian's sources, as simdjson and expat).
+bool FormatInPage(FormatKind kind) { return kind != FormatKind::Xlsx || WorkbookAvailable(); }
 
 std::string LabelOf(const OptionSpec& option) {
     for (const Label& label : kLabels)

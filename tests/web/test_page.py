@@ -3,7 +3,9 @@ the page, in Chromium, give the command line's bytes with every method;
 problems are told and offer nothing; a large file streams with progress;
 no request leaves the machine; the page reads at 200% zoom."""
 import hashlib
+import importlib.util
 import os
+import zipfile
 import subprocess
 import sys
 from urllib.parse import urlparse
@@ -58,6 +60,15 @@ def command_line(cli, input_path, options, method, tmp_path):
     return output.read_bytes()
 
 
+# The output's MIME type by the command line's format option (none: plain lines).
+TYPES = {"--csv": "text/csv", "--geojson": "application/geo+json", "--gpx": "text/csv",
+         "--xlsx": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}
+
+
+def expected_type(options):
+    return next((TYPES[o] for o in options if o in TYPES), "text/plain")
+
+
 def expected_name(input_path, options):
     base, extension = os.path.splitext(os.path.basename(input_path))
     return base + "-rd" + (".csv" if "--gpx" in options else extension)
@@ -76,10 +87,8 @@ def page(request, browser, server, web):
     return opened
 
 
-@pytest.mark.parametrize("name,input_path,page_options,cli_options,methods", CASES, ids=[c[0] for c in CASES])
-def test_each_format_and_method_gives_the_command_lines_bytes(page, cli, tmp_path, name, input_path, page_options,
-                                                               cli_options, methods):
-    page.choose(input_path)
+def convert_each_method(page, cli, tmp_path, name, input_path, page_options, cli_options, methods):
+    """The chosen file with each method: the download as the command line's."""
     try:
         for method in methods:
             options = dict(page_options, method=method)
@@ -88,9 +97,101 @@ def test_each_format_and_method_gives_the_command_lines_bytes(page, cli, tmp_pat
             assert state == "done", said
             saved_name, saved = page.download()
             assert saved_name == expected_name(input_path, cli_options)
+            assert page.element("download").get_attribute("type") == expected_type(cli_options)
             assert saved == command_line(cli, input_path, cli_options, method, tmp_path), (name, method, said)
     finally:
         page.reset_options(dict(page_options, method="polynomial"))
+
+
+@pytest.mark.parametrize("name,input_path,page_options,cli_options,methods", CASES, ids=[c[0] for c in CASES])
+def test_each_format_and_method_gives_the_command_lines_bytes(page, cli, tmp_path, name, input_path, page_options,
+                                                               cli_options, methods):
+    page.choose(input_path)
+    convert_each_method(page, cli, tmp_path, name, input_path, page_options, cli_options, methods)
+
+
+def workbook_maker():
+    spec = importlib.util.spec_from_file_location("workbooks", os.path.join(TESTS, "xlsx", "workbooks.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+@pytest.fixture(scope="module")
+def workbooks(tmp_path_factory):
+    """The command line's workbook tests' openpyxl workbook (Dutch headers,
+    number cells and text with decimal commas, a formula, a date, a bold
+    header, a second sheet), as openpyxl writes it and with shared strings
+    as Excel keeps them; and bad workbooks, each by a name as users have
+    them."""
+    maker = workbook_maker()
+    folder = tmp_path_factory.mktemp("workbooks")
+    paths = {name: str(folder / name) for name in (
+        "meetpunten.xlsx", "gedeeld.xlsx", "fout.xlsx", "beveiligd.xlsx", "oud.xls", "archief.xlsx")}
+    maker.make_workbook(paths["meetpunten.xlsx"])
+    maker.with_shared_strings(paths["meetpunten.xlsx"], paths["gedeeld.xlsx"])
+    book = maker.openpyxl.load_workbook(paths["meetpunten.xlsx"])
+    book["Meetpunten"]["C4"] = "#N/A"
+    book.save(paths["fout.xlsx"])
+    for name, streams in (("beveiligd.xlsx", ("EncryptedInfo", "EncryptedPackage")), ("oud.xls", ("Workbook",))):
+        with open(paths[name], "wb") as f:
+            f.write(maker.ole(*streams))
+    with zipfile.ZipFile(paths["archief.xlsx"], "w") as z:
+        z.writestr("notes.txt", "geen werkmap")
+    return paths
+
+
+# (name, workbook, the page's options, the command line's, the methods).
+# The page finds each a workbook by itself.
+WORKBOOK_CASES = [
+    ("workbook", "meetpunten.xlsx", {}, ["--xlsx"], METHODS),
+    ("workbook-shared-strings-flags", "gedeeld.xlsx", {"flag-column": True}, ["--xlsx", "--flag-column"],
+     ["polynomial"]),
+    ("workbook-heights", "meetpunten.xlsx", {"heights": True}, ["--xlsx", "--heights"], ["rdnaptrans"]),
+    ("workbook-second-sheet", "gedeeld.xlsx", {"sheet": "Tweede blad"}, ["--xlsx", "--sheet", "Tweede blad"],
+     ["polynomial"]),
+]
+
+
+@pytest.mark.parametrize("name,workbook,page_options,cli_options,methods", WORKBOOK_CASES,
+                         ids=[c[0] for c in WORKBOOK_CASES])
+def test_workbooks_give_the_command_lines_bytes(page, cli, tmp_path, workbooks, name, workbook, page_options,
+                                                cli_options, methods):
+    path = workbooks[workbook]
+    page.choose(path)
+    assert page.element("found").text.startswith("Found: an Excel workbook"), page.element("found").text
+    assert page.element("sheet").is_displayed() and not page.element("separator").is_displayed()
+    convert_each_method(page, cli, tmp_path, name, path, page_options, cli_options, methods)
+
+
+# (workbook, the page's options, what the page says). An encrypted workbook
+# and an .xls are Office containers, found workbooks by their names.
+WORKBOOK_PROBLEMS = [
+    ("beveiligd.xlsx", {},
+     "The workbook is encrypted (saved with a password), which cannot be read: save it without one and convert that."),
+    ("oud.xls", {},
+     "The input is an Excel 97-2003 workbook (.xls), which is not read: save it as an Excel workbook (.xlsx) and "
+     "convert that."),
+    ("archief.xlsx", {"format": "xlsx"}, "The input is not an Excel workbook (a ZIP without xl/workbook.xml)."),
+    ("meetpunten.xlsx", {"sheet": "Blad3"},
+     'The workbook has no sheet "Blad3"; its sheets: "Meetpunten", "Tweede blad" (a name, or a number from 1).'),
+    ("fout.xlsx", {},
+     "Cell C4 holds the error value #N/A where a position should be: correct it in the workbook (or its formula) and "
+     "convert again."),
+]
+
+
+@pytest.mark.parametrize("workbook,page_options,sentence", WORKBOOK_PROBLEMS, ids=[p[0] for p in WORKBOOK_PROBLEMS])
+def test_bad_workbooks_are_told_and_offer_nothing(page, workbooks, workbook, page_options, sentence):
+    page.choose(workbooks[workbook])
+    page.set_options(page_options)
+    try:
+        state, said = page.convert()
+        assert state == "failed", said
+        assert said.splitlines()[0] == sentence, said
+        assert not page.element("download").is_displayed()
+    finally:
+        page.reset_options(page_options)
 
 
 def test_the_report_is_the_engines(page):

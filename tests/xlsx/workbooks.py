@@ -26,7 +26,9 @@ import zipfile
 import openpyxl
 from openpyxl.styles import Font
 
-TOOL = os.path.abspath(sys.argv[1])
+# The program (main takes it from the command line); the web page's tests
+# import make_workbook alone.
+TOOL = None
 failures = []
 
 # name, latitude, longitude, ellipsoidal height: number cells, text with a
@@ -265,6 +267,8 @@ def check_refusals(work, workbook):
 
 
 def main():
+    global TOOL
+    TOOL = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         inline = os.path.join(work, "inline.xlsx")
         shared = os.path.join(work, "shared.xlsx")

@@ -121,6 +121,7 @@
     download.hidden = true;
     download.removeAttribute('href');
     download.removeAttribute('download');
+    download.removeAttribute('type');
     if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
     downloadUrl = null;
   }
@@ -221,6 +222,7 @@
         downloadUrl = URL.createObjectURL(data.blob);
         download.href = downloadUrl;
         download.download = data.result.output;
+        download.type = data.blob.type;  // the output's MIME type, for whoever reads the link
         download.textContent = 'Download ' + data.result.output;
         download.hidden = false;
         progress.value = progress.max;

@@ -108,13 +108,20 @@ const calls = {
   },
 };
 
-const kMimeTypes = {plain: 'text/plain', csv: 'text/csv', geojson: 'application/geo+json', gpx: 'text/csv'};
+const kMimeTypes = {
+  plain: 'text/plain',
+  csv: 'text/csv',
+  geojson: 'application/geo+json',
+  gpx: 'text/csv',
+  xlsx: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+};
 
 function hint(file) {
   const start = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, 64 * 1024)));
   const at = engine._malloc(Math.max(1, start.length));
   engine.HEAPU8.set(start, at);
-  const found = JSON.parse(engine.UTF8ToString(engine._wgs84rd_page_hint(at, start.length)));
+  const found = JSON.parse(engine.UTF8ToString(
+      engine.ccall('wgs84rd_page_hint', 'number', ['number', 'number', 'string'], [at, start.length, file.name])));
   engine._free(at);
   return found;
 }

@@ -5,6 +5,7 @@
 // functions that the calls below reach.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -112,21 +113,32 @@ bool EndsWith(const std::string& text, const char* end) {
     return true;
 }
 
+bool Holds(const char* first, const char* last, const char* text) {
+    return std::search(first, last, text, text + std::strlen(text)) != last;
+}
+
 // A workbook, by what its first bytes are (before any look at them as
 // text): a ZIP holding xl/workbook, for which the command line's hint
 // names the workbook option; or an Office container (OLE) named as a
 // workbook, which is one saved with a password or of Excel 97-2003, and
-// whose reading as a workbook says which. Empty where the build reads no
-// workbooks or the file is none.
-std::string WorkbookSentence(const char* first, const char* last, const std::string& name) {
+// whose reading as a workbook says which. A ZIP's directory at its end
+// [tail, tailEnd) names every entry, where its first bytes name only the
+// first few: a workbook written as it streams (openpyxl's write-only
+// mode, the other tools of that kind) has its large sheet first and
+// xl/workbook.xml after it. Empty where the build reads no workbooks or
+// the file is none.
+std::string WorkbookSentence(const char* first, const char* last, const char* tail, const char* tailEnd,
+                             const std::string& name) {
     if (!WorkbookAvailable()) return {};
     std::size_t controlAt = 0;
-    const FileKind kind = SniffFileKind(first, last, controlAt);
+    FileKind kind = SniffFileKind(first, last, controlAt);
+    if (kind == FileKind::Zip && Holds(tail, tailEnd, "xl/workbook")) kind = FileKind::ExcelWorkbook;
     if (kind == FileKind::ExcelWorkbook)
         return FillOptionText("Found: an Excel workbook; {xlsx} converts the workbook itself, rd_x and rd_y added to "
                               "its sheet.",
                               PageSpelling());
-    if (kind == FileKind::OfficeBinary && (EndsWith(name, ".xlsx") || EndsWith(name, ".xls") || EndsWith(name, ".xlsm")))
+    const bool workbookName = EndsWith(name, ".xlsx") || EndsWith(name, ".xls") || EndsWith(name, ".xlsm");
+    if (kind == FileKind::OfficeBinary && workbookName)
         return FillOptionText("Found: an Office file named as a workbook (one saved with a password, or of Excel "
                               "97-2003); {xlsx} tells which.",
                               PageSpelling());
@@ -211,9 +223,11 @@ EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_options() {
     return result.c_str();
 }
 
-// What the start of a file named `name` looks like: {"format", "settings", "sentence"}.
-EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_hint(const char* start, int size, const char* name) {
-    const std::string workbook = WorkbookSentence(start, start + size, name);
+// What a file named `name` looks like by its start and its end (the last
+// bytes, or none for a short file): {"format", "settings", "sentence"}.
+EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_hint(const char* start, int size, const char* end, int endSize,
+                                                   const char* name) {
+    const std::string workbook = WorkbookSentence(start, start + size, end, end + endSize, name);
     if (!workbook.empty()) {
         result = std::string("{\"format\":\"xlsx\",\"settings\":\"\",\"sentence\":") + JsonString(workbook) + "}";
         return result.c_str();

@@ -1,13 +1,15 @@
 """The page against the command line: real files of each format through
-the page, in Chromium, give the command line's bytes with every method;
-problems are told and offer nothing; a large file streams with progress;
+the page, in Chromium, give the command line's bytes with every method,
+Excel workbooks among them; problems (bad workbooks among them) are told
+and offer nothing; a large file streams with progress;
 no request leaves the machine; the page reads at 200% zoom."""
 import hashlib
 import importlib.util
 import os
-import zipfile
+import random
 import subprocess
 import sys
+import zipfile
 from urllib.parse import urlparse
 
 import pytest
@@ -122,14 +124,26 @@ def workbooks(tmp_path_factory):
     """The command line's workbook tests' openpyxl workbook (Dutch headers,
     number cells and text with decimal commas, a formula, a date, a bold
     header, a second sheet), as openpyxl writes it and with shared strings
-    as Excel keeps them; and bad workbooks, each by a name as users have
+    as Excel keeps them; one written as it streams (openpyxl's write-only
+    mode: its sheet, larger than the page's first look, before
+    xl/workbook.xml); and bad workbooks, each by a name as users have
     them."""
     maker = workbook_maker()
     folder = tmp_path_factory.mktemp("workbooks")
     paths = {name: str(folder / name) for name in (
-        "meetpunten.xlsx", "gedeeld.xlsx", "fout.xlsx", "beveiligd.xlsx", "oud.xls", "archief.xlsx")}
+        "meetpunten.xlsx", "gedeeld.xlsx", "gestreamd.xlsx", "fout.xlsx", "beveiligd.xlsx", "oud.xls",
+        "archief.xlsx")}
     maker.make_workbook(paths["meetpunten.xlsx"])
     maker.with_shared_strings(paths["meetpunten.xlsx"], paths["gedeeld.xlsx"])
+    streamed = maker.openpyxl.Workbook(write_only=True)
+    sheet = streamed.create_sheet("Punten")
+    sheet.append(["punt", "breedte", "lengte"])
+    seeded = random.Random(28)
+    for row in range(6000):
+        sheet.append(["punt %d" % row, 50.8 + seeded.random() * 2.6, 3.4 + seeded.random() * 3.6])
+    streamed.save(paths["gestreamd.xlsx"])
+    with zipfile.ZipFile(paths["gestreamd.xlsx"]) as z:
+        assert z.getinfo("xl/workbook.xml").header_offset > 64 * 1024
     book = maker.openpyxl.load_workbook(paths["meetpunten.xlsx"])
     book["Meetpunten"]["C4"] = "#N/A"
     book.save(paths["fout.xlsx"])
@@ -147,6 +161,7 @@ WORKBOOK_CASES = [
     ("workbook", "meetpunten.xlsx", {}, ["--xlsx"], METHODS),
     ("workbook-shared-strings-flags", "gedeeld.xlsx", {"flag-column": True}, ["--xlsx", "--flag-column"],
      ["polynomial"]),
+    ("workbook-written-as-it-streams", "gestreamd.xlsx", {}, ["--xlsx"], ["polynomial"]),
     ("workbook-heights", "meetpunten.xlsx", {"heights": True}, ["--xlsx", "--heights"], ["rdnaptrans"]),
     ("workbook-second-sheet", "gedeeld.xlsx", {"sheet": "Tweede blad"}, ["--xlsx", "--sheet", "Tweede blad"],
      ["polynomial"]),

@@ -116,12 +116,21 @@ const kMimeTypes = {
   xlsx: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
 };
 
+// The start of the file for the hints, and its end (a ZIP's directory,
+// which names every entry of a workbook).
+const kHintBytes = 64 * 1024;
+
 function hint(file) {
-  const start = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, 64 * 1024)));
-  const at = engine._malloc(Math.max(1, start.length));
+  const start = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, kHintBytes)));
+  const end = file.size > kHintBytes
+      ? new Uint8Array(reader.readAsArrayBuffer(file.slice(Math.max(kHintBytes, file.size - kHintBytes))))
+      : new Uint8Array(0);
+  const at = engine._malloc(start.length + end.length + 1);
   engine.HEAPU8.set(start, at);
-  const found = JSON.parse(engine.UTF8ToString(
-      engine.ccall('wgs84rd_page_hint', 'number', ['number', 'number', 'string'], [at, start.length, file.name])));
+  engine.HEAPU8.set(end, at + start.length);
+  const found = JSON.parse(engine.UTF8ToString(engine.ccall(
+      'wgs84rd_page_hint', 'number', ['number', 'number', 'number', 'number', 'string'],
+      [at, start.length, at + start.length, end.length, file.name])));
   engine._free(at);
   return found;
 }

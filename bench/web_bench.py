@@ -3,10 +3,13 @@
 converted by build/native/wgs84rd on one thread and by the page (its worker,
 the engine in WebAssembly) in headless Chromium, rounds taken in turn,
 medians compared; and the most memory the page's engine took for a large
-file (its WebAssembly memory, which only grows).
+file (its WebAssembly memory, which only grows). Then an Excel workbook
+(make bench's workbook of bench/xlsx_bench.py) by `--xlsx` and by the page,
+in a browser of its own so that its memory is the workbook's alone.
 
     web_bench.py --cli build/native/wgs84rd --web build/web --work build/bench \
-                 --report bench/results-web.md [--lines 10000000] [--rounds 5] [--memory-lines 36000000]
+                 --report bench/results-web.md [--lines 10000000] [--rounds 5] [--memory-lines 36000000] \
+                 [--workbook-rows 200000]
 """
 import argparse
 import datetime
@@ -23,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 
 import conftest  # noqa: E402  (the tests' server and browser driving, used as they are)
+import xlsx_bench  # noqa: E402  (its seeded workbook)
 
 
 def generated(work, lines):
@@ -41,11 +45,35 @@ def read_once(path):
             pass
 
 
-def native_seconds(cli, path, output):
+def native_seconds(cli, path, output, options=("--threads", "1")):
     read_once(path)
     started = time.perf_counter()
-    subprocess.run([cli, "--threads", "1", path, output], check=True, capture_output=True)
+    subprocess.run([cli, *options, path, output], check=True, capture_output=True)
     return time.perf_counter() - started
+
+
+def workbook_runs(cli, server, work, rows, rounds):
+    """The workbook's seconds by the command line and by the page, rounds
+    in turn, and the page's engine memory after them (its own browser)."""
+    path = os.path.join(work, "workbook-%d.xlsx" % rows)
+    if not os.path.exists(path):
+        xlsx_bench.make_workbook(path + ".part.xlsx", rows)
+        os.replace(path + ".part.xlsx", path)
+    output = os.path.join(work, "web-native-workbook.xlsx")
+    native, web, memory = [], [], 0
+    downloads = tempfile.mkdtemp(prefix="wgs84rd-web-bench-")
+    page = conftest.start_page(downloads)
+    try:
+        page.open(server.url + "index.html")
+        for _ in range(rounds):
+            native.append(native_seconds(cli, path, output, ("--xlsx", "--quiet")))
+            seconds, memory = page_run(page, path)
+            web.append(seconds)
+    finally:
+        conftest.quit_page(page)
+        shutil.rmtree(downloads, ignore_errors=True)
+    os.remove(output)
+    return path, native, web, memory
 
 
 def page_run(page, path):
@@ -68,6 +96,7 @@ def main():
     parser.add_argument("--lines", type=int, default=10_000_000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--memory-lines", type=int, default=36_000_000)
+    parser.add_argument("--workbook-rows", type=int, default=200_000)
     args = parser.parse_args()
     args.work = os.path.abspath(args.work)
     os.makedirs(args.work, exist_ok=True)
@@ -92,6 +121,9 @@ def main():
     finally:
         conftest.quit_page(page)
         shutil.rmtree(downloads, ignore_errors=True)
+    workbook = None
+    if args.workbook_rows:
+        workbook = workbook_runs(args.cli, server, args.work, args.workbook_rows, args.rounds)
     server.close()
     os.remove(output)
 
@@ -131,6 +163,25 @@ def main():
             "%.0f MB for the %.0f MB file above, **%.0f MB for %s lines (%.2f GB, %.1f s)**." % (
                 max(memory) / 2**20, size / 1e6, large_memory / 2**20, "{:,}".format(args.memory_lines),
                 os.path.getsize(large) / 1e9, large_seconds),
+            "",
+        ]
+    if workbook is not None:
+        book, book_native, book_web, book_memory = workbook
+        bn, bw = statistics.median(book_native), statistics.median(book_web)
+        lines += [
+            "An Excel workbook, %s rows (%.1f MB, bench/xlsx_bench.py's), the same workbook back with rd_x and rd_y:"
+            % ("{:,}".format(args.workbook_rows), os.path.getsize(book) / 1e6),
+            "",
+            "| | median | runs (s) | rows/s |",
+            "|---|---:|---|---:|",
+            "| command line (`--xlsx`) | %.3f s | %s | %s |" % (
+                bn, ", ".join("%.3f" % s for s in book_native), "{:,.0f}".format(args.workbook_rows / bn)),
+            "| the page's worker (WebAssembly) | %.3f s | %s | %s |" % (
+                bw, ", ".join("%.3f" % s for s in book_web), "{:,.0f}".format(args.workbook_rows / bw)),
+            "",
+            "The page at %.2f of the command line's speed by medians; its engine's memory after them %.0f MB"
+            % (bn / bw, book_memory / 2**20),
+            "(the workbook is read whole, as a ZIP's directory is at its end, and the new one made in memory).",
             "",
         ]
     with open(args.report, "w") as f:

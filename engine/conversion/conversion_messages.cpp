@@ -4,6 +4,7 @@
 
 #include "csv_columns.h"
 #include "number_format.h"
+#include "wkt_geometry.h"
 
 namespace {
 
@@ -125,12 +126,47 @@ const char* Plural(RowWord word) {
 
 }  // namespace
 
+std::string WktUnreadSentence(const LineTally& unread, std::uint32_t types) {
+    if (unread.count == 0) return {};
+    std::string names;
+    for (int type = 0; type < csv::kWktTypes; ++type) {
+        if ((types & (std::uint32_t{1} << type)) == 0) continue;
+        if (!names.empty()) names += ", ";
+        names += csv::WktTypeName(static_cast<csv::WktType>(type));
+    }
+    return Count(unread.count) + " WKT cell(s) hold curves or surfaces (" + names + "), which are not converted (" +
+           FirstLine(unread);
+}
+
+std::string WktMalformedSentence(const LineTally& malformed) {
+    if (malformed.count == 0) return {};
+    return Count(malformed.count) + " WKT cell(s) malformed, not converted (" + FirstLine(malformed);
+}
+
+std::string WktWithoutColumnSentence(const LineTally& late) {
+    if (late.count == 0) return {};
+    return Count(late.count) +
+           " WKT cell(s) of lines or polygons, not converted: the first rows held only points, so no rd_wkt column was "
+           "added (" +
+           FirstLine(late);
+}
+
 std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
     const std::int64_t read = report.records + report.skipped.count;
     const std::string plural = Plural(word);
     const std::string where = " (first: line " + Count(report.skipped.firstLine) + ").";
     const char* what = word == RowWord::Positions ? "possible latitude and longitude" : "latitude and longitude";
     if (read == 0) return "The input is empty: there is nothing to convert.";
+    // A WKT column of geometries that are not converted says why.
+    std::string wkt;
+    for (const std::string& sentence : {WktUnreadSentence(report.wktUnread, report.wktUnreadTypes),
+                                        WktMalformedSentence(report.wktMalformed),
+                                        WktWithoutColumnSentence(report.wktWithoutColumn)})
+        if (!sentence.empty()) wkt += (wkt.empty() ? "" : "; ") + sentence;
+    if (!wkt.empty()) {
+        if (read == 1) return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: " + wkt + ".";
+        return "Not one of the " + Count(read) + " " + plural + " was converted: " + wkt + ".";
+    }
     if (read == 1)
         return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: it has no " + what + where;
     return "Not one of the " + Count(read) + " " + plural + " was converted: none has a " + what + where;
@@ -184,7 +220,8 @@ std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word
          {SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea, area),
           SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid),
           OutsideGeoidSentence(report.outsideGeoid), NoHeightSentence(report.noHeight),
-          KeptThirdSentence(report.keptThird)}) {
+          KeptThirdSentence(report.keptThird), WktUnreadSentence(report.wktUnread, report.wktUnreadTypes),
+          WktMalformedSentence(report.wktMalformed), WktWithoutColumnSentence(report.wktWithoutColumn)}) {
         if (!sentence.empty()) sentences.push_back(sentence);
     }
     return sentences;

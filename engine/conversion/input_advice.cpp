@@ -83,6 +83,9 @@ std::string AdviceAfter(const ConversionOutcome& outcome, const ConversionOption
         // GeoJSON and GPX have no columns to choose, and the hint would name the option already given.
         if (!format.hasColumns) return {};
         if (otherKind || (plain && hint.kind != InputHintKind::None)) return HintSentence(hint, spelling);
+        // The WKT column was found; what its cells hold is the outcome's sentence.
+        const PieceReport& report = outcome.report;
+        if (report.wktUnread.count + report.wktMalformed.count + report.wktWithoutColumn.count > 0) return {};
         if (plain)
             return FillOptionText("each line needs a latitude and a longitude in decimal degrees with a point, such "
                                   "as 52.1551744,5.38720621; {csv} reads spreadsheet files",

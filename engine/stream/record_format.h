@@ -41,6 +41,10 @@ struct PieceReport {
     LineTally noHeight;        // with heights: records given without a height
     LineTally unclosedQuote;   // a quote still open at the end of the input, at the line it opened (CSV)
     LineTally keptThird;       // without heights: positions whose third coordinate stays as written (GeoJSON)
+    LineTally wktUnread;       // WKT cells of curves or surfaces, which are not converted (CSV)
+    std::uint32_t wktUnreadTypes = 0;  // their types: bit n for csv::WktType n
+    LineTally wktMalformed;    // cells of a WKT column that start as WKT but are no geometry (CSV)
+    LineTally wktWithoutColumn;  // lines and polygons after first rows of points only, which added no rd_wkt (CSV)
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
@@ -52,6 +56,10 @@ struct PieceReport {
         noHeight.Append(later.noHeight, lines);
         unclosedQuote.Append(later.unclosedQuote, lines);
         keptThird.Append(later.keptThird, lines);
+        wktUnread.Append(later.wktUnread, lines);
+        wktUnreadTypes |= later.wktUnreadTypes;
+        wktMalformed.Append(later.wktMalformed, lines);
+        wktWithoutColumn.Append(later.wktWithoutColumn, lines);
         lines += later.lines;
         records += later.records;
     }

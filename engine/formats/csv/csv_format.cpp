@@ -10,7 +10,7 @@
 #include "dialog_polynomial.h"
 #include "utf16_start.h"
 #include "double_format.h"
-#include "wkt_point.h"
+#include "wkt_geometry.h"
 
 using csv::ByteSet;
 using csv::RowEnd;
@@ -91,7 +91,102 @@ std::int64_t LineOfOpenQuote(const char* rowFirst, const char* last, char separa
     return line;
 }
 
+// Whether a WKT column's first rows hold a geometry other than a point:
+// then every row gets the geometry in an added WKT cell. Points alone keep
+// the two cells they always had.
+bool SampleHoldsGeometries(const std::vector<csv::SampleRow>& rows, std::ptrdiff_t column) {
+    if (column < 0) return false;
+    for (const csv::SampleRow& row : rows) {
+        if (static_cast<std::size_t>(column) >= row.size()) continue;
+        const auto& cell = row[static_cast<std::size_t>(column)];
+        const csv::WktReading reading = csv::ReadWkt(cell.first, cell.second);
+        if (reading.status == csv::WktReading::Status::Read && reading.type != csv::WktType::Point) return true;
+    }
+    return false;
+}
+
+// A WKT geometry's positions converted one by one, in the order WKT
+// writes them: RD x y, and longitude latitude converting back.
+class GeometryPositions final : public csv::WktPositions {
+public:
+    GeometryPositions(const PointTransform& transform, csv::PositionKind kind, bool swapped, int decimals)
+        : transform_(transform),
+          kind_(kind),
+          swapped_(swapped),
+          decimals_(decimals),
+          polynomial_(transform.options().method == TransformMethod::Polynomial && kind == csv::PositionKind::Geographic) {}
+
+    // The point's result already computed for its rd_x and rd_y: written as it is.
+    void Known(double first, double second) {
+        known_ = true;
+        knownFirst_ = first;
+        knownSecond_ = second;
+    }
+
+    char* Position(double a, double b, char* out) const override {
+        double first = knownFirst_, second = knownSecond_;
+        if (!known_) {
+            double inFirst, inSecond;
+            csv::WktPosition(kind_, swapped_, a, b, inFirst, inSecond);
+            const bool reverse = kind_ == csv::PositionKind::Rd;
+            if (!reverse && !csv::PlausiblePosition(kind_, inFirst, inSecond)) return nullptr;
+            if (polynomial_) {
+                PolynomialToRd(inFirst, inSecond, first, second);
+            } else if (!transform_.Apply(inFirst, inSecond, first, second)) {
+                outsideGrid = true;
+            }
+            if (!(reverse ? transform_.InArea(first, second) : transform_.InArea(inFirst, inSecond))) outsideArea = true;
+            if (reverse && !(std::isfinite(first) && std::isfinite(second))) return nullptr;
+        }
+        const bool reverse = kind_ == csv::PositionKind::Rd;
+        out = FormatFixed(reverse ? second : first, decimals_, out);
+        *out++ = ' ';
+        return FormatFixed(reverse ? first : second, decimals_, out);
+    }
+
+    mutable bool outsideArea = false;
+    mutable bool outsideGrid = false;
+
+private:
+    const PointTransform& transform_;
+    csv::PositionKind kind_;
+    bool swapped_;
+    int decimals_;
+    bool polynomial_;
+    bool known_ = false;
+    double knownFirst_ = 0, knownSecond_ = 0;
+};
+
 }  // namespace
+
+bool CsvFormat::AppendGeometry(const char* first, const char* last, const csv::WktPositions& positions,
+                               TextBuffer& out, bool& memory) const {
+    memory = true;
+    const std::size_t before = out.size;
+    if (!out.Reserve(1)) return memory = false, false;
+    *out.end() = separator_;
+    ++out.size;
+    const std::size_t cell = out.size;
+    if (!csv::WriteWkt(first, last, positions, kind_ == csv::PositionKind::Rd ? "SRID=4326" : "SRID=28992", out,
+                       memory)) {
+        out.size = before;
+        return false;
+    }
+    // Quoted when it holds the separator (a comma between positions), as any cell would be.
+    bool quote = false;
+    for (std::size_t i = cell; i < out.size && !quote; ++i) quote = out.data[i] == separator_ || out.data[i] == '"';
+    if (quote) {
+        if (!out.Reserve(2)) {
+            out.size = before;
+            return memory = false, false;
+        }
+        std::memmove(out.data + cell + 1, out.data + cell, out.size - cell);
+        out.data[cell] = '"';
+        out.size += 1;
+        out.data[out.size++] = '"';
+    }
+    return true;
+}
 
 CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
     : options_(options),
@@ -139,6 +234,7 @@ std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, co
         if (!csv::ChooseColumn(header, options_.wktColumn, FormatProblem::Column::Wkt, wkt_, problem)) return kFailed;
         latitude_ = longitude_ = -1;
         wktSwapped_ = csv::WktSwapped(kind_, wkt_, sample);
+        geometries_ = SampleHoldsGeometries(sample, wkt_);
         return 0;
     }
     csv::PositionColumns found;
@@ -152,6 +248,7 @@ std::ptrdiff_t CsvFormat::FindColumns(const std::vector<std::string>* header, co
     longitude_ = found.second;
     wkt_ = found.wkt;
     wktSwapped_ = found.wktSwapped;
+    geometries_ = SampleHoldsGeometries(sample, wkt_);
     return 0;
 }
 
@@ -301,6 +398,10 @@ std::ptrdiff_t CsvFormat::Start(const char* first, const char* last, bool atEnd,
             AppendCell(start, reverse ? "lat" : "rd_x", separator_);
             start.push_back(separator_);
             AppendCell(start, reverse ? "lon" : "rd_y", separator_);
+            if (geometries_) {
+                start.push_back(separator_);
+                AppendCell(start, reverse ? "wkt" : "rd_wkt", separator_);
+            }
             if (height_ >= 0) {
                 start.push_back(separator_);
                 AppendCell(start, "nap_h", separator_);
@@ -522,10 +623,12 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         // The position: latitude and longitude (RD x and y in reverse).
         double inFirst = 0, inSecond = 0;
         bool position;
+        csv::WktReading wkt;
         if (wktColumn >= 0) {
-            double a, b;
-            position = latitudeFirst != nullptr && csv::ReadWktPoint(latitudeFirst, latitudeLast, a, b);
-            if (position) csv::WktPosition(kind_, wktSwapped_, a, b, inFirst, inSecond);
+            if (latitudeFirst != nullptr) wkt = csv::ReadWkt(latitudeFirst, latitudeLast);
+            position = wkt.status == csv::WktReading::Status::Read && wkt.type == csv::WktType::Point &&
+                       wkt.positions == 1;
+            if (position) csv::WktPosition(kind_, wktSwapped_, wkt.a, wkt.b, inFirst, inSecond);
         } else {
             position = latitudeFirst != nullptr && longitudeFirst != nullptr &&
                        (csv::PlainCellNumbers(latitudeFirst, latitudeLast, longitudeFirst, longitudeLast, first, last,
@@ -558,19 +661,65 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             const bool inArea = reverse ? transform_.InArea(outFirst, outSecond) : transform_.InArea(inFirst, inSecond);
             if (!inArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
             // Far outside, the polynomial's inverse has no answer.
-            if (reverse && !(std::isfinite(outFirst) && std::isfinite(outSecond))) {
+            const bool converted = !reverse || (std::isfinite(outFirst) && std::isfinite(outSecond));
+            if (!converted) {
                 *o++ = separator_;
                 *o++ = separator_;
             } else {
                 o = WriteCoordinates(outFirst, outSecond, o);
                 ++piece.records;
             }
+            if (geometries_) {
+                // The point again in rd_wkt, from the same numbers.
+                out.size = static_cast<std::size_t>(o - out.data);
+                GeometryPositions known(transform_, kind_, wktSwapped_, decimals_);
+                known.Known(outFirst, outSecond);
+                bool memory = true;
+                if (!converted || !AppendGeometry(latitudeFirst, latitudeLast, known, out, memory)) {
+                    if (!memory || !out.Reserve(1)) return false;
+                    out.data[out.size++] = separator_;
+                }
+                if (!out.Reserve(flagLength + breakLength)) return false;
+                o = out.end();
+            }
+        } else if (geometries_ && wkt.status == csv::WktReading::Status::Read && wkt.type != csv::WktType::Point &&
+                   wkt.positions > 0) {
+            // A line, a polygon, a collection: no rd_x and rd_y, the geometry in rd_wkt.
+            *o++ = separator_;
+            *o++ = separator_;
+            out.size = static_cast<std::size_t>(o - out.data);
+            GeometryPositions positions(transform_, kind_, wktSwapped_, decimals_);
+            bool memory = true;
+            if (AppendGeometry(latitudeFirst, latitudeLast, positions, out, memory)) {
+                ++piece.records;
+                if (positions.outsideGrid) piece.outsideGrid.Note(rowLine), flag = RowFlag::OutsideGrid;
+                if (positions.outsideArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
+            } else {
+                // A position beyond the poles, or without an answer converting back.
+                if (!memory || !out.Reserve(1)) return false;
+                out.data[out.size++] = separator_;
+                flag = RowFlag::NoPosition;
+                piece.skipped.Note(rowLine);
+            }
+            if (!out.Reserve(flagLength + breakLength)) return false;
+            o = out.end();
         } else {
             flag = RowFlag::NoPosition;
             if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);
+            // Why a WKT cell holds no position, when it is not plain text.
+            if (wkt.status == csv::WktReading::Status::Malformed) {
+                piece.wktMalformed.Note(rowLine);
+            } else if (wkt.status == csv::WktReading::Status::Unread) {
+                piece.wktUnread.Note(rowLine);
+                piece.wktUnreadTypes |= std::uint32_t{1} << static_cast<int>(wkt.unread);
+            } else if (wkt.status == csv::WktReading::Status::Read && wkt.type != csv::WktType::Point &&
+                       wkt.positions > 0 && !geometries_) {
+                piece.wktWithoutColumn.Note(rowLine);
+            }
             *o++ = separator_;
             *o++ = separator_;
             if (heightColumn >= 0) *o++ = separator_;
+            if (geometries_) *o++ = separator_;
         }
         if (flagLength > 0) o = WriteFlag(flag, separator_, o);
         std::memcpy(o, row.textEnd, breakLength);
@@ -595,9 +744,10 @@ std::string CsvFormat::Understood() const {
     const bool reverse = kind_ == csv::PositionKind::Rd;
     std::string text;
     if (wkt_ >= 0) {
-        text = column("points", wkt_, wktName_) +
+        text = column(geometries_ ? "geometries" : "points", wkt_, wktName_) +
                (reverse ? (wktSwapped_ ? " (WKT, y first)" : " (WKT)")
                         : (wktSwapped_ ? " (WKT, latitude first)" : " (WKT, longitude first)"));
+        if (geometries_) text += reverse ? ", written whole in wkt" : ", written whole in rd_wkt";
     } else {
         text = column(reverse ? "x" : "latitude", latitude_, firstName_) + ", " +
                column(reverse ? "y" : "longitude", longitude_, secondName_);

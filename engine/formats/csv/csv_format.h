@@ -21,6 +21,7 @@
 #include "csv_position_columns.h"
 #include "point_transform.h"
 #include "record_format.h"
+#include "wkt_geometry.h"
 
 class CsvFormat final : public RecordFormat {
 public:
@@ -58,6 +59,9 @@ public:
     std::ptrdiff_t longitudeColumn() const { return longitude_; }  // from 0; -1 with a WKT column
     std::ptrdiff_t wktColumn() const { return wkt_; }              // from 0, or -1
     bool wktSwapped() const { return wktSwapped_; }
+    // Whether the WKT column's geometries are written whole, in rd_wkt
+    // (wkt converting back): when its first rows hold more than points.
+    bool geometries() const { return geometries_; }
     // What was understood, for the user: 'latitude from column 20 "LAT",
     // longitude from column 19 "LNG"; separator ";", decimal comma'.
     std::string Understood() const override;
@@ -84,6 +88,11 @@ private:
     std::ptrdiff_t FindColumns(const std::vector<std::string>* header, const std::string& latitudeChoice,
                                const std::string& longitudeChoice, const char* rowsStart, const char* last,
                                bool atEnd, FormatProblem& problem);
+    // A separator and the WKT cell [first, last) with each position
+    // through `positions`, quoted when it must be; false (out as it was)
+    // when a position has no result, or no memory (`memory` false).
+    bool AppendGeometry(const char* first, const char* last, const csv::WktPositions& positions, TextBuffer& out,
+                        bool& memory) const;
     // A separator and the number with `decimals` in the input's decimal mark.
     char* WriteNumber(double value, int decimals, char* out) const;
     // With heights: rd_x, rd_y and nap_h from the row's height cell
@@ -102,6 +111,7 @@ private:
     std::ptrdiff_t longitude_ = 1;   // RD y with a reverse transform
     std::ptrdiff_t wkt_ = -1;
     bool wktSwapped_ = false;
+    bool geometries_ = false;
     std::string firstName_, secondName_, wktName_;  // their header cells, for Understood
     std::ptrdiff_t height_ = -1;  // with heights: the ellipsoidal height's column; nap_h is added
     std::ptrdiff_t headerCells_ = 0;  // 0 without a header: no padding

@@ -7,7 +7,7 @@
 #include "csv_columns.h"
 #include "csv_rows.h"
 #include "point_transform.h"
-#include "wkt_point.h"
+#include "wkt_geometry.h"
 
 namespace csv {
 
@@ -39,10 +39,21 @@ bool SampleNumber(const std::pair<const char*, const char*>* cell, char separato
     return separator != ',' && CellNumber(cell->first, cell->second, ',', value);
 }
 
+// A WKT cell's first position: of every geometry, read or not, so that a
+// column of lines or of curves is found as one of points is.
+bool FirstWktPosition(const std::pair<const char*, const char*>* cell, double& a, double& b) {
+    if (cell == nullptr) return false;
+    const WktReading reading = ReadWkt(cell->first, cell->second);
+    if (reading.status != WktReading::Status::Read && reading.status != WktReading::Status::Unread) return false;
+    if (reading.positions == 0) return false;
+    a = reading.a;
+    b = reading.b;
+    return true;
+}
+
 bool ReadWkt(PositionKind kind, const SampleRow& row, std::ptrdiff_t column, bool swapped, double& first, double& second) {
-    const auto* cell = Cell(row, column);
     double a, b;
-    if (cell == nullptr || !ReadWktPoint(cell->first, cell->second, a, b)) return false;
+    if (!FirstWktPosition(Cell(row, column), a, b)) return false;
     WktPosition(kind, swapped, a, b, first, second);
     return true;
 }
@@ -112,9 +123,8 @@ void WktPosition(PositionKind kind, bool swapped, double a, double b, double& fi
 bool WktSwapped(PositionKind kind, std::ptrdiff_t column, const std::vector<SampleRow>& rows) {
     long asWritten = 0, swapped = 0;
     for (const SampleRow& row : rows) {
-        const auto* cell = Cell(row, column);
         double a, b;
-        if (cell == nullptr || !ReadWktPoint(cell->first, cell->second, a, b)) continue;
+        if (!FirstWktPosition(Cell(row, column), a, b)) continue;
         double first, second;
         WktPosition(kind, false, a, b, first, second);
         if (InArea(kind, first, second)) ++asWritten;
@@ -148,7 +158,7 @@ bool FindPositionColumns(PositionKind kind, const std::vector<std::string>& head
     std::vector<bool> holdsWkt(header.size(), false);
     for (const SampleRow& row : rows)
         for (std::size_t i = 0; i < row.size() && i < header.size(); ++i)
-            if (!holdsWkt[i] && LooksLikeWktPoint(row[i].first, row[i].second)) holdsWkt[i] = true;
+            if (!holdsWkt[i] && LooksLikeWkt(row[i].first, row[i].second)) holdsWkt[i] = true;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (!holdsWkt[i]) continue;
         Candidate candidate;

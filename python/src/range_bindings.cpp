@@ -41,6 +41,10 @@ py::dict ReportDict(const PieceReport& report) {
     d["outside_grid"] = TallyDict(report.outsideGrid);
     d["outside_geoid"] = TallyDict(report.outsideGeoid);
     d["without_height"] = TallyDict(report.noHeight);
+    d["wkt_unread"] = TallyDict(report.wktUnread);
+    d["wkt_unread_types"] = report.wktUnreadTypes;
+    d["wkt_malformed"] = TallyDict(report.wktMalformed);
+    d["wkt_without_column"] = TallyDict(report.wktWithoutColumn);
     return d;
 }
 
@@ -54,6 +58,10 @@ PieceReport ReportOf(const py::handle& d) {
     report.outsideGrid = TallyOf(d["outside_grid"]);
     report.outsideGeoid = TallyOf(d["outside_geoid"]);
     report.noHeight = TallyOf(d["without_height"]);
+    report.wktUnread = TallyOf(d["wkt_unread"]);
+    report.wktUnreadTypes = d["wkt_unread_types"].cast<std::uint32_t>();
+    report.wktMalformed = TallyOf(d["wkt_malformed"]);
+    report.wktWithoutColumn = TallyOf(d["wkt_without_column"]);
     return report;
 }
 

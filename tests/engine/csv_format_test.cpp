@@ -63,6 +63,12 @@ const Fixture kFixtures[] = {
     {"names-and-points.csv", "names-and-points.expected.csv", Options(), 5, 3, 1, 4, 1, 5},
     // Excel-damaged LNG and LAT (49.017.482) beside a WKT column: the WKT.
     {"damaged-lat-lon-wkt.csv", "damaged-lat-lon-wkt.expected.csv", Options(), 4, 2, 1, 4, 0, 0},
+    // WKT cells as ogr2ogr writes them (quoted, CR LF): a polygon and a
+    // multilinestring whole in rd_wkt, each vertex the bytes rd_x and rd_y
+    // have for the same point (Amersfoort, Amsterdam and Rotterdam of
+    // plaatsen.csv), a point in both; a curve, a malformed cell and an
+    // empty one kept without RD; New York's line converted and counted.
+    {"wkt-geometries.csv", "wkt-geometries.expected.csv", Options(), 8, 4, 3, 5, 1, 7},
 };
 
 TEST(CsvFormat, FixturesGiveTheFilesCheckedByHand) {

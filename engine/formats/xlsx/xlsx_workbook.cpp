@@ -433,7 +433,7 @@ struct SheetWriter {
     std::int64_t newLastColumn = 0, newLastRow = 0;
     std::string prefix;              // the elements' namespace prefix, "x:" or ""
     std::string headerStyle;
-    std::vector<bool> textColumn;    // an added column of texts (rd_flag)
+    std::vector<bool> textColumn;    // an added column of texts (rd_flag, rd_wkt)
     std::size_t headerLine = 0;      // the row element of the header
 
     enum class Kind { Row, Dimension, Drop };
@@ -791,7 +791,8 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
     writer.columns = columns;
     writer.firstAddedColumn = cells.maxColumn + 1;
     writer.headerStyle = cells.headerStyle;
-    for (const std::string& name : names) writer.textColumn.push_back(name == "rd_flag");
+    for (const std::string& name : names)
+        writer.textColumn.push_back(name == "rd_flag" || name == "rd_wkt" || name == "wkt");
     {
         // The header row is the first with a value.
         std::size_t line = 0;

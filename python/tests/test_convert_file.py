@@ -33,6 +33,16 @@ CSV = (
     "far;57,5;9,5;\r\n"
 )
 
+# Lines, polygons and what is not read of them, as GIS exports write WKT.
+WKT = (
+    "id,WKT\n"
+    "1,POINT (5.38720621 52.1551744)\n"
+    '2,"LINESTRING (5.38720621 52.1551744, 4.8951679 52.3702157)"\n'
+    '3,"MULTIPOLYGON Z (((5 52 1, 6 52 1, 6 53 1, 5 52 1)))"\n'
+    '4,"GEOMETRYCOLLECTION (POINT (5 52), CIRCULARSTRING (5 52, 6 53, 7 52))"\n'
+    '5,"POLYGON ((5 52, 6 52"\n'
+)
+
 # name, input text, command-line options, keyword arguments
 CASES = [
     ("dialog", PLAIN, [], {}),
@@ -49,6 +59,9 @@ CASES = [
     ("csv columns", "a,b,c\n1,52.1,5.1\n2,51.0,4.0\n", ["--csv", "--lat", "2", "--lon", "c"], {"csv": True, "lat": 2, "lon": "c"}),
     ("csv no header", "52.1\t5.1\n51.0\t4.0\n", ["--csv", "--no-header", "--separator", "tab", "--lat", "1", "--lon", "2"],
      {"csv": True, "header": False, "separator": "\t", "lat": 1, "lon": 2}),
+    ("csv wkt geometries", WKT, ["--csv"], {"csv": True}),
+    ("csv wkt geometries back", "id;geom\n1;LINESTRING(155000 463000,121490.261 487039.751)\n2;POINT(155000 463000)\n",
+     ["--csv", "--reverse"], {"csv": True, "reverse": True}),
     ("csv decimal comma", "lat,lon\n\"52,1\",\"5,1\"\n", ["--csv", "--decimal-comma"], {"csv": True, "decimal_comma": True}),
 ]
 

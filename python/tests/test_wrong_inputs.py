@@ -44,6 +44,10 @@ CASES = [
      "csv=True reads spreadsheet files"),
     ("RD columns as CSV", b"x;y\n155000;463000\n136692;455843\n", {"csv": True},
      "No latitude and longitude columns found", RD_GIVEN),
+    ("curves in a WKT column", b"id;WKT\n1;CIRCULARSTRING (5 52, 6 53, 7 52)\n", {"csv": True},
+     "The one row was not converted: 1 WKT cell(s) hold curves or surfaces (CIRCULARSTRING), which are not "
+     "converted (first: line 2).",
+     '0 of 1 rows converted; points from column 2 "WKT" (WKT, longitude first); separator ";", decimal point'),
 ]
 
 

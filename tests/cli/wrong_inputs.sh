@@ -112,6 +112,33 @@ done
 case_ "beyond a pole in the dialog program's values" 0 '2 record(s) outside the area the conversion holds for (latitude 50 to 56, longitude 2 to 8; first: line 1)' beyond.txt
 [ "$(wc -l <out.txt)" = 3 ] || { failed=$((failed + 1)); echo "FAIL: beyond a pole in the dialog program's values: not every line written"; }
 
+# WKT cells of lines and polygons, as ogr2ogr writes them: converted whole
+# into rd_wkt, each vertex the bytes --csv writes for the same point.
+printf '%s\n' 'WKT,id' '"POLYGON ((4.8951679 52.3702157,5.38720621 52.1551744,4.4777326 51.9244201,4.8951679 52.3702157))",1' \
+    '"MULTILINESTRING ((4.8951679 52.3702157,5.38720621 52.1551744),(4.4777326 51.9244201,5.1214 52.0907))",2' >shapes.csv
+printf '%s\n' 'id;WKT' '1;CIRCULARSTRING (5 52, 6 53, 7 52)' '2;COMPOUNDCURVE ((5 52, 6 53))' '3;CIRCULARSTRING (5 52, 6 53, 7 52)' >curves.csv
+geometries='2 of 2 rows converted; geometries from column 1 "WKT" (WKT, longitude first), written whole in rd_wkt; separator ",", decimal point'
+for given in '' '--wkt WKT'; do
+    # shellcheck disable=SC2086 # no column is no argument
+    case_ "polygons and lines in WKT ${given:-found}" 0 "$geometries" --csv $given shapes.csv
+    python3 - "$tool" <<'PY' || { failed=$((failed + 1)); echo "FAIL: WKT vertices differ from the same points as --csv converts them"; }
+import csv, re, subprocess, sys
+rows = list(csv.reader(open("out.txt", newline="")))
+assert rows[0] == ["WKT", "id", "rd_x", "rd_y", "rd_wkt"], rows[0]
+for row in rows[1:]:
+    shape = lambda text: re.sub(r"[-0-9.]+ [-0-9.]+", "P", text).replace(" ", "")
+    assert shape(row[0]) == shape(row[4]), row
+    points = re.findall(r"([-0-9.]+) ([-0-9.]+)", row[0])
+    lines = "lat,lon\n" + "".join(f"{lat},{lon}\n" for lon, lat in points)
+    done = subprocess.run([sys.argv[1], "--csv", "-q", "-", "-"], input=lines.encode(), capture_output=True, check=True)
+    expected = [" ".join(line.split(",")[2:4]) for line in done.stdout.decode().splitlines()[1:]]
+    assert re.findall(r"[-0-9.]+ [-0-9.]+", row[4]) == expected, (row[4], expected)
+PY
+done
+curves='Not one of the 3 rows was converted: 3 WKT cell(s) hold curves or surfaces (CIRCULARSTRING, COMPOUNDCURVE), which are not converted (first: line 2).'
+case_ "curves only in WKT" 5 "$curves" --csv curves.csv
+case_ "curves only in a WKT column given" 5 "$curves" --csv --wkt 2 curves.csv
+
 # An empty input is no mistake: an empty output and no word.
 printf '%s' "$earlier" >out.txt
 "$tool" empty.txt out.txt 2>stderr

@@ -190,7 +190,15 @@ def check_shapes(work):
         # The used range starts at B3; the dimension keeps its first cell.
         sheet["B3"], sheet["C3"], sheet["B4"], sheet["C4"] = "lat", "lon", 52.1551744, 5.38720621
 
+    def geometries(sheet):
+        sheet.append(["naam", "WKT"])
+        sheet.append(["weg", "LINESTRING (5.38720621 52.1551744, 4.8951679 52.3702157)"])
+        sheet.append(["punt", "POINT (5.38720621 52.1551744)"])
+
     cases = [
+        ("WKT lines, text in rd_wkt", geometries, [], "A1:E3",
+         {"E1": "rd_wkt", "C2": None, "E2": "LINESTRING (155000.000 463000.000,121490.261 487039.751)",
+          "C3": "155000.000", "D3": "463000.000", "E3": "POINT (155000.000 463000.000)"}),
         ("RD back", rd_back, ["--reverse"], "A1:E3",
          {"D1": "lat", "E1": "lon", "D2": "52.155174400", "E2": "5.387206210", "D3": "52.373079598",
           "E3": "4.892453401"}),

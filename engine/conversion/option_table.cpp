@@ -35,7 +35,7 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::Lon, "lon", false, 0, Type::Column, "COL", 0, 0,
      "with {csv}: the longitude column, by header name or number from 1", kConversion},
     {OptionId::Wkt, "wkt", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv}: a column of WKT points, POINT(lon lat), in place of the two", kConversion},
+     "with {csv}: a column of WKT, POINT(lon lat) or lines and polygons, in place of the two", kConversion},
     {OptionId::X, "x", false, 0, Type::Column, "COL", 0, 0,
      "with {csv} {reverse}: the RD x column, by header name or number from 1", kConversion},
     {OptionId::Y, "y", false, 0, Type::Column, "COL", 0, 0,

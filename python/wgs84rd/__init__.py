@@ -634,7 +634,7 @@ def convert_file(
     data, ``separator=`` (one character; default: found),
     ``decimal_comma=True`` (default: found) and ``lat=``, ``lon=`` (a column
     by header name or number from 1; default: found by name and by what
-    the first rows hold), ``wkt=`` (a column of WKT points in their place),
+    the first rows hold), ``wkt=`` (a column of WKT in their place: points, lines, polygons),
     ``flag_column=True`` (an rd_flag column); ``csv=True, reverse=True``
     reads RD x and y columns (``x=``, ``y=``, or found) and adds lat, lon.
     ``geojson=True`` converts GeoJSON (a document, or one feature a line),

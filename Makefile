@@ -26,8 +26,12 @@ native: deps
 	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWGS84RD_TESTS=ON -DWGS84RD_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
+# The 32-bit Windows programs, with the libraries they read GeoJSON, GPX and
+# workbooks with built from Debian's sources first.
 win32: deps
-	@cmake -S . -B $(WIN32) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(CMAKE_FLAGS) >/dev/null
+	@JOBS=$(JOBS) sh scripts/libraries.sh mingw-i686 build/win32-libraries
+	@cmake -S . -B $(WIN32) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCMAKE_FIND_ROOT_PATH=$(CURDIR)/build/win32-libraries/prefix $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(WIN32) -j $(JOBS)
 
 sanitize: deps

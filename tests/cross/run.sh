@@ -46,18 +46,59 @@ check "one thread: same bytes" cmp native.txt windows1.txt
 # the bits must match too.
 "$native" --precise points.csv precise.txt 2>/dev/null
 awk -F, 'NR == 1 { print "name;lat;lon;id" } NF >= 3 { gsub(/\r/, ""); print "p" NR ";" $1 ";" $2 ";" $3 }' points.csv >sheet.csv
-for options in "--precise" "--method rigorous" "--epoch 2025.5" "--reverse" "--reverse --method rigorous" "--csv" \
-    "--method rdnaptrans" "--method rdnaptrans --heights" "--reverse --method rdnaptrans --heights" \
-    "--method rdnaptrans --epoch 2025.5" "--csv --method rdnaptrans"; do
-    input=points.csv
-    case $options in --reverse*) input=precise.txt ;; --csv*) input=sheet.csv ;; esac
+# GeoJSON, GPX and workbooks of the first of those points, and the Dutch
+# workbook of the workbook tests (both of its string layouts).
+/usr/bin/python3 "$here/documents.py" sheet.csv 40000
+while read -r input options; do
+    output=option.${input##*.}
     # shellcheck disable=SC2086
-    "$native" $options "$input" native-option.txt 2>/dev/null || true
+    "$native" $options "$input" "native-$output" </dev/null 2>/dev/null || true
     # shellcheck disable=SC2086
-    wine "$windows" $options "$input" windows-option.txt 2>/dev/null || true
-    check "$options: output made" test -s native-option.txt
-    check "$options: same bytes" cmp native-option.txt windows-option.txt
+    wine "$windows" $options "$input" "windows-$output" </dev/null 2>/dev/null || true
+    check "$input $options: output made" test -s "native-$output"
+    check "$input $options: same bytes" cmp "native-$output" "windows-$output"
+    rm -f "native-$output" "windows-$output"
+done <<'CASES'
+points.csv --precise
+points.csv --method rigorous
+points.csv --epoch 2025.5
+precise.txt --reverse
+precise.txt --reverse --method rigorous
+sheet.csv --csv
+points.csv --method rdnaptrans
+points.csv --method rdnaptrans --heights
+precise.txt --reverse --method rdnaptrans --heights
+points.csv --method rdnaptrans --epoch 2025.5
+sheet.csv --csv --method rdnaptrans
+points.geojson --geojson
+points.geojson --geojson --method rdnaptrans --heights
+points.gpx --gpx
+points.gpx --gpx --method rdnaptrans
+points.xlsx --xlsx
+points.xlsx --xlsx --method rdnaptrans --heights --flag-column
+dutch.xlsx --xlsx
+dutch-shared.xlsx --xlsx --flag-column
+dutch-shared.xlsx --xlsx --method rdnaptrans --heights
+CASES
+# A refused workbook: the same sentence, and the earlier output kept.
+cp sheet.csv not-a-workbook.xlsx
+for side in native windows; do
+    printf 'earlier' >"$side-kept.xlsx"
+    if [ $side = native ]; then run="$native"; else run="wine $windows"; fi
+    $run --xlsx not-a-workbook.xlsx "$side-kept.xlsx" </dev/null 2>"$side-refused.err" || true
+    check "refused workbook ($side): output kept" grep -qx earlier "$side-kept.xlsx"
 done
+tr -d '\r' <windows-refused.err >windows-refused.err.lf
+check "refused workbook: a sentence" grep -q "not an Excel workbook" native-refused.err
+check "refused workbook: same sentence" cmp native-refused.err windows-refused.err.lf
+# One program to copy: the libraries are linked in, only Windows' own DLLs
+# are imported.
+imports() { i686-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' '; }
+check "the command line imports only Windows' DLLs: $(imports "$windows")" \
+    test "$(imports "$windows")" = "kernel32.dll msvcrt.dll "
+dialog=$(dirname "$windows")/wgs84rd.exe
+check "the dialog program imports only Windows' DLLs: $(imports "$dialog")" \
+    test "$(imports "$dialog")" = "comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll "
 # The spreadsheet copy with decimal commas, as Dutch exports write it.
 tr '.' ',' <sheet.csv >sheet-comma.csv
 "$native" --csv sheet-comma.csv native-comma.txt 2>/dev/null || true

@@ -214,6 +214,14 @@ std::string KeptThirdSentence(const LineTally& kept) {
            FirstLine(kept);
 }
 
+std::string DetailsNotKeptSentence(const LineTally& dropped) {
+    if (dropped.count == 0) return {};
+    return Count(dropped.count) +
+           " point(s) with a cmt, desc, src, sym or link for which the columns, set by the first rows, have no "
+           "room: written without it (" +
+           FirstLine(dropped);
+}
+
 std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word, const ConversionArea& area) {
     std::vector<std::string> sentences;
     for (const std::string& sentence :
@@ -221,7 +229,8 @@ std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word
           SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid),
           OutsideGeoidSentence(report.outsideGeoid), NoHeightSentence(report.noHeight),
           KeptThirdSentence(report.keptThird), WktUnreadSentence(report.wktUnread, report.wktUnreadTypes),
-          WktMalformedSentence(report.wktMalformed), WktWithoutColumnSentence(report.wktWithoutColumn)}) {
+          WktMalformedSentence(report.wktMalformed), WktWithoutColumnSentence(report.wktWithoutColumn),
+          DetailsNotKeptSentence(report.detailsNotKept)}) {
         if (!sentence.empty()) sentences.push_back(sentence);
     }
     return sentences;
@@ -329,6 +338,10 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
         return "The GeoJSON at line " + Count(problem.line) + " runs for more than " + Size(problem.bytes) +
                " without the end of its feature; a feature (and each member of the document beside its features) "
                "may hold at most that.";
+    case Code::GpxPointInPoint:
+        return "The GPX point at line " + Count(problem.line) + " is inside the point at line " +
+               Count(static_cast<std::int64_t>(problem.bytes)) +
+               ", which GPX does not allow (is that point's end tag missing?); the file is not read.";
     case Code::GpxPartTooLong:
         return "The GPX at line " + Count(problem.line) + " has a tag or a text longer than " + Size(problem.bytes) +
                ", the most one may hold.";

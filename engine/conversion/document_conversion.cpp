@@ -111,9 +111,9 @@ bool ReadUpTo(ByteSource& input, std::string& text, std::size_t bytes, Conversio
 
 // GPX a block at a time, the rows written as they come.
 ConversionOutcome ConvertGpxInBlocks(std::string& start, ByteSource& input, const PointTransform& transform,
-                                     ByteSink& output, std::size_t partBytes) {
+                                     ByteSink& output, const DocumentLimits& limits) {
     ConversionOutcome outcome;
-    GpxStream stream(transform, partBytes);
+    GpxStream stream(transform, limits.gpxPartBytes, limits.heldBytes);
     LineEnds lineEnds;
     std::string rows;
     std::string block = std::move(start);
@@ -131,7 +131,10 @@ ConversionOutcome ConvertGpxInBlocks(std::string& start, ByteSource& input, cons
             outcome.systemError = error;
             return outcome;
         }
-        rows.clear();
+        // The held rows come out at once, a block's rows after them: the
+        // room of the first is not kept for the others.
+        if (rows.capacity() > 2 * kBlockBytes) std::string().swap(rows);
+        else rows.clear();
         if (ended) break;
         block.clear();
         if (!ReadUpTo(input, block, kBlockBytes, outcome, ended)) return outcome;
@@ -144,7 +147,7 @@ ConversionOutcome ConvertGpxInBlocks(std::string& start, ByteSource& input, cons
 
 ConversionOutcome ConvertGpxDocument(std::string& text, ByteSource& input, const PointTransform& transform,
                                      ByteSink& output, const DocumentLimits& limits) {
-    ConversionOutcome outcome = ConvertGpxInBlocks(text, input, transform, output, limits.gpxPartBytes);
+    ConversionOutcome outcome = ConvertGpxInBlocks(text, input, transform, output, limits);
     if (outcome.status == ConversionStatus::InputUnreadable &&
         outcome.problem.code == FormatProblem::Code::NoMemoryForHeader)
         outcome.status = ConversionStatus::OutOfMemory;

@@ -43,7 +43,9 @@ struct DocumentLimits {
     // feature at a time (geojson_document.h).
     std::size_t wholeBytes = std::size_t{8} << 20;
     // The output of a larger one held before the first of it is written,
-    // so that a crs member after the features is still found first.
+    // so that a crs member after the features is still found first; and
+    // the rows of a GPX file held before its header is written, so that
+    // the header has the columns of what they hold.
     std::size_t heldBytes = std::size_t{8} << 20;
     // The most a feature of a GeoJSON document, or its members beside the
     // features, may hold.

@@ -50,6 +50,7 @@ struct FormatProblem {
         GeoJsonLineTooLong,     // the newline-delimited GeoJSON line at `line` is longer than `bytes`
         GeoJsonPartTooLong,     // a document's feature (or its members beside the features) at `line` is longer than `bytes`
         GpxPartTooLong,         // the GPX at `line` has a tag, or an element's text, longer than `bytes`
+        GpxPointInPoint,        // the GPX point at `line` is inside the point at line `bytes`
         FormatNotInThisBuild,   // `choice` names a format this build leaves out
         EncryptedWorkbook,      // a workbook saved with a password (an OLE file holding EncryptedPackage)
         OldWorkbook,            // the older binary Excel format (.xls), an OLE file

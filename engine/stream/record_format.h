@@ -45,6 +45,7 @@ struct PieceReport {
     std::uint32_t wktUnreadTypes = 0;  // their types: bit n for csv::WktType n
     LineTally wktMalformed;    // cells of a WKT column that start as WKT but are no geometry (CSV)
     LineTally wktWithoutColumn;  // lines and polygons after first rows of points only, which added no rd_wkt (CSV)
+    LineTally detailsNotKept;  // GPX points whose cmt, desc, src, sym or links the columns had no room for
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
@@ -60,6 +61,7 @@ struct PieceReport {
         wktUnreadTypes |= later.wktUnreadTypes;
         wktMalformed.Append(later.wktMalformed, lines);
         wktWithoutColumn.Append(later.wktWithoutColumn, lines);
+        detailsNotKept.Append(later.detailsNotKept, lines);
         lines += later.lines;
         records += later.records;
     }

@@ -287,3 +287,48 @@ TEST(GeoJsonLines, LongLinesConvertUpToTheirOwnLimit) {
 }
 
 }  // namespace
+
+// A point's cmt, desc, src, links and sym as columns after rd_y, when a
+// point of the rows held before the header is written has any; a later
+// point with one they have no room for is counted at its line.
+TEST(GpxInBlocks, DetailsColumnsFromTheHeldRows) {
+    const std::string fixture = ReadFile(WGS84RD_GPX_FIXTURES "/details.gpx");
+    const Converted whole = Convert(FormatKind::Gpx, fixture, false, DocumentLimits());
+    ASSERT_EQ(whole.outcome.status, ConversionStatus::Converted) << whole.said;
+    EXPECT_EQ(whole.output, ReadFile(WGS84RD_GPX_FIXTURES "/details.expected.csv"));
+    EXPECT_EQ(Convert(FormatKind::Gpx, fixture, false, DocumentLimits(), 3).output, whole.output);
+
+    const std::string plain = "<wpt lat=\"52.1551744\" lon=\"5.38720621\"/>\n";
+    const std::string row = "waypoint,,,,52.1551744,5.38720621,,,155000.000,463000.000";
+    const std::string header = "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y";
+    DocumentLimits limits;
+    limits.heldBytes = 3 * row.size();
+    const struct {
+        const char* name;
+        std::string input, output;
+        std::int64_t notKept, line;
+    } cases[] = {
+        {"GPX 1.0's url and urlname as the first link",
+         "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">\n<wpt lat=\"52.1551744\" "
+         "lon=\"5.38720621\"><url>http://a.example/</url><urlname>A</urlname></wpt>\n" + plain + "</gpx>\n",
+         header + ",cmt,desc,src,link1_href,link1_text,link1_type,sym\r\n" + row + ",,,,http://a.example/,A,,\r\n" +
+             row + ",,,,,,,\r\n",
+         0, 0},
+        {"details after the held rows: no columns for them", "<gpx>\n" + plain + plain + plain + plain +
+         "<wpt lat=\"52.1551744\" lon=\"5.38720621\"><sym>Flag</sym></wpt>\n</gpx>\n",
+         header + "\r\n" + row + "\r\n" + row + "\r\n" + row + "\r\n" + row + "\r\n" + row + "\r\n", 1, 6},
+        {"a second link after the held rows", "<gpx>\n<wpt lat=\"52.1551744\" lon=\"5.38720621\"><link href=\"a\"/></wpt>\n" +
+         plain + plain + plain + "<wpt lat=\"52.1551744\" lon=\"5.38720621\"><link href=\"b\"/><link href=\"c\"/></wpt>\n</gpx>\n",
+         header + ",cmt,desc,src,link1_href,link1_text,link1_type,sym\r\n" + row + ",,,,a,,,\r\n" + row +
+             ",,,,,,,\r\n" + row + ",,,,,,,\r\n" + row + ",,,,,,,\r\n" + row + ",,,,b,,,\r\n",
+         1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted run = Convert(FormatKind::Gpx, c.input, false, limits, 7);
+        ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.outcome.report.detailsNotKept.count, c.notKept);
+        EXPECT_EQ(run.outcome.report.detailsNotKept.firstLine, c.line);
+    }
+}

@@ -203,7 +203,7 @@ TEST(Gpx, WaypointsRoutesAndTracksOfTwoSegments) {
     EXPECT_NE(notXml.said.find("not XML (line 1"), std::string::npos) << notXml.said;
     const Converted notGpx = Convert(FormatKind::Gpx, "<kml/>");
     EXPECT_NE(notGpx.said.find("not GPX"), std::string::npos) << notGpx.said;
-    const Converted empty = Convert(FormatKind::Gpx, "<gpx version=\"1.0\" xmlns:g=\"x\"><g:wpt lat=\"52.1551744\" lon=\"5.38720621\"/></gpx>");
+    const Converted empty = Convert(FormatKind::Gpx, "<gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:wpt lat=\"52.1551744\" lon=\"5.38720621\"/></gpx>");
     EXPECT_EQ(empty.output, "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y\r\nwaypoint,,,,52.1551744,5.38720621,,,155000.000,463000.000\r\n");
 }
 

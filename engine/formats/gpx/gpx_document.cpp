@@ -6,22 +6,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "double_format.h"
 #include "double_scan.h"
 
 namespace {
 
-constexpr char kHeader[] = "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y\r\n";
+constexpr char kHeader[] = "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y";
 
-// A field of the CSV: quoted when it holds a comma, a quote or a line break.
+// Whether `text` is a plain decimal number ("-12.5", "+3", "1e-3") and
+// nothing else, which a spreadsheet reads as the number it is.
+bool DecimalText(const std::string& text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') ++digits;
+        else if (text[i] == '.' && !point) point = true;
+        else break;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t exponent = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == exponent) return false;
+    }
+    return i == text.size();
+}
+
+// A field of the CSV: quoted when it holds a comma, a quote or a line
+// break. A text a spreadsheet would run as a formula (one that begins with
+// =, +, -, @, a tab or a CR and is not a plain number) is quoted with an
+// apostrophe before it, which spreadsheets show as text and never run.
 void AppendField(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    const bool formula = !text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr && !DecimalText(text);
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
         out += text;
         return;
     }
     out.push_back('"');
+    if (formula) out.push_back('\'');
     for (char c : text) {
         if (c == '"') out.push_back('"');
         out.push_back(c);
@@ -29,10 +60,22 @@ void AppendField(std::string& out, const std::string& text) {
     out.push_back('"');
 }
 
-// The element's name without a namespace prefix ("gpx:trkpt").
-const char* LocalName(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon != nullptr ? colon + 1 : name;
+// Expat gives a namespaced name as the namespace, this byte and the local
+// name; no name or namespace of XML holds it.
+constexpr char kNamespaceSeparator = '\x01';
+constexpr char kGpx10[] = "http://www.topografix.com/GPX/1/0";
+constexpr char kGpx11[] = "http://www.topografix.com/GPX/1/1";
+
+// The local name of an element of GPX (no namespace, or GPX 1.0's or
+// 1.1's); null for an element of any other namespace, which GPX holds
+// only in its extensions and which is then no point, name or time of it.
+const char* GpxLocalName(const char* name) {
+    const char* separator = std::strchr(name, kNamespaceSeparator);
+    if (separator == nullptr) return name;
+    const std::size_t length = static_cast<std::size_t>(separator - name);
+    for (const char* space : {kGpx10, kGpx11})
+        if (length == std::strlen(space) && std::memcmp(name, space, length) == 0) return separator + 1;
+    return nullptr;
 }
 
 bool Number(const std::string& text, double& value) {
@@ -45,9 +88,35 @@ bool Number(const std::string& text, double& value) {
     return std::isfinite(value);
 }
 
+struct Link {
+    std::string href, text, type;
+};
+
+// What a point says beside its position, in the columns after rd_y.
+struct Details {
+    std::string cmt, desc, src, sym;
+    std::vector<Link> links;
+
+    // The links that hold something, from the first.
+    std::size_t UsedLinks() const {
+        std::size_t used = links.size();
+        while (used > 0 && links[used - 1].href.empty() && links[used - 1].text.empty() && links[used - 1].type.empty())
+            --used;
+        return used;
+    }
+    bool Any() const { return !cmt.empty() || !desc.empty() || !src.empty() || !sym.empty() || UsedLinks() > 0; }
+    // About the memory they take.
+    std::size_t Bytes() const {
+        std::size_t bytes = sizeof(Details) + cmt.size() + desc.size() + src.size() + sym.size();
+        for (const Link& link : links) bytes += sizeof(Link) + link.href.size() + link.text.size() + link.type.size();
+        return bytes;
+    }
+};
+
 struct Point {
     const char* type = "";
     std::string name, time, ele, lat, lon;
+    Details details;
     std::int64_t line = 0;
 };
 
@@ -59,20 +128,23 @@ public:
     static void XMLCALL OnStart(void* data, const char* name, const char** attributes) {
         GpxReader& reader = *static_cast<GpxReader*>(data);
         reader.Seen();
-        reader.Start(LocalName(name), attributes);
+        reader.Start(GpxLocalName(name), attributes);
     }
     static void XMLCALL OnEnd(void* data, const char* name) {
         GpxReader& reader = *static_cast<GpxReader*>(data);
         reader.Seen();
-        reader.End(LocalName(name));
+        reader.End(GpxLocalName(name));
     }
     static void XMLCALL OnText(void* data, const char* text, int length) {
         GpxReader& reader = *static_cast<GpxReader*>(data);
         reader.Seen();
         if (reader.text_ == nullptr) return;
-        if (reader.text_->size() + static_cast<std::size_t>(length) > reader.partBytes) {
-            // An element's text is gathered whole for its cell: a bound, or
-            // one <name> of a gigabyte would take that much.
+        reader.pointText_ += static_cast<std::size_t>(length);
+        if (reader.text_->size() + static_cast<std::size_t>(length) > reader.partBytes ||
+            reader.pointText_ > reader.partBytes) {
+            // An element's text is gathered whole for its cell, and a
+            // point's texts for its row: a bound, or one <name> of a
+            // gigabyte would take that much.
             reader.tooLong = true;
             XML_StopParser(reader.parser, XML_FALSE);
             return;
@@ -85,11 +157,53 @@ public:
 
     void Seen() { lastEvent = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)); }
 
+    // Sets the columns once the held rows and their details pass
+    // `heldBytes`, or at the end (`final`), and writes the header and the
+    // rows held until then.
+    void Settle(bool final) {
+        if (settled_ || !rootIsGpx || (!final && held_.size() + heldDetailBytes_ <= heldBytes)) return;
+        settled_ = true;
+        std::string header = kHeader;
+        if (detailed_) {
+            links_ = std::max<std::size_t>(links_, 1);
+            header += ",cmt,desc,src";
+            for (std::size_t i = 1; i <= links_; ++i) {
+                const std::string n = std::to_string(i);
+                header += ",link" + n + "_href,link" + n + "_text,link" + n + "_type";
+            }
+            header += ",sym";
+        }
+        header += "\r\n";
+        if (!detailed_) {
+            // The held rows are the output as they are: no copy of them.
+            held_.insert(0, header);
+            if (out_.empty()) out_.swap(held_);
+            else out_ += held_;
+        } else {
+            out_ += header;
+            std::size_t from = 0, next = 0;
+            for (std::size_t row = 0; row < heldEnds_.size(); ++row) {
+                out_.append(held_, from, heldEnds_[row] - from);
+                from = heldEnds_[row] + 2;
+                const bool has = next < heldDetails_.size() && heldDetails_[next].first == row;
+                AppendDetails(has ? heldDetails_[next].second : Details());
+                if (has) ++next;
+                out_ += "\r\n";
+            }
+        }
+        std::string().swap(held_);
+        std::vector<std::size_t>().swap(heldEnds_);
+        std::vector<std::pair<std::size_t, Details>>().swap(heldDetails_);
+    }
+
     XML_Parser parser = nullptr;
     bool sawRoot = false;
     bool rootIsGpx = false;
     bool tooLong = false;
+    std::int64_t nestedLine = 0;  // a point inside another point, at this line
+    std::int64_t outerLine = 0;   // that other point's line
     std::size_t partBytes = 0;
+    std::size_t heldBytes = 0;
     std::uint64_t lastEvent = 0;  // where the last thing expat reported began
 
 private:
@@ -97,20 +211,58 @@ private:
         ++depth_;
         if (!sawRoot) {
             sawRoot = true;
-            rootIsGpx = std::strcmp(name, "gpx") == 0;
-            if (rootIsGpx) out_ += kHeader;
+            rootIsGpx = name != nullptr && std::strcmp(name, "gpx") == 0;
         }
+        if (name == nullptr) return;
         const bool waypoint = std::strcmp(name, "wpt") == 0;
         const bool routePoint = std::strcmp(name, "rtept") == 0;
         const bool trackPoint = std::strcmp(name, "trkpt") == 0;
-        if (std::strcmp(name, "trk") == 0 || std::strcmp(name, "rte") == 0) {
-            const bool track = name[1] == 'r' && name[2] == 'k';
-            ++(track ? tracks_ : routes_);
-            owner_ = std::to_string(track ? tracks_ : routes_);
-            ownerDepth_ = depth_;
-            segments_ = 0;
-        } else if (std::strcmp(name, "trkseg") == 0) {
-            ++segments_;
+        if ((waypoint || routePoint || trackPoint) && inPoint_) {
+            // GPX has no points in points: which of the two the row would
+            // be is a guess, so the file is not read.
+            nestedLine = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
+            outerLine = point_.line;
+            XML_StopParser(parser, XML_FALSE);
+        } else if (inPoint_ && depth_ == pointDepth_ + 1) {
+            // The point's own elements (not those of its extensions).
+            std::string* text = nullptr;
+            Details& details = point_.details;
+            if (std::strcmp(name, "name") == 0) text = &point_.name;
+            else if (std::strcmp(name, "time") == 0) text = &point_.time;
+            else if (std::strcmp(name, "ele") == 0) text = &point_.ele;
+            else if (std::strcmp(name, "cmt") == 0) text = &details.cmt;
+            else if (std::strcmp(name, "desc") == 0) text = &details.desc;
+            else if (std::strcmp(name, "src") == 0) text = &details.src;
+            else if (std::strcmp(name, "sym") == 0) text = &details.sym;
+            else if (std::strcmp(name, "link") == 0) {
+                // GPX 1.1: <link href="..."><text/><type/></link>.
+                details.links.emplace_back();
+                for (const char** a = attributes; *a != nullptr; a += 2)
+                    if (std::strcmp(a[0], "href") == 0) details.links.back().href = a[1];
+                inLink_ = true;
+                // A point's links count towards what its texts may hold.
+                pointText_ += sizeof(Link) + details.links.back().href.size();
+                if (pointText_ > partBytes) {
+                    tooLong = true;
+                    XML_StopParser(parser, XML_FALSE);
+                }
+            } else if (std::strcmp(name, "url") == 0 || std::strcmp(name, "urlname") == 0) {
+                // GPX 1.0's one link: its address and its text.
+                if (urlLink_ == SIZE_MAX) {
+                    urlLink_ = details.links.size();
+                    details.links.emplace_back();
+                }
+                Link& link = details.links[urlLink_];
+                text = name[3] == '\0' ? &link.href : &link.text;
+            }
+            if (text != nullptr) {
+                text->clear();
+                text_ = text;
+            }
+        } else if (inPoint_ && inLink_ && depth_ == pointDepth_ + 2) {
+            Link& link = point_.details.links.back();
+            if (std::strcmp(name, "text") == 0) text_ = &link.text;
+            else if (std::strcmp(name, "type") == 0) text_ = &link.type;
         } else if (waypoint || routePoint || trackPoint) {
             point_ = Point{};
             point_.type = waypoint ? "waypoint" : routePoint ? "route" : "track";
@@ -121,11 +273,16 @@ private:
             }
             inPoint_ = true;
             pointDepth_ = depth_;
-        } else if (inPoint_ && depth_ == pointDepth_ + 1) {
-            // The point's own name, time and ele (not those of its extensions).
-            if (std::strcmp(name, "name") == 0) text_ = &point_.name;
-            else if (std::strcmp(name, "time") == 0) text_ = &point_.time;
-            else if (std::strcmp(name, "ele") == 0) text_ = &point_.ele;
+            pointText_ = 0;
+            urlLink_ = SIZE_MAX;
+        } else if (std::strcmp(name, "trk") == 0 || std::strcmp(name, "rte") == 0) {
+            const bool track = name[1] == 'r' && name[2] == 'k';
+            ++(track ? tracks_ : routes_);
+            owner_ = std::to_string(track ? tracks_ : routes_);
+            ownerDepth_ = depth_;
+            segments_ = 0;
+        } else if (std::strcmp(name, "trkseg") == 0) {
+            ++segments_;
         } else if (!inPoint_ && ownerDepth_ > 0 && depth_ == ownerDepth_ + 1 && std::strcmp(name, "name") == 0) {
             ownerName_.clear();
             text_ = &ownerName_;
@@ -137,7 +294,10 @@ private:
         if (inPoint_ && depth_ == pointDepth_) {
             inPoint_ = false;
             Row();
-        } else if (ownerDepth_ > 0 && depth_ == ownerDepth_ + 1 && std::strcmp(name, "name") == 0 && !ownerName_.empty()) {
+        } else if (inPoint_ && depth_ == pointDepth_ + 1) {
+            inLink_ = false;
+        } else if (name != nullptr && ownerDepth_ > 0 && depth_ == ownerDepth_ + 1 && std::strcmp(name, "name") == 0 &&
+                   !ownerName_.empty()) {
             owner_ = ownerName_;
         } else if (depth_ == ownerDepth_) {
             ownerDepth_ = 0;
@@ -145,19 +305,42 @@ private:
         --depth_;
     }
 
-    void Row() {
-        if (!rootIsGpx) return;  // refused at the end, but held meanwhile by no one
-        const bool waypoint = std::strcmp(point_.type, "waypoint") == 0;
-        const bool track = std::strcmp(point_.type, "track") == 0;
-        out_ += point_.type;
-        for (const std::string* field : {&point_.name, &point_.time, &point_.ele, &point_.lat, &point_.lon}) {
+    void AppendDetails(const Details& details) {
+        for (const std::string* field : {&details.cmt, &details.desc, &details.src}) {
             out_.push_back(',');
             AppendField(out_, *field);
         }
+        for (std::size_t i = 0; i < links_; ++i) {
+            static const Link kNone;
+            const Link& link = i < details.links.size() ? details.links[i] : kNone;
+            for (const std::string* field : {&link.href, &link.text, &link.type}) {
+                out_.push_back(',');
+                AppendField(out_, *field);
+            }
+        }
         out_.push_back(',');
-        if (!waypoint) AppendField(out_, owner_);
-        out_.push_back(',');
-        if (track) out_ += std::to_string(segments_);
+        AppendField(out_, details.sym);
+    }
+
+    void Row() {
+        if (!rootIsGpx) return;  // refused at the end, but held meanwhile by no one
+        // Until the columns are set, rows are held without their details,
+        // which are kept beside them for the columns they ask for.
+        std::string& out = settled_ ? out_ : held_;
+        // Reserved at once, so that the held rows are not copied as they
+        // grow, nor when the rows of the rest of their block follow them.
+        if (!settled_ && held_.capacity() < heldBytes) held_.reserve(heldBytes + heldBytes / 2 + 4096);
+        const bool waypoint = std::strcmp(point_.type, "waypoint") == 0;
+        const bool track = std::strcmp(point_.type, "track") == 0;
+        out += point_.type;
+        for (const std::string* field : {&point_.name, &point_.time, &point_.ele, &point_.lat, &point_.lon}) {
+            out.push_back(',');
+            AppendField(out, *field);
+        }
+        out.push_back(',');
+        if (!waypoint) AppendField(out, owner_);
+        out.push_back(',');
+        if (track) out += std::to_string(segments_);
         double latitude, longitude;
         if (Number(point_.lat, latitude) && Number(point_.lon, longitude) && std::fabs(latitude) <= 90.0 &&
             std::fabs(longitude) <= 180.0) {
@@ -166,14 +349,29 @@ private:
             if (!transform_.InArea(latitude, longitude)) report_.outsideArea.Note(point_.line);
             char digits[kMaxFixedDoubleLength + kFixedDoubleSlack];
             for (double value : {x, y}) {
-                out_.push_back(',');
-                out_.append(digits, FormatFixed(value, RdDecimals(transform_.options().method), digits));
+                out.push_back(',');
+                out.append(digits, FormatFixed(value, RdDecimals(transform_.options().method), digits));
             }
             ++report_.records;
         } else {
             report_.skipped.Note(point_.line);
-            out_ += ",,";
+            out += ",,";
         }
+        const bool any = point_.details.Any();
+        if (!settled_) {
+            heldEnds_.push_back(held_.size());
+            held_ += "\r\n";
+            if (any) {
+                detailed_ = true;
+                links_ = std::max(links_, point_.details.UsedLinks());
+                heldDetailBytes_ += point_.details.Bytes();
+                heldDetails_.emplace_back(heldEnds_.size() - 1, std::move(point_.details));
+            }
+            Settle(false);
+            return;
+        }
+        if (any && (!detailed_ || point_.details.UsedLinks() > links_)) report_.detailsNotKept.Note(point_.line);
+        if (detailed_) AppendDetails(point_.details);
         out_ += "\r\n";
     }
 
@@ -182,22 +380,50 @@ private:
     PieceReport& report_;
     int depth_ = 0;
     bool inPoint_ = false;
+    bool inLink_ = false;
     int pointDepth_ = 0;
+    std::size_t pointText_ = 0;      // the text gathered for the point being read
+    std::size_t urlLink_ = SIZE_MAX;  // its GPX 1.0 link among its links
     int ownerDepth_ = 0;  // the trk or rte being read, 0 outside one
     long tracks_ = 0, routes_ = 0, segments_ = 0;
     std::string owner_, ownerName_;
     Point point_;
     std::string* text_ = nullptr;  // the element whose text is being gathered
+    // The columns: set once (settled_), with cmt to sym when a point of the
+    // rows held until then says any of them, and as many links as the most
+    // that one of them has.
+    bool settled_ = false;
+    bool detailed_ = false;
+    std::size_t links_ = 0;
+    std::string held_;                                            // the rows held
+    std::vector<std::size_t> heldEnds_;                           // where each ends in held_, before its CR LF
+    std::vector<std::pair<std::size_t, Details>> heldDetails_;    // the details of the rows that have some
+    std::size_t heldDetailBytes_ = 0;                             // about what they hold
 };
 
 }  // namespace
 
 bool GpxAvailable() { return true; }
 
+namespace {
+
+// The counts of `found` added to `report`.
+void AddCounts(const PieceReport& found, PieceReport& report) {
+    report.records += found.records;
+    report.skipped.Append(found.skipped, 0);
+    report.outsideArea.Append(found.outsideArea, 0);
+    report.outsideGrid.Append(found.outsideGrid, 0);
+    report.detailsNotKept.Append(found.detailsNotKept, 0);
+}
+
+}  // namespace
+
 struct GpxStream::State {
-    State(const PointTransform& transform, std::size_t partBytes) : reader(transform, rows, found) {
+    State(const PointTransform& transform, std::size_t partBytes, std::size_t heldBytes)
+        : reader(transform, rows, found) {
         reader.partBytes = partBytes;
-        parser = XML_ParserCreate(nullptr);
+        reader.heldBytes = heldBytes;
+        parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
         reader.parser = parser;
         if (parser == nullptr) return;
         XML_SetUserData(parser, &reader);
@@ -217,8 +443,8 @@ struct GpxStream::State {
     std::uint64_t fed = 0;
 };
 
-GpxStream::GpxStream(const PointTransform& transform, std::size_t partBytes)
-    : state_(new State(transform, partBytes)), partBytes_(partBytes) {}
+GpxStream::GpxStream(const PointTransform& transform, std::size_t partBytes, std::size_t heldBytes)
+    : state_(new State(transform, partBytes, heldBytes)), partBytes_(partBytes) {}
 
 GpxStream::~GpxStream() = default;
 
@@ -244,6 +470,12 @@ bool GpxStream::Feed(const char* first, const char* last, bool final, std::strin
         tooLong = state.reader.tooLong || (ok && state.fed - state.reader.lastEvent > partBytes_);
         if (!ok || tooLong || p + size == last) break;
     }
+    if (state.reader.nestedLine != 0) {
+        problem.code = FormatProblem::Code::GpxPointInPoint;
+        problem.line = state.reader.nestedLine;
+        problem.bytes = static_cast<std::size_t>(state.reader.outerLine);
+        return false;
+    }
     if (tooLong) {
         problem.code = FormatProblem::Code::GpxPartTooLong;
         problem.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(state.parser));
@@ -260,12 +492,11 @@ bool GpxStream::Feed(const char* first, const char* last, bool final, std::strin
         problem.code = FormatProblem::Code::NotGpx;
         return false;
     }
-    out += state.rows;
+    if (final) state.reader.Settle(true);
+    if (out.empty()) out.swap(state.rows);
+    else out += state.rows;
     state.rows.clear();
-    report.records += state.found.records;
-    report.skipped.Append(state.found.skipped, 0);
-    report.outsideArea.Append(state.found.outsideArea, 0);
-    report.outsideGrid.Append(state.found.outsideGrid, 0);
+    AddCounts(state.found, report);
     state.found = PieceReport{};
     return true;
 }
@@ -277,10 +508,7 @@ bool ConvertGpx(const char* first, const char* last, const PointTransform& trans
     PieceReport found;
     if (!stream.Feed(first, last, true, rows, found, problem)) return false;
     out += rows;
-    report.records += found.records;
-    report.skipped.Append(found.skipped, 0);
-    report.outsideArea.Append(found.outsideArea, 0);
-    report.outsideGrid.Append(found.outsideGrid, 0);
+    AddCounts(found, report);
     return true;
 }
 
@@ -296,7 +524,7 @@ bool ConvertGpx(const char*, const char*, const PointTransform&, std::string&, P
 
 struct GpxStream::State {};
 
-GpxStream::GpxStream(const PointTransform&, std::size_t partBytes) : partBytes_(partBytes) {}
+GpxStream::GpxStream(const PointTransform&, std::size_t partBytes, std::size_t) : partBytes_(partBytes) {}
 
 GpxStream::~GpxStream() = default;
 

@@ -8,7 +8,13 @@
 // the name of its route or track (or its number from 1 when it has none)
 // and segment the number of its track segment from 1 (empty for
 // waypoints and route points); rd_x and rd_y the point converted, 3
-// decimals. Rows end in CR LF (RFC 4180).
+// decimals. When some point has a cmt, desc, src, sym or link, the columns
+// cmt, desc, src, link1_href, link1_text, link1_type (and link2_... for as
+// many links as a point has), sym follow, named as GDAL names them. Rows
+// end in CR LF (RFC 4180). Elements of GPX are those of GPX 1.0's or 1.1's
+// namespace or of none; a point inside a point is refused (GpxPointInPoint).
+// A text that a spreadsheet would run as a formula is written with an
+// apostrophe before it.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +32,10 @@ bool GpxAvailable();
 
 // Converts the whole file [first, last), appending the CSV to `out`.
 // report.records counts the points converted; a point whose lat or lon is
-// no number or beyond ±90 or ±180 gets empty rd_x and rd_y and is counted
-// in report.skipped. Line numbers are the XML's. false with `problem`
-// (InvalidXml, NotGpx, FormatNotInThisBuild) when the file cannot be read.
+// no decimal number or beyond ±90 or ±180 gets empty rd_x and rd_y and is
+// counted in report.skipped. Line numbers are the XML's. false with
+// `problem` (InvalidXml, NotGpx, GpxPointInPoint, FormatNotInThisBuild)
+// when the file cannot be read.
 bool ConvertGpx(const char* first, const char* last, const PointTransform& transform, std::string& out,
                 PieceReport& report, FormatProblem& problem);
 
@@ -42,8 +49,12 @@ bool ConvertGpx(const char* first, const char* last, const PointTransform& trans
 class GpxStream {
 public:
     static constexpr std::size_t kPartBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kHeldBytes = std::size_t{8} << 20;
 
-    explicit GpxStream(const PointTransform& transform, std::size_t partBytes = kPartBytes);
+    // The rows are held until they pass `heldBytes` (or the file ends),
+    // then the header is written with the columns of what they hold.
+    explicit GpxStream(const PointTransform& transform, std::size_t partBytes = kPartBytes,
+                       std::size_t heldBytes = kHeldBytes);
     ~GpxStream();
     GpxStream(const GpxStream&) = delete;
     GpxStream& operator=(const GpxStream&) = delete;

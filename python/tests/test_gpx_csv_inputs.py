@@ -118,3 +118,18 @@ def test_gpx_details_as_columns_as_the_command_line_writes_them(tmp_path):
     assert (tmp_path / "python.csv").read_bytes() == expected
     assert (tmp_path / "cli.csv").read_bytes() == expected
     assert result.records == 6
+
+
+def test_a_hexadecimal_text_cell_of_a_workbook_is_no_number(tmp_path):
+    openpyxl = pytest.importorskip("openpyxl")
+    book = openpyxl.Workbook()
+    book.active.append(["naam", "lat", "lon"])
+    book.active.append(["a", "0x1p5", 5.1])
+    book.active.append(["b", 52.1551744, 5.38720621])
+    book.save(tmp_path / "a.xlsx")
+    result = wgs84rd.convert_file(tmp_path / "a.xlsx", tmp_path / "b.xlsx", xlsx=True)
+    assert (result.records, result.skipped) == (1, 1)
+    assert "1 row(s) without latitude and longitude (first: line 2)" in result.messages
+    rows = [[cell.value for cell in row] for row in openpyxl.load_workbook(tmp_path / "b.xlsx").active.rows]
+    assert rows[1] == ["a", "0x1p5", 5.1, None, None]
+    assert rows[2][3:] == [155000.0, 463000.0]

@@ -167,6 +167,9 @@ std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
         if (read == 1) return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: " + wkt + ".";
         return "Not one of the " + Count(read) + " " + plural + " was converted: " + wkt + ".";
     }
+    // Geometries that are not of their type's shape are the reason, said as such.
+    if (report.malformed.count > 0 && report.malformed.count == report.skipped.count)
+        return "Not one position was converted: " + MalformedSentence(report) + ".";
     if (read == 1)
         return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: it has no " + what + where;
     return "Not one of the " + Count(read) + " " + plural + " was converted: none has a " + what + where;
@@ -222,15 +225,67 @@ std::string DetailsNotKeptSentence(const LineTally& dropped) {
            FirstLine(dropped);
 }
 
+namespace {
+
+const char* const kGeometryTypes[] = {"geometry", "Point", "MultiPoint", "LineString", "MultiLineString", "Polygon",
+                                      "MultiPolygon"};
+// The depth of arrays around the positions of each type, as kGeometryTypes.
+const int kPositionDepths[] = {-1, 0, 1, 1, 2, 2, 3};
+
+std::string ArraysAround(int depth) {
+    if (depth == 0) return "one position";
+    std::string text = "an array of ";
+    for (int i = 1; i < depth; ++i) text += "arrays of ";
+    return text + "positions";
+}
+
+// "a LineString's coordinates are one position, not an array of positions"
+std::string MalformedWhat(const MalformedShape& shape) {
+    const int type = shape.type >= 0 && shape.type <= 6 ? shape.type : 0;
+    const std::string whose = std::string(type == 0 ? "a geometry" : type == 1 ? "a Point" : "a ") +
+                              (type > 1 ? kGeometryTypes[type] : "") + "'s coordinates ";
+    switch (shape.found) {
+    case MalformedShape::kString: return whose + "are a string, not an array";
+    case MalformedShape::kObject: return whose + "are an object, not an array";
+    case MalformedShape::kScalar: return whose + "are a number, true, false or null, not an array";
+    case MalformedShape::kMixed: return whose + "hold positions beside arrays of them";
+    default: break;
+    }
+    return whose + "are " + ArraysAround(shape.found) + ", not " + ArraysAround(kPositionDepths[type]);
+}
+
+}  // namespace
+
+std::string MalformedSentence(const PieceReport& report) {
+    if (report.malformed.count == 0) return {};
+    return Count(report.malformed.count) +
+           " geometry(ies) left as they were, their coordinates not of their type's shape (" +
+           "first: line " + Count(report.malformed.firstLine) + ", " + MalformedWhat(report.malformedShape) + ")";
+}
+
+std::string BadBoxSentence(const LineTally& boxes) {
+    if (boxes.count == 0) return {};
+    return Count(boxes.count) + " bbox member(s) dropped: a bbox is 4 or 6 numbers within the poles and the date line (" +
+           FirstLine(boxes);
+}
+
+std::string NotUtf8Sentence(const LineTally& texts) {
+    if (texts.count == 0) return {};
+    return "Bytes that are not UTF-8 (as Latin-1 text has) kept in the output as they are (" + FirstLine(texts);
+}
+
 std::vector<std::string> ReportSentences(const PieceReport& report, RowWord word, const ConversionArea& area) {
     std::vector<std::string> sentences;
+    // Geometries not of their type's shape are said by their own sentence.
+    const bool onlyMalformed = report.skipped.count > 0 && report.skipped.count == report.malformed.count;
     for (const std::string& sentence :
-         {SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea, area),
+         {onlyMalformed ? std::string() : SkippedSentence(report.skipped, word), OutsideAreaSentence(report.outsideArea, area),
           SaturatedSentence(report.saturated), OutsideGridSentence(report.outsideGrid),
           OutsideGeoidSentence(report.outsideGeoid), NoHeightSentence(report.noHeight),
           KeptThirdSentence(report.keptThird), WktUnreadSentence(report.wktUnread, report.wktUnreadTypes),
           WktMalformedSentence(report.wktMalformed), WktWithoutColumnSentence(report.wktWithoutColumn),
-          DetailsNotKeptSentence(report.detailsNotKept)}) {
+          DetailsNotKeptSentence(report.detailsNotKept), MalformedSentence(report), BadBoxSentence(report.badBox),
+          NotUtf8Sentence(report.notUtf8)}) {
         if (!sentence.empty()) sentences.push_back(sentence);
     }
     return sentences;
@@ -328,6 +383,15 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     case Code::InvalidJson:
         return "The input is not JSON (line " + Count(problem.line) + ": " + problem.choice + ").";
     case Code::NotGeoJson: return "The input is JSON but not GeoJSON (" + problem.choice + ").";
+    case Code::OtherCrs:
+        return "The input's crs is " + problem.choice + " (line " + Count(problem.line) +
+               "), neither WGS84 nor RD: reproject it to WGS84 first (ogr2ogr -t_srs EPSG:4326 does) and convert that.";
+    case Code::RdCrs:
+        return "The input's crs is RD (" + problem.choice + ", line " + Count(problem.line) +
+               "): its positions are RD x and y already.";
+    case Code::Wgs84Crs:
+        return "The input's crs is WGS84 (" + problem.choice + ", line " + Count(problem.line) +
+               "): its positions are longitude and latitude, not RD x and y.";
     case Code::InvalidXml:
         return "The input is not XML (line " + Count(problem.line) + ": " + problem.choice + ").";
     case Code::NotGpx: return "The input is XML but not GPX (its first element is not gpx).";

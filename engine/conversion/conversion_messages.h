@@ -43,6 +43,11 @@ std::string SaturatedSentence(const LineTally& saturated);
 std::string OutsideGridSentence(const LineTally& outside);
 std::string OutsideGeoidSentence(const LineTally& outside);
 std::string NoHeightSentence(const LineTally& without);
+// GeoJSON: geometries left as they were, not of their type's shape; bbox
+// members dropped; bytes that are not UTF-8 kept.
+std::string MalformedSentence(const PieceReport& report);
+std::string BadBoxSentence(const LineTally& boxes);
+std::string NotUtf8Sentence(const LineTally& texts);
 
 // "Not one of the 45 rows was converted: none has a latitude and longitude
 // (first: line 2)." For an input with records of which none converted.

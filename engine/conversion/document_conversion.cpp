@@ -63,6 +63,11 @@ bool ReadInputStart(ByteSource& input, std::string& start, int& error) {
 }
 
 bool GeoJsonIsDocument(const std::string& start) {
+    // A JSON text sequence (RFC 8142): each record after a record
+    // separator, however many lines it spans, streams record by record.
+    std::size_t at = start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < start.size() && IsBlank(start[at]) && start[at] != '\x1E') ++at;
+    if (at < start.size() && start[at] == '\x1E') return false;
     std::size_t first, last;
     bool more = false;
     if (!FirstLine(start, first, last, more) || !more) return true;

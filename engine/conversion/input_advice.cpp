@@ -79,6 +79,11 @@ std::string AdviceAfter(const ConversionOutcome& outcome, const ConversionOption
     if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::NotText &&
         outcome.problem.fileKind == FileKind::ExcelWorkbook && format.option != OptionId::Xlsx && WorkbookAvailable())
         return FillOptionText("{xlsx} converts the workbook itself, rd_x and rd_y added to its sheet", spelling);
+    // A GeoJSON document whose crs is the other direction's.
+    if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::RdCrs)
+        return FillOptionText("{reverse} converts RD to latitude and longitude", spelling);
+    if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::Wgs84Crs)
+        return FillOptionText("without {reverse} they are converted to RD", spelling);
     if (outcome.status == ConversionStatus::NothingConverted) {
         // GeoJSON and GPX have no columns to choose, and the hint would name the option already given.
         if (!format.hasColumns) return {};

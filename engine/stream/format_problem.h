@@ -45,6 +45,9 @@ struct FormatProblem {
         NoMemoryForHeader,
         InvalidJson,            // not JSON at `line` (`choice`: what the reader said)
         NotGeoJson,             // JSON, but no GeoJSON object at its top (`choice`: what it holds)
+        OtherCrs,               // the GeoJSON's crs at `line` is `choice`, neither WGS84 nor RD
+        RdCrs,                  // the GeoJSON's crs at `line` is RD's `choice`, and it was to be converted to RD
+        Wgs84Crs,               // the GeoJSON's crs at `line` is WGS84's `choice`, and it was to be converted back
         InvalidXml,             // not XML at `line` (`choice`: what the reader said)
         NotGpx,                 // XML, but no gpx element at its top
         GeoJsonLineTooLong,     // the newline-delimited GeoJSON line at `line` is longer than `bytes`

@@ -27,6 +27,17 @@ struct LineTally {
     }
 };
 
+// How a GeoJSON geometry's coordinates miss its type's shape: its type
+// (0 none given, 1 Point, 2 MultiPoint, 3 LineString, 4 MultiLineString,
+// 5 Polygon, 6 MultiPolygon) and what they are: kString, kObject, kScalar
+// (a number, true, false, null), kMixed (positions beside arrays of them),
+// or from 0 the depth of arrays around its positions (0: one position).
+struct MalformedShape {
+    enum : std::int8_t { kString = -1, kObject = -2, kScalar = -3, kMixed = -4 };
+    std::int8_t type = 0;
+    std::int8_t found = 0;
+};
+
 // What a piece (or a whole conversion) held. Line numbers in the tallies
 // count from 1 at the piece's first line; Append shifts them into place.
 struct PieceReport {
@@ -46,6 +57,14 @@ struct PieceReport {
     LineTally wktMalformed;    // cells of a WKT column that start as WKT but are no geometry (CSV)
     LineTally wktWithoutColumn;  // lines and polygons after first rows of points only, which added no rd_wkt (CSV)
     LineTally detailsNotKept;  // GPX points whose cmt, desc, src, sym or links the columns had no room for
+    // GeoJSON: geometries whose coordinates are not of their type's shape,
+    // left as written (each also one of `skipped`), and how the first is
+    // not; bounding boxes that are not 4 or 6 numbers, dropped; texts with
+    // bytes that are not UTF-8, kept as they are.
+    LineTally malformed;
+    MalformedShape malformedShape;
+    LineTally badBox;
+    LineTally notUtf8;
 
     void Append(const PieceReport& later) {
         skipped.Append(later.skipped, lines);
@@ -62,6 +81,10 @@ struct PieceReport {
         wktMalformed.Append(later.wktMalformed, lines);
         wktWithoutColumn.Append(later.wktWithoutColumn, lines);
         detailsNotKept.Append(later.detailsNotKept, lines);
+        if (malformed.count == 0) malformedShape = later.malformedShape;
+        malformed.Append(later.malformed, lines);
+        badBox.Append(later.badBox, lines);
+        notUtf8.Append(later.notUtf8, lines);
         lines += later.lines;
         records += later.records;
     }

@@ -4,6 +4,8 @@
 // in constant memory. Each line converts as a GeoJSON text of its own
 // (geojson_text.h), without a crs member; blank lines stay; a line that
 // is no GeoJSON text is copied as it is and counted with what was left.
+// A sequence whose records span several lines (a record separator, then a
+// pretty-printed feature) is cut at its record separators instead.
 #pragma once
 
 #include "point_transform.h"
@@ -29,6 +31,13 @@ public:
     bool ConvertLongLine(const char*, const char*, bool, TextBuffer&, PieceReport&) const override { return false; }
 
 private:
+    // A JSON text sequence's records, each from its record separator to
+    // the next, whatever lines they span.
+    bool ConvertRecords(const char* first, const char* last, TextBuffer& out, PieceReport& report) const;
+
     const PointTransform& transform_;
     std::size_t maxHeldLine_ = kMaxHeldLine;
+    // The input is an RFC 8142 sequence (it starts with a record
+    // separator): records are cut where a line starts with one.
+    bool sequence_ = false;
 };

@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,14 +44,266 @@ constexpr char kRdNapCrsMemberCompact[] =
 
 using Replacement = GeoJsonEdit;
 
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Raw looks at a text simdjson has indexed, each bounded by the text's end
+// (a text that is no JSON after all must not lead them past it).
+const char* SkipSpaces(const char* p, const char* end) {
+    while (p < end && IsJsonSpace(*p)) ++p;
+    return p;
+}
+
+// One past the string that opens at `p` (its quote).
+const char* StringEnd(const char* p, const char* end) {
+    for (++p; p < end; ++p) {
+        if (*p == '\\') ++p;
+        else if (*p == '"') return p + 1;
+    }
+    return end;
+}
+
+// One past the JSON value that starts at `p`.
+const char* ValueEnd(const char* p, const char* end) {
+    if (p >= end) return end;
+    if (*p == '"') return StringEnd(p, end);
+    if (*p != '{' && *p != '[') {
+        while (p < end && *p != ',' && *p != '}' && *p != ']' && !IsJsonSpace(*p)) ++p;
+        return p;
+    }
+    int depth = 0;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            p = StringEnd(p, end);
+            continue;
+        }
+        ++p;
+        if (c == '{' || c == '[') ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0) return p;
+    }
+    return end;
+}
+
+// The geometry types, as MalformedShape numbers them, and the depth of
+// arrays around their positions.
+constexpr std::string_view kGeometryTypes[] = {"", "Point", "MultiPoint", "LineString", "MultiLineString", "Polygon",
+                                               "MultiPolygon"};
+constexpr int kPositionDepth[] = {-1, 0, 1, 1, 2, 2, 3};
+
+// A "type" value's raw token, its quotes and what follows taken off.
+std::string_view TypeName(std::string_view raw) {
+    if (raw.empty() || raw[0] != '"') return std::string_view();
+    const std::size_t close = raw.find('"', 1);
+    return close == std::string_view::npos ? std::string_view() : raw.substr(1, close - 1);
+}
+
+int GeometryTypeOf(std::string_view name) {
+    for (int i = 1; i <= 6; ++i)
+        if (name == kGeometryTypes[i]) return i;
+    return 0;
+}
+
+bool GeoJsonTypeName(std::string_view name) {
+    return GeometryTypeOf(name) != 0 || name == "GeometryCollection" || name == "Feature" ||
+           name == "FeatureCollection";
+}
+
+// The type of the object whose member "coordinates" has its value at
+// `value`, from the members after it (GeoJSON's members come in any order).
+int TypeAfter(const char* value, const char* end) {
+    const char* p = ValueEnd(value, end);
+    for (;;) {
+        p = SkipSpaces(p, end);
+        if (p >= end || *p != ',') return 0;
+        p = SkipSpaces(p + 1, end);
+        if (p >= end || *p != '"') return 0;
+        const char* keyEnd = StringEnd(p, end);
+        const std::string_view key(p, static_cast<std::size_t>(keyEnd - p));
+        p = SkipSpaces(keyEnd, end);
+        if (p >= end || *p != ':') return 0;
+        p = SkipSpaces(p + 1, end);
+        const char* valueEnd = ValueEnd(p, end);
+        if (key == "\"type\"") return GeometryTypeOf(TypeName(std::string_view(p, static_cast<std::size_t>(valueEnd - p))));
+        p = valueEnd;
+    }
+}
+
+// Which system a crs names, in the forms GeoJSON writers use: EPSG:4326,
+// urn:ogc:def:crs:EPSG::4326 (or with a version), the
+// http://www.opengis.net/def/crs/EPSG/0/4326 and .../gml/srs/epsg.xml#4326
+// forms, [EPSG:4326], and OGC's CRS84 (CRS84h) in its URN and URL forms.
+enum class CrsKind { Wgs84, Rd, Other };
+
+CrsKind KindOfCrs(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    while (!name.empty() && (name.back() == ']' || name.back() == ' ')) name.pop_back();
+    const auto endsWith = [&](std::string_view tail) {
+        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (name == "wgs84" || name == "wgs 84" || endsWith("crs84") || endsWith("crs84h")) {
+        // CRS84 only under OGC's name, or alone.
+        return name.find("ogc") != std::string::npos || name.find("crs84") <= 1 ? CrsKind::Wgs84 : CrsKind::Other;
+    }
+    std::size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    if (digits == name.size() || name.find("epsg") == std::string::npos) return CrsKind::Other;
+    const char before = digits > 0 ? name[digits - 1] : ' ';
+    if (before != ':' && before != '/' && before != '#') return CrsKind::Other;
+    const std::string code = name.substr(digits);
+    // WGS84 and ETRS89, in two and three dimensions.
+    if (code == "4326" || code == "4979" || code == "4258" || code == "4937") return CrsKind::Wgs84;
+    // RD, and RD with NAP heights.
+    if (code == "28992" || code == "7415") return CrsKind::Rd;
+    return CrsKind::Other;
+}
+
+// The name of the system a crs member, or a coordRefSys, holds: a
+// {"type": "name", "properties": {"name": ...}} object, an older
+// {"type": "EPSG", "properties": {"code": ...}} or link's href, JSON-FG's
+// URI, its {"href": ...} and the first of its compound arrays; what it is
+// in JSON, shortened, when it names none. Empty for null.
+std::string CrsName(simdjson::dom::element crs) {
+    std::string_view text;
+    if (crs.is_null()) return std::string();
+    if (crs.get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+    simdjson::dom::array array;
+    if (crs.get_array().get(array) == simdjson::SUCCESS) {
+        for (simdjson::dom::element first : array) return CrsName(first);
+    }
+    simdjson::dom::object object;
+    if (crs.get_object().get(object) == simdjson::SUCCESS) {
+        simdjson::dom::object properties;
+        if (object["properties"].get_object().get(properties) == simdjson::SUCCESS) {
+            if (properties["name"].get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+            if (properties["href"].get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+            std::int64_t code;
+            if (properties["code"].get_int64().get(code) == simdjson::SUCCESS) return "EPSG:" + std::to_string(code);
+            if (properties["code"].get_string().get(text) == simdjson::SUCCESS) return "EPSG:" + std::string(text);
+        }
+        if (object["href"].get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+    }
+    std::string json = simdjson::minify(crs);
+    if (json.size() > 80) json = json.substr(0, 77) + "...";
+    return json;
+}
+
+// RD's (or RD + NAP's) and CRS84's names as JSON-FG's coordRefSys writes them.
+constexpr char kRdUri[] = "\"http://www.opengis.net/def/crs/EPSG/0/28992\"";
+constexpr char kRdNapUri[] = "\"http://www.opengis.net/def/crs/EPSG/0/7415\"";
+constexpr char kCrs84Uri[] = "\"http://www.opengis.net/def/crs/OGC/1.3/CRS84\"";
+
+// Bytes that are not UTF-8 in [text, text + size) made '?', so that the
+// reader takes the text (the output is written from a copy kept as it
+// was); the offset of the first.
+std::size_t MaskNotUtf8(char* text, std::size_t size) {
+    std::size_t first = size;
+    const auto continuation = [&](std::size_t i) {
+        return i < size && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        const unsigned char next = i + 1 < size ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c == 0xE0) length = next >= 0xA0 && next <= 0xBF ? 3 : 0;
+        else if (c == 0xED) length = next >= 0x80 && next <= 0x9F ? 3 : 0;
+        else if (c >= 0xE1 && c <= 0xEF) length = 3;
+        else if (c == 0xF0) length = next >= 0x90 && next <= 0xBF ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3) length = 4;
+        else if (c == 0xF4) length = next >= 0x80 && next <= 0x8F ? 4 : 0;
+        bool valid = length > 0;
+        for (std::size_t k = 1; valid && k < length; ++k) valid = continuation(i + k);
+        if (valid) {
+            i += length;
+            continue;
+        }
+        if (first == size) first = i;
+        text[i++] = '?';
+    }
+    return first;
+}
+
+// Where a text that the reader's first pass refused goes wrong, when it can
+// be told: the first control byte inside a string, or the quote of a
+// string never closed; `size` when neither.
+std::size_t FirstPassPlace(const char* text, std::size_t size) {
+    bool inString = false;
+    std::size_t opened = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (!inString) {
+            if (c == '"') inString = true, opened = i;
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            return i;
+        }
+    }
+    return inString ? opened : size;
+}
+
+// What the top of a text says it is, to tell GeoJSON from other JSON.
+struct TopMembers {
+    std::string type;             // the top's "type", as written (its quotes off)
+    bool typed = false;           // it has one
+    bool geoJsonMember = false;   // features, geometry, geometries or coordinates
+    bool esri = false;            // spatialReference, geometryType, x and y, rings, paths: ArcGIS's JSON
+    int members = 0;
+
+    void Add(const TopMembers& other) {
+        if (!typed && other.typed) type = other.type, typed = true;
+        geoJsonMember = geoJsonMember || other.geoJsonMember;
+        esri = esri || other.esri;
+        members += other.members;
+    }
+    // Empty when the top is GeoJSON's; else what it is.
+    std::string NotGeoJson() const {
+        if (typed && GeoJsonTypeName(type)) return std::string();
+        if (esri)
+            return "Esri JSON, as ArcGIS writes it, with x and y and a spatialReference: export it as GeoJSON "
+                   "(ogr2ogr -f GeoJSON does) and convert that";
+        if (typed && type == "Topology") return "TopoJSON, whose arcs are no positions: convert it to GeoJSON first";
+        if (typed) return "its type is \"" + type + "\", which no GeoJSON object has";
+        // Without a type, an object of GeoJSON's members is read as before.
+        if (geoJsonMember) return std::string();
+        if (members == 0) return "an empty object";
+        return "an object without a \"type\" member naming a GeoJSON object";
+    }
+};
+
 // Walks one text with simdjson, noting the replacements, or, given an
 // output, writing the text with them as it goes (they come in the text's
 // order) so that no list of them is held.
 class Walker {
 public:
-    Walker(const char* text, const PointTransform& transform, std::int64_t firstLine, PieceReport& report)
-        : text_(text), transform_(transform), reverse_(transform.options().reverse), line_(firstLine),
-          report_(report) {}
+    Walker(const char* text, std::size_t size, const PointTransform& transform, std::int64_t firstLine,
+           PieceReport& report)
+        : text_(text), source_(text), end_(text + size), transform_(transform),
+          reverse_(transform.options().reverse), line_(firstLine), report_(report) {}
+
+    // A text the reader refused for bytes that are not UTF-8: those are
+    // masked in its copy for the reader, the output written from the bytes
+    // as they were, and the first one's line noted. false when there are none.
+    bool MaskNotUtf8() {
+        original_.assign(text_, static_cast<std::size_t>(end_ - text_));
+        const std::size_t first = ::MaskNotUtf8(const_cast<char*>(text_), original_.size());
+        if (first == original_.size()) return false;
+        source_ = original_.data();
+        report_.notUtf8.Note(LineOf(text_ + first));
+        return true;
+    }
+
+    // Why the walk was stopped, when the text names a system it does not hold.
+    bool refused = false;
+    FormatProblem refusal;
+    // What the top said it is (and whether a geometry looked like ArcGIS's).
+    TopMembers topMembers;
 
     std::vector<Replacement> replacements;
 
@@ -61,13 +314,15 @@ public:
     }
     // The text up to `to` after the last replacement, written.
     void WriteRest(std::size_t to) {
-        out_->append(text_ + written_, to - written_);
+        out_->append(source_ + written_, to - written_);
         written_ = to;
     }
 
     // The members of a GeoJSON object (the top, a feature, a geometry).
     simdjson::error_code Object(ondemand::object object, bool top, bool document, int depth = 0) {
         if (depth > kMaxNesting) return simdjson::DEPTH_ERROR;
+        int type = -1;  // a geometry's (MalformedShape's numbers), once its "type" is read
+        bool typed = false, esriMember = false;
         for (auto member : object) {
             ondemand::field field;
             if (auto error = std::move(member).get(field)) return error;
@@ -76,23 +331,38 @@ public:
             std::string_view key;
             if (auto error = field.unescaped_key().get(key)) return error;
             ondemand::value value = field.value();
+            if (top) ++topMembers.members;
             if (key == "coordinates") {
-                if (auto error = Coordinates(value, depth + 1)) return error;
+                if (top) topMembers.geoJsonMember = true;
+                // The type decides the shape; it may come after the coordinates.
+                const char* at = value.raw_json_token().data();
+                if (type < 0) type = TypeAfter(at, end_);
+                if (auto error = Geometry(value, type, keyStart, depth + 1)) return error;
+            } else if (key == "type") {
+                typed = true;
+                const std::string_view name = TypeName(value.raw_json_token());
+                type = GeometryTypeOf(name);
+                if (top) {
+                    topMembers.typed = true;
+                    topMembers.type.assign(name.data(), name.size());
+                }
             } else if (key == "bbox") {
-                if (auto error = BoundingBox(value)) return error;
-            } else if (key == "geometry" || key == "geometries" || key == "features") {
+                if (auto error = BoundingBox(value, keyStart)) return error;
+            } else if (key == "geometry" || key == "geometries" || key == "features" || key == "place") {
+                // JSON-FG's place is a geometry too.
+                if (top) topMembers.geoJsonMember = true;
                 if (auto error = Nested(value, depth + 1)) return error;
             } else if (key == "crs" && top && document) {
                 // Replaced by RD's name forward, dropped in reverse: the
                 // member from its key to the end of its value.
                 std::string_view raw;
-                ondemand::json_type type;
-                if (auto error = value.type().get(type)) return error;
-                if (type == ondemand::json_type::object) {
+                ondemand::json_type kind;
+                if (auto error = value.type().get(kind)) return error;
+                if (kind == ondemand::json_type::object) {
                     ondemand::object crs;
                     if (auto error = value.get_object().get(crs)) return error;
                     if (auto error = crs.raw_json().get(raw)) return error;
-                } else if (type == ondemand::json_type::array) {
+                } else if (kind == ondemand::json_type::array) {
                     ondemand::array crs;
                     if (auto error = value.get_array().get(crs)) return error;
                     if (auto error = crs.raw_json().get(raw)) return error;
@@ -100,6 +370,7 @@ public:
                     raw = value.raw_json_token();
                     raw = std::string_view(raw.data(), TrimmedLength(raw));
                 }
+                if (!CrsHeld(raw, keyStart)) return simdjson::INCORRECT_TYPE;
                 crsFrom_ = static_cast<std::size_t>(keyStart - text_);
                 crsTo_ = static_cast<std::size_t>(raw.data() + raw.size() - text_);
                 if (out_ != nullptr && crs_ != nullptr) {
@@ -108,9 +379,24 @@ public:
                         CrsEdit(text_, crs_->size, crsFrom_, crsTo_, reverse_, crs_->compact, crs_->nap);
                     ReplaceSpan(edit.from, edit.to, edit.text);
                 }
+            } else if (key == "coordRefSys") {
+                // JSON-FG's, on any object: read as the crs, and made RD's
+                // (CRS84's in reverse) where it is held.
+                const char* from = value.raw_json_token().data();
+                const char* to = ValueEnd(from, end_);
+                const std::string_view raw(from, static_cast<std::size_t>(to - from));
+                if (!CrsHeld(raw, keyStart)) return simdjson::INCORRECT_TYPE;
+                if (!CrsName(raw).empty())
+                    ReplaceSpan(static_cast<std::size_t>(from - text_), static_cast<std::size_t>(to - text_),
+                                reverse_ ? kCrs84Uri : RdNapCrs(transform_) ? kRdNapUri : kRdUri);
+            } else if (key == "spatialReference" || key == "geometryType" || key == "rings" || key == "paths" ||
+                       key == "x") {
+                esriMember = true;
             }
-            // Everything else (properties, type, id, foreign members) stays as written.
+            // Everything else (properties, id, foreign members) stays as written.
         }
+        // ArcGIS's geometries have no type.
+        if (esriMember && !typed) topMembers.esri = true;
         return simdjson::SUCCESS;
     }
 
@@ -153,22 +439,80 @@ private:
         double value;
     };
 
+    // How a geometry's coordinates have been found so far against its
+    // type's shape (`depth`: of the arrays around each position, -1 for any).
+    struct Shape {
+        int depth;
+        bool faulty = false;
+        std::int8_t found = 0;
+        void Fault(int what) {
+            if (!faulty) faulty = true, found = static_cast<std::int8_t>(what);
+        }
+    };
+
+    // What a geometry's positions may change, to be put back when its
+    // coordinates turn out not to be of its type's shape.
+    struct Mark {
+        std::size_t out, written, replacements;
+        std::int64_t records;
+        LineTally skipped, outsideArea, outsideGrid, outsideGeoid, noHeight, keptThird;
+    };
+    Mark Marked() const {
+        return {out_ != nullptr ? out_->size() : 0, written_, replacements.size(), report_.records, report_.skipped,
+                report_.outsideArea, report_.outsideGrid, report_.outsideGeoid, report_.noHeight,
+                report_.keptThird};
+    }
+    void Restore(const Mark& mark) {
+        if (out_ != nullptr) out_->resize(mark.out);
+        written_ = mark.written;
+        replacements.resize(mark.replacements);
+        report_.records = mark.records;
+        report_.skipped = mark.skipped, report_.outsideArea = mark.outsideArea;
+        report_.outsideGrid = mark.outsideGrid, report_.outsideGeoid = mark.outsideGeoid;
+        report_.noHeight = mark.noHeight, report_.keptThird = mark.keptThird;
+    }
+
+    // A geometry's coordinates (`type` as MalformedShape numbers it, 0 for
+    // none or another): converted when they are of the type's shape, else
+    // left as written, every position of them, and counted with their line,
+    // so that a LineString of one bare position or a Point of a list is not
+    // converted as if it were right.
+    simdjson::error_code Geometry(ondemand::value value, int type, const char* keyStart, int depth) {
+        const Mark mark = Marked();
+        Shape shape{type > 0 ? kPositionDepth[type] : -1};
+        if (auto error = Coordinates(value, depth, 0, shape)) return error;
+        if (!shape.faulty) return simdjson::SUCCESS;
+        Restore(mark);
+        const std::int64_t line = LineOf(keyStart);
+        if (report_.malformed.count == 0)
+            report_.malformedShape = MalformedShape{static_cast<std::int8_t>(type > 0 ? type : 0), shape.found};
+        report_.malformed.Note(line);
+        report_.skipped.Note(line);
+        return simdjson::SUCCESS;
+    }
+
     // Nested arrays down to the positions: an array holding anything but
     // arrays is a position, converted when its first two elements are
     // numbers and otherwise left as written and counted ("5.3" in quotes,
     // one number alone), never passed over in a document then called RD.
-    simdjson::error_code Coordinates(ondemand::value value, int depth) {
+    // `level`: the arrays around this value within the coordinates.
+    simdjson::error_code Coordinates(ondemand::value value, int depth, int level, Shape& shape) {
         if (depth > kMaxNesting) return simdjson::DEPTH_ERROR;
         ondemand::json_type type;
         if (auto error = value.type().get(type)) return error;
-        if (type != ondemand::json_type::array) return simdjson::SUCCESS;
+        if (type != ondemand::json_type::array) {
+            shape.Fault(type == ondemand::json_type::string   ? MalformedShape::kString
+                        : type == ondemand::json_type::object ? MalformedShape::kObject
+                                                              : MalformedShape::kScalar);
+            return simdjson::SUCCESS;
+        }
         ondemand::array array;
         if (auto error = value.get_array().get(array)) return error;
         Number numbers[3];
         int count = 0;  // of the first two elements that are numbers
         bool third = false;  // a third element that is a number: numbers[2]
         int index = 0;
-        bool position = false;
+        bool position = false, arrays = false;
         const char* start = nullptr;
         for (auto element : array) {
             ondemand::value inner;
@@ -176,7 +520,8 @@ private:
             ondemand::json_type innerType;
             if (auto error = inner.type().get(innerType)) return error;
             if (innerType == ondemand::json_type::array) {
-                if (auto error = Coordinates(inner, depth + 1)) return error;
+                arrays = true;
+                if (auto error = Coordinates(inner, depth + 1, level + 1, shape)) return error;
             } else {
                 position = true;
                 if (start == nullptr) start = inner.raw_json_token().data();
@@ -196,12 +541,40 @@ private:
             ++index;
         }
         if (!position) return simdjson::SUCCESS;
+        if (arrays) shape.Fault(MalformedShape::kMixed);
+        if (shape.depth >= 0 && level != shape.depth) shape.Fault(level);
+        if (shape.faulty) return simdjson::SUCCESS;  // the geometry is left as it was
         if (count == 2) {
             Position(numbers[0], numbers[1], third ? &numbers[2] : nullptr);
         } else {
             report_.skipped.Note(LineOf(start));
         }
         return simdjson::SUCCESS;
+    }
+
+    // Whether the system a crs member (or coordRefSys) names, `raw` its
+    // JSON, is the one the conversion reads: WGS84 forward, RD in reverse;
+    // else the refusal, naming it, with the line of `keyStart`.
+    bool CrsHeld(std::string_view raw, const char* keyStart) {
+        const std::string name = CrsName(raw);
+        if (name.empty()) return true;  // null: none named
+        const CrsKind kind = KindOfCrs(name);
+        if (kind == (reverse_ ? CrsKind::Rd : CrsKind::Wgs84)) return true;
+        refused = true;
+        refusal.code = kind == CrsKind::Other ? FormatProblem::Code::OtherCrs
+                       : kind == CrsKind::Rd  ? FormatProblem::Code::RdCrs
+                                              : FormatProblem::Code::Wgs84Crs;
+        refusal.line = LineOf(keyStart);
+        refusal.choice = name;
+        return false;
+    }
+
+    static std::string CrsName(std::string_view raw) {
+        static thread_local simdjson::dom::parser parser;
+        simdjson::dom::element crs;
+        if (parser.parse(raw.data(), raw.size()).get(crs) != simdjson::SUCCESS)
+            return std::string(raw.substr(0, 80));
+        return ::CrsName(crs);
     }
 
     static std::size_t TrimmedLength(std::string_view raw) {
@@ -224,10 +597,11 @@ private:
 
     // One position as it is read: [longitude, latitude] forward, [x, y] in
     // reverse. false when it is no position (left as written, counted).
+    bool Possible(double a, double b) const {
+        return reverse_ ? std::isfinite(a) && std::isfinite(b) : std::fabs(a) <= 180.0 && std::fabs(b) <= 90.0;
+    }
     bool Convert(double a, double b, double& outA, double& outB, std::int64_t line) {
-        const bool possible = reverse_ ? std::isfinite(a) && std::isfinite(b)
-                                       : std::fabs(a) <= 180.0 && std::fabs(b) <= 90.0;
-        if (!possible) {
+        if (!Possible(a, b)) {
             report_.skipped.Note(line);
             return false;
         }
@@ -312,7 +686,7 @@ private:
     // [from, to) of the text replaced; the spans come in the text's order.
     void ReplaceSpan(std::size_t from, std::size_t to, std::string text) {
         if (out_ != nullptr) {
-            out_->append(text_ + written_, from - written_);
+            out_->append(source_ + written_, from - written_);
             *out_ += text;
             written_ = to;
             return;
@@ -321,45 +695,81 @@ private:
     }
 
     // [west, south, east, north] or [west, south, low, east, north, high]:
-    // the box around its corners and edge midpoints, converted.
-    simdjson::error_code BoundingBox(ondemand::value value) {
+    // the box around its corners and edge midpoints, converted. One that
+    // cannot be (not 4 or 6 numbers, beyond the poles) is dropped, with a
+    // comma beside it, and counted: left, it would be in the other system.
+    simdjson::error_code BoundingBox(ondemand::value value, const char* keyStart) {
+        const char* valueStart = value.raw_json_token().data();
+        std::vector<Number>& numbers = boxNumbers_;
+        numbers.clear();
+        bool valid = true;
         ondemand::array array;
-        if (value.get_array().get(array) != simdjson::SUCCESS) return simdjson::SUCCESS;
-        std::vector<Number> numbers;
-        for (auto element : array) {
-            ondemand::value inner;
-            if (auto error = element.get(inner)) return error;
-            const std::string_view raw = inner.raw_json_token();
-            double number;
-            if (inner.get_double().get(number)) return simdjson::SUCCESS;
-            numbers.push_back(Number{raw.data(), TrimmedLength(raw), number});
-        }
-        if (numbers.size() != 4 && numbers.size() != 6) return simdjson::SUCCESS;
-        const std::size_t half = numbers.size() / 2;
-        const Number& west = numbers[0];
-        const Number& south = numbers[1];
-        const Number& east = numbers[half];
-        const Number& north = numbers[half + 1];
-        const std::int64_t line = LineOf(west.first);
-        double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
-        for (int i = 0; i <= 2; ++i) {
-            for (int j = 0; j <= 2; ++j) {
-                const double a = west.value + (east.value - west.value) * i / 2;
-                const double b = south.value + (north.value - south.value) * j / 2;
-                double outA, outB;
-                if (!Convert(a, b, outA, outB, line)) return simdjson::SUCCESS;
-                low[0] = std::min(low[0], outA), low[1] = std::min(low[1], outB);
-                high[0] = std::max(high[0], outA), high[1] = std::max(high[1], outB);
+        if (value.get_array().get(array) != simdjson::SUCCESS) {
+            valid = false;
+        } else {
+            for (auto element : array) {
+                ondemand::value inner;
+                if (auto error = element.get(inner)) return error;
+                const std::string_view raw = inner.raw_json_token();
+                double number;
+                if (inner.get_double().get(number)) {
+                    valid = false;
+                    break;
+                }
+                numbers.push_back(Number{raw.data(), TrimmedLength(raw), number});
             }
         }
-        Replace(west, Text(low[0]));
-        Replace(south, Text(low[1]));
-        Replace(east, Text(high[0]));
-        Replace(north, Text(high[1]));
+        if (numbers.size() != 4 && numbers.size() != 6) valid = false;
+        const std::int64_t line = LineOf(keyStart);
+        double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+        if (valid) {
+            const std::size_t half = numbers.size() / 2;
+            const Number& west = numbers[0];
+            const Number& south = numbers[1];
+            const Number& east = numbers[half];
+            const Number& north = numbers[half + 1];
+            for (int i = 0; i <= 2 && valid; ++i) {
+                for (int j = 0; j <= 2 && valid; ++j) {
+                    const double a = west.value + (east.value - west.value) * i / 2;
+                    const double b = south.value + (north.value - south.value) * j / 2;
+                    double outA, outB;
+                    if (!Possible(a, b) || !Convert(a, b, outA, outB, line)) {
+                        valid = false;
+                        break;
+                    }
+                    low[0] = std::min(low[0], outA), low[1] = std::min(low[1], outB);
+                    high[0] = std::max(high[0], outA), high[1] = std::max(high[1], outB);
+                }
+            }
+            if (valid) {
+                Replace(west, Text(low[0]));
+                Replace(south, Text(low[1]));
+                Replace(east, Text(high[0]));
+                Replace(north, Text(high[1]));
+                return simdjson::SUCCESS;
+            }
+        }
+        // The member, and the comma after it (or before it, when it is the last).
+        std::size_t from = static_cast<std::size_t>(keyStart - text_);
+        std::size_t to = static_cast<std::size_t>(ValueEnd(valueStart, end_) - text_);
+        const char* after = SkipSpaces(text_ + to, end_);
+        if (after < end_ && *after == ',') {
+            to = static_cast<std::size_t>(SkipSpaces(after + 1, end_) - text_);
+        } else {
+            std::size_t before = from;
+            while (before > 0 && IsJsonSpace(text_[before - 1])) --before;
+            if (before > 0 && text_[before - 1] == ',') from = before - 1;
+        }
+        ReplaceSpan(from, to, std::string());
+        report_.badBox.Note(line);
         return simdjson::SUCCESS;
     }
 
+    std::vector<Number> boxNumbers_;
     const char* text_;
+    const char* source_;  // the bytes written out: the text's, or its copy before any was masked
+    const char* end_;
+    std::string original_;
     const PointTransform& transform_;
     bool reverse_;
     std::int64_t line_;
@@ -388,9 +798,6 @@ simdjson::padded_string PaddedBuffer(std::size_t size) {
     if (buffer.data() == nullptr) throw std::bad_alloc();
     return buffer;
 }
-
-// JSON's white space (RFC 8259).
-bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Whether the document has been read to its end: no token left after it.
 bool AtEnd(ondemand::document& document) {
@@ -439,6 +846,9 @@ simdjson::error_code WalkText(ondemand::parser& parser, char* buffer, std::size_
                               Walker& walker, bool document, ondemand::document& read, bool& began,
                               bool& notObject) {
     auto error = parser.iterate(buffer, size, allocated).get(read);
+    // Latin-1 text (as ogr2ogr writes from a Latin-1 shapefile) is read
+    // with those bytes masked, and written as it was.
+    if (error == simdjson::UTF8_ERROR && walker.MaskNotUtf8()) error = parser.iterate(buffer, size, allocated).get(read);
     // simdjson says no memory as an error of the text: it is none.
     if (error == simdjson::MEMALLOC) throw std::bad_alloc();
     began = !error;
@@ -461,15 +871,35 @@ simdjson::error_code WalkText(ondemand::parser& parser, char* buffer, std::size_
 // The problem of a text that could not be walked: `text` its first
 // `size` bytes, its first line `firstLine`.
 bool WalkFailed(simdjson::error_code error, ondemand::document& read, bool began, const char* text, std::size_t size,
-                std::int64_t firstLine, FormatProblem& problem) {
+                std::int64_t firstLine, FormatProblem& problem, const Walker& walker) {
+    if (walker.refused) {
+        problem = walker.refusal;
+        return false;
+    }
     if (error == simdjson::DEPTH_ERROR)
         return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "nested more than 1024 levels deep");
-    // The line of the byte the reader stopped at, where it knows it.
+    // The line of the byte the reader stopped at: where it says, at the end
+    // when it ran out of text, or for its first pass's refusals (a control
+    // byte in a string, a string never closed) where that pass stopped.
     std::int64_t line = firstLine;
     const char* at = nullptr;
-    if (began && read.current_location().get(at) == simdjson::SUCCESS && at >= text && at <= text + size)
-        for (const char* p = text; p < at; ++p) line += *p == '\n';
+    if (began) {
+        if (error == simdjson::INCOMPLETE_ARRAY_OR_OBJECT || read.current_location().get(at) != simdjson::SUCCESS ||
+            at < text || at > text + size)
+            at = text + size;
+    } else {
+        at = text + FirstPassPlace(text, size);
+    }
+    line += static_cast<std::int64_t>(CountNewlines(text, static_cast<std::size_t>(at - text)));
     return Fail(problem, FormatProblem::Code::InvalidJson, line, simdjson::error_message(error));
+}
+
+// A whole text walked whose top is not GeoJSON's: the problem, saying what it is.
+bool NotGeoJsonTop(const TopMembers& top, std::int64_t line, FormatProblem& problem) {
+    const std::string what = top.NotGeoJson();
+    if (what.empty()) return false;
+    Fail(problem, FormatProblem::Code::NotGeoJson, line, what.c_str());
+    return true;
 }
 
 void AddReport(PieceReport& report, const PieceReport& found) {
@@ -480,6 +910,10 @@ void AddReport(PieceReport& report, const PieceReport& found) {
     report.outsideGeoid.Append(found.outsideGeoid, 0);
     report.noHeight.Append(found.noHeight, 0);
     report.keptThird.Append(found.keptThird, 0);
+    if (report.malformed.count == 0) report.malformedShape = found.malformedShape;
+    report.malformed.Append(found.malformed, 0);
+    report.badBox.Append(found.badBox, 0);
+    report.notUtf8.Append(found.notUtf8, 0);
 }
 
 }  // namespace
@@ -526,7 +960,10 @@ GeoJsonEdit CrsEdit(const char* first, std::size_t size, std::size_t from, std::
 void ApplyGeoJsonEdits(const char* first, std::size_t size, std::vector<GeoJsonEdit>& edits, std::string& out) {
     // The walk notes its edits in the text's order; only the crs member's,
     // added last, may stand out of it, and goes in after any at its place.
-    const auto before = [](const Replacement& a, const Replacement& b) { return a.from < b.from; };
+    // RD's crs added as the first member goes before a member dropped there.
+    const auto before = [](const Replacement& a, const Replacement& b) {
+        return a.from < b.from || (a.from == b.from && a.to == a.from && b.to != b.from);
+    };
     const auto unsorted = std::is_sorted_until(edits.begin(), edits.end(), before);
     if (unsorted != edits.end() && unsorted + 1 == edits.end())
         std::rotate(std::upper_bound(edits.begin(), unsorted, *unsorted, before), unsorted, edits.end());
@@ -555,7 +992,7 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
     char* text = reader.buffer.data();
 
     PieceReport found;
-    Walker walker(text, transform, firstLine, found);
+    Walker walker(text, size, transform, firstLine, found);
     // Without a crs member to place, the output is written during the walk
     // (a line of millions of positions holds no list of them).
     const std::size_t had = out.size();
@@ -566,7 +1003,14 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
                                 options.document, document, began, notObject);
     if (notObject || error) out.resize(had);
     if (notObject) return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "no object at its top");
-    if (error) return WalkFailed(error, document, began, text, size, firstLine, problem);
+    if (error) {
+        out.resize(had);
+        return WalkFailed(error, document, began, text, size, firstLine, problem, walker);
+    }
+    if (NotGeoJsonTop(walker.topMembers, firstLine, problem)) {
+        out.resize(had);
+        return false;
+    }
     if (!options.document) {
         walker.WriteRest(size);
         AddReport(report, found);
@@ -592,6 +1036,7 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
 // The parser and the copy of the part being read, for one document.
 struct GeoJsonParts::State {
     ondemand::parser parser;
+    TopMembers top;  // what the document's top says, from its two ends
     std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
 
@@ -634,13 +1079,16 @@ bool GeoJsonParts::Top(const char* first, const char* last, bool head, std::int6
     const std::size_t size = state_->Copy(prefix, first, last, head ? kHeadEnd : "");
     char* text = state_->buffer.get();
     PieceReport found;
-    Walker walker(text, transform_, firstLine, found);
+    Walker walker(text, size, transform_, firstLine, found);
     ondemand::document document;
     bool began, notObject;
     const auto error =
         WalkText(state_->parser, text, size, state_->capacity, walker, true, document, began, notObject);
     if (notObject) return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "no object at its top");
-    if (error) return WalkFailed(error, document, began, text, size, firstLine, problem);
+    if (error) return WalkFailed(error, document, began, text, size, firstLine, problem, walker);
+    // What the top is, told once both its ends are read.
+    state_->top.Add(walker.topMembers);
+    if (!head && NotGeoJsonTop(state_->top, 1, problem)) return false;
     for (GeoJsonEdit& edit : walker.replacements) {
         edit.from -= skip;
         edit.to -= skip;
@@ -657,7 +1105,7 @@ bool GeoJsonParts::Document(const char* first, const char* last, std::string& ou
     const std::size_t size = state_->Copy("", first, last, "");
     char* text = state_->buffer.get();
     PieceReport found;
-    Walker walker(text, transform_, 1, found);
+    Walker walker(text, size, transform_, 1, found);
     const Walker::CrsRule rule{size, CompactGeoJson(text, size), RdNapCrs(transform_)};
     const std::size_t start = out.size();
     walker.WriteInto(out, 0);
@@ -668,7 +1116,11 @@ bool GeoJsonParts::Document(const char* first, const char* last, std::string& ou
         WalkText(state_->parser, text, size, state_->capacity, walker, true, document, began, notObject);
     if (notObject || error) out.resize(start);
     if (notObject) return Fail(problem, FormatProblem::Code::NotGeoJson, 1, "no object at its top");
-    if (error) return WalkFailed(error, document, began, text, size, 1, problem);
+    if (error) return WalkFailed(error, document, began, text, size, 1, problem, walker);
+    if (NotGeoJsonTop(walker.topMembers, 1, problem)) {
+        out.resize(start);
+        return false;
+    }
     walker.WriteRest(size);
     if (walker.crsTo_ == walker.crsFrom_ && !transform_.options().reverse) {
         // RD's as the first member: before it nothing was replaced.
@@ -687,13 +1139,14 @@ bool GeoJsonParts::Feature(const char* first, const char* last, std::int64_t fir
     const std::size_t size = state_->Copy(kTailStart, first, last, kHeadEnd);
     char* text = state_->buffer.get();
     PieceReport found;
-    Walker walker(text, transform_, firstLine, found);
+    Walker walker(text, size, transform_, firstLine, found);
     walker.WriteInto(out, skip);
     ondemand::document document;
     bool began, notObject;
     const auto error =
         WalkText(state_->parser, text, size, state_->capacity, walker, false, document, began, notObject);
-    if (error) return WalkFailed(error, document, began, text, size, firstLine, problem);
+    if (error) return WalkFailed(error, document, began, text, size, firstLine, problem, walker);
+    state_->top.esri = state_->top.esri || walker.topMembers.esri;
     walker.WriteRest(size - std::strlen(kHeadEnd));
     AddReport(report, found);
     return true;

@@ -380,6 +380,11 @@ FileKind SniffFileKind(const char* first, const char* last, std::size_t& control
         if (!IsControl(static_cast<unsigned char>(first[i]))) continue;
         // A DOS end-of-file mark ends a text file.
         if (first[i] == '\x1A' && i + 1 == last - first) continue;
+        // A record separator at a line's start begins a record of a JSON
+        // text sequence (RFC 8142), as GeoJSON sequences are written.
+        if (first[i] == '\x1E' && (i == 0 || first[i - 1] == '\n' || first[i - 1] == '\x1E' ||
+                                   (i == 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0)))
+            continue;
         if (controls++ == 0) controlAt = static_cast<std::size_t>(i);
     }
     if (controls > 0 && 100 * controls >= looked) return FileKind::Binary;

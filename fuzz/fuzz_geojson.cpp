@@ -8,6 +8,8 @@
 // settings' thread count, block size and read size, whose output and
 // counts must be those of its lines converted one by one on one thread.
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +72,52 @@ std::string LineByLine(const std::string& input, const PointTransform& transform
     return out;
 }
 
+// An RFC 8142 sequence (its first text a record separator) record by
+// record: each from its record separators to the next one, whatever lines
+// it spans, its spacing kept; one that is no GeoJSON copied and counted.
+bool IsSequence(const std::string& input) {
+    std::size_t at = input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    at = input.find_first_not_of(" \t\r\n", at);
+    return at != std::string::npos && input[at] == '\x1E';
+}
+
+std::string RecordByRecord(const std::string& input, const PointTransform& transform, PieceReport& report) {
+    std::string out;
+    std::size_t at = input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    out += input.substr(0, at);
+    std::int64_t line = 1;
+    const auto newlines = [&](std::size_t from, std::size_t to) {
+        return static_cast<std::int64_t>(std::count(input.begin() + static_cast<std::ptrdiff_t>(from),
+                                                    input.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+    };
+    while (at < input.size()) {
+        std::size_t text = input.find_first_not_of('\x1E', at);
+        if (text == std::string::npos) text = input.size();
+        std::size_t next = input.find('\x1E', text);
+        if (next == std::string::npos) next = input.size();
+        std::size_t textEnd = next;
+        text = std::min(input.find_first_not_of(" \t\r\n\x1E", text), next);
+        while (textEnd > text && std::strchr(" \t\r\n", input[textEnd - 1]) != nullptr) --textEnd;
+        const std::int64_t recordLine = line + newlines(at, text);
+        std::string converted;
+        FormatProblem problem;
+        PieceReport one;
+        if (text < textEnd && ConvertGeoJsonText(input.data() + text, input.data() + textEnd, transform,
+                                                 GeoJsonTextOptions{false}, 1, converted, one, problem)) {
+            out += input.substr(at, text - at) + converted + input.substr(textEnd, next - textEnd);
+            report.records += one.records;
+            report.skipped.Append(one.skipped, recordLine - 1);
+        } else {
+            if (text < textEnd) report.skipped.Append(LineTally{1, 1}, recordLine - 1);
+            out += input.substr(at, next - at);
+        }
+        line += newlines(at, next);
+        at = next;
+    }
+    report.lines = line - 1 + (input.back() != '\n' ? 1 : 0);  // a sequence is never empty
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ConversionOutcome outcome = ConvertStream(source, format, sink, &PoolOf(settings.threads), streamOptions);
     if (outcome.status != ConversionStatus::Converted) return 0;  // a line over the held limit: refused whole
     PieceReport expected;
-    const std::string want = LineByLine(input, transform, expected);
+    const std::string want = IsSequence(input) ? RecordByRecord(input, transform, expected)
+                                               : LineByLine(input, transform, expected);
     const std::string where = harness::Describe(settings) + "\n";
     if (sink.bytes != want)
         fuzz::Mismatch(where + "output differs:\n  line by line " + harness::Printable(want) + "\n  streamed     " +

@@ -30,6 +30,7 @@ std::ptrdiff_t GeoJsonLinesFormat::Start(const char* first, const char* last, bo
     const bool mark = last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0;
     const char* p = first + (mark ? 3 : 0);
     while (p < last && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    if (p == last && !atEnd) return kNeedMoreInput;  // what the first text is decides
     sequence_ = p < last && *p == '\x1E';
     // A UTF-8 byte-order mark goes through as it came.
     if (mark) return Append(out, first, 3) ? 3 : kFailed;

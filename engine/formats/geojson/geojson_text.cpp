@@ -108,6 +108,33 @@ bool GeoJsonTypeName(std::string_view name) {
            name == "FeatureCollection";
 }
 
+// The members the walk looks at: geometries (geometry, geometries,
+// features, JSON-FG's place), and those that say what a text is. Told by
+// length first: every feature's properties pass here.
+enum class Member { Other, Coordinates, Type, Bbox, Geometry, Crs, CoordRefSys, Esri };
+
+template <std::size_t N>
+bool Is(std::string_view key, const char (&name)[N]) {
+    return std::memcmp(key.data(), name, N - 1) == 0;  // the length told already
+}
+
+Member MemberOf(std::string_view key) {
+    switch (key.size()) {
+    case 1: return key[0] == 'x' ? Member::Esri : Member::Other;
+    case 3: return Is(key, "crs") ? Member::Crs : Member::Other;
+    case 4: return Is(key, "type") ? Member::Type : Is(key, "bbox") ? Member::Bbox : Member::Other;
+    case 5:
+        return Is(key, "place") ? Member::Geometry : Is(key, "rings") || Is(key, "paths") ? Member::Esri : Member::Other;
+    case 8: return Is(key, "geometry") || Is(key, "features") ? Member::Geometry : Member::Other;
+    case 10: return Is(key, "geometries") ? Member::Geometry : Member::Other;
+    case 11:
+        return Is(key, "coordinates") ? Member::Coordinates : Is(key, "coordRefSys") ? Member::CoordRefSys : Member::Other;
+    case 12: return Is(key, "geometryType") ? Member::Esri : Member::Other;
+    case 16: return Is(key, "spatialReference") ? Member::Esri : Member::Other;
+    default: return Member::Other;
+    }
+}
+
 // The type of the object whose member "coordinates" has its value at
 // `value`, from the members after it (GeoJSON's members come in any order).
 int TypeAfter(const char* value, const char* end) {
@@ -326,19 +353,28 @@ public:
         for (auto member : object) {
             ondemand::field field;
             if (auto error = std::move(member).get(field)) return error;
-            // The key's place first: reading it unescaped gives it up.
+            // The key's place first: reading it unescaped gives it up. A
+            // key without escapes (every key GeoJSON names) is its raw bytes.
             const char* keyStart = field.key().raw() - 1;
             std::string_view key;
-            if (auto error = field.unescaped_key().get(key)) return error;
+            const char* keyEnd = keyStart + 1;
+            while (*keyEnd != '"' && *keyEnd != '\\') ++keyEnd;
+            if (*keyEnd == '"') {
+                key = std::string_view(keyStart + 1, static_cast<std::size_t>(keyEnd - keyStart - 1));
+            } else if (auto error = field.unescaped_key().get(key)) {
+                return error;
+            }
             ondemand::value value = field.value();
             if (top) ++topMembers.members;
-            if (key == "coordinates") {
+            const Member what = MemberOf(key);
+            if (what == Member::Other) continue;
+            if (what == Member::Coordinates) {
                 if (top) topMembers.geoJsonMember = true;
                 // The type decides the shape; it may come after the coordinates.
                 const char* at = value.raw_json_token().data();
                 if (type < 0) type = TypeAfter(at, end_);
                 if (auto error = Geometry(value, type, keyStart, depth + 1)) return error;
-            } else if (key == "type") {
+            } else if (what == Member::Type) {
                 typed = true;
                 const std::string_view name = TypeName(value.raw_json_token());
                 type = GeometryTypeOf(name);
@@ -346,13 +382,13 @@ public:
                     topMembers.typed = true;
                     topMembers.type.assign(name.data(), name.size());
                 }
-            } else if (key == "bbox") {
+            } else if (what == Member::Bbox) {
                 if (auto error = BoundingBox(value, keyStart)) return error;
-            } else if (key == "geometry" || key == "geometries" || key == "features" || key == "place") {
+            } else if (what == Member::Geometry) {
                 // JSON-FG's place is a geometry too.
                 if (top) topMembers.geoJsonMember = true;
                 if (auto error = Nested(value, depth + 1)) return error;
-            } else if (key == "crs" && top && document) {
+            } else if (what == Member::Crs && top && document) {
                 // Replaced by RD's name forward, dropped in reverse: the
                 // member from its key to the end of its value.
                 std::string_view raw;
@@ -379,7 +415,7 @@ public:
                         CrsEdit(text_, crs_->size, crsFrom_, crsTo_, reverse_, crs_->compact, crs_->nap);
                     ReplaceSpan(edit.from, edit.to, edit.text);
                 }
-            } else if (key == "coordRefSys") {
+            } else if (what == Member::CoordRefSys) {
                 // JSON-FG's, on any object: read as the crs, and made RD's
                 // (CRS84's in reverse) where it is held.
                 const char* from = value.raw_json_token().data();
@@ -389,8 +425,7 @@ public:
                 if (!CrsName(raw).empty())
                     ReplaceSpan(static_cast<std::size_t>(from - text_), static_cast<std::size_t>(to - text_),
                                 reverse_ ? kCrs84Uri : RdNapCrs(transform_) ? kRdNapUri : kRdUri);
-            } else if (key == "spatialReference" || key == "geometryType" || key == "rings" || key == "paths" ||
-                       key == "x") {
+            } else if (what == Member::Esri) {
                 esriMember = true;
             }
             // Everything else (properties, id, foreign members) stays as written.

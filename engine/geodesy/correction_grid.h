@@ -52,6 +52,7 @@ public:
     // outLongitude - longitude), found by iterating on the correction
     // itself: it keeps the low digits that the position would round away,
     // and needs the position only to find where in the grid it lies.
+    // False, with the output untouched, as Inverse.
     bool InverseCorrection(double latitude, double longitude, double& dLatitude, double& dLongitude) const;
 
     // The largest latitude shift any node holds, in radians: a bound on

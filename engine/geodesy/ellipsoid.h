@@ -42,8 +42,7 @@ inline Geocentric GeodeticToGeocentric(const Ellipsoid& ellipsoid, double sinLat
 // and one of fixed point iteration leave it within a few units in the last
 // place for heights up to 10 km (four fixed point steps would, and cost
 // twice the square roots and divisions).
-inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& point, double& tanLatitude,
-                                 double& longitude) {
+inline double GeodeticLatitudeTangent(const Ellipsoid& ellipsoid, const Geocentric& point) {
     const double p = std::sqrt(point.x * point.x + point.y * point.y);
     // From p = (N + h) cos(lat) and z = (N (1 - e2) + h) sin(lat):
     // tan(lat) = g(t) = (z + e2 N sin(lat)) / p, where e2 N sin(lat) written
@@ -61,12 +60,27 @@ inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& p
     const double g = (point.z + e2a * t * inverseRoot) * inverseP;
     const double slope = e2a * (inverseRoot * inverseRoot * inverseRoot) * inverseP;
     t -= (t - g) / (1.0 - slope);
-    t = (point.z + e2a * t / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t)) * inverseP;
-    tanLatitude = t;
+    return (point.z + e2a * t / std::sqrt(1.0 + ellipsoid.one_minus_e2 * t * t)) * inverseP;
+}
+
+inline void GeocentricToGeodetic(const Ellipsoid& ellipsoid, const Geocentric& point, double& tanLatitude,
+                                 double& longitude) {
+    tanLatitude = GeodeticLatitudeTangent(ellipsoid, point);
     // Within 45 degrees of Greenwich, where Atan2 takes atan(y / x) of this
     // same quotient: its value without its tests for the other quadrants,
     // zeros and infinities.
     const bool nearGreenwich =
         point.x > 0.0 && point.x < std::numeric_limits<double>::infinity() && std::fabs(point.y) <= point.x;
     longitude = nearGreenwich ? pmath::Atan(point.y / point.x) : pmath::Atan2(point.y, point.x);
+}
+
+// GeocentricToGeodetic of a point within about 10 degrees of Greenwich's
+// meridian (x positive, |y| below 3/16 of it), by the same operations
+// without a branch; false for every other point, whose values here mean
+// nothing.
+inline bool GeocentricToGeodeticNearGreenwich(const Ellipsoid& ellipsoid, const Geocentric& point,
+                                              double& tanLatitude, double& longitude) {
+    tanLatitude = GeodeticLatitudeTangent(ellipsoid, point);
+    return (point.x > 0.0) & (point.x < std::numeric_limits<double>::infinity()) &
+           pmath::AtanSmall(point.y / point.x, longitude);
 }

@@ -11,18 +11,6 @@ inline double IsometricLatitude(double sinLatitude, double e) {
     return pmath::Atanh(sinLatitude) - e * pmath::Atanh(e * sinLatitude);
 }
 
-// atanh t for |t| <= 0.0125: e atanh(e sin) of a latitude near the
-// origin's, less the origin's, for eccentricities up to 0.1. The series to
-// t^7 leaves out less than 1e-19 of that term, which is itself below
-// 1/100 of the isometric latitude's difference.
-inline double AtanhOfSmall(double t) {
-    const double t2 = t * t;
-    return t + t * t2 * pmath::HornerFirst<3>(pmath::kAtanhTerms, t2);
-}
-
-// e^r for |r| <= 0.26, to r^13: the next term is below 1e-19.
-inline double ExpOfSmall(double r) { return pmath::HornerFirst<14>(pmath::kExpTerms, r); }
-
 }  // namespace
 
 ObliqueStereographic::ObliqueStereographic(const Ellipsoid& ellipsoid, double latitude0, double longitude0,
@@ -49,22 +37,6 @@ ObliqueStereographic::ObliqueStereographic(const Ellipsoid& ellipsoid, double la
     expChi0_ = (1.0 - sinChi0_) / (1.0 + sinChi0_);  // tanh q0 = sin chi0
 }
 
-bool ObliqueStereographic::ExpConformalNearOrigin(double sinLatitude, double& w) const {
-    // atanh a - atanh b = atanh((a - b) / (1 - a b)): the isometric latitude
-    // as its difference from the origin's, whose arguments stay below 1/8
-    // within about 4 degrees of latitude of it, so that neither the
-    // logarithm of a general atanh nor the range reduction of a general exp
-    // is needed. a - b is exact, the two latitudes' sines being so close.
-    const double d = sinLatitude - sinPhi0_;
-    const double t = d / (1.0 - sinLatitude * sinPhi0_);
-    if (!(std::fabs(t) <= 0.125)) return false;
-    const double te = e_ * d / (1.0 - e2_ * (sinLatitude * sinPhi0_));
-    const double dq = n_ * (pmath::AtanhKernel(t) - e_ * AtanhOfSmall(te));
-    // |2 dq| <= 0.26: the exp series needs no reduction.
-    w = expChi0_ * ExpOfSmall(-2.0 * dq);
-    return true;
-}
-
 namespace {
 
 constexpr double kHalfTurn = pmath::kPi;
@@ -73,6 +45,7 @@ constexpr double kHalfTurn = pmath::kPi;
 
 void ObliqueStereographic::Forward(double sinLatitude, double longitude, double& easting,
                                    double& northing) const {
+    if (ForwardNearOrigin(sinLatitude, longitude, easting, northing)) return;
     // The point on the sphere: sin chi = tanh(q), cos chi = sech(q), from
     // e^-2|q|, which cannot overflow.
     double w, sinChi;

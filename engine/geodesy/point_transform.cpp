@@ -116,3 +116,40 @@ bool PointTransform::Apply(double first, double second, double third, double& ou
     }
     return allDone;
 }
+
+int PointTransform::ApplyBatch(const double* first, const double* second, const double* third, double* outFirst,
+                               double* outSecond, double* outThird, bool* outsideGrid, int count) const {
+    const bool heights = third != nullptr && outThird != nullptr;
+    int outside = 0;
+    if (!rdnaptransForward_) {
+        for (int i = 0; i < count; ++i) {
+            const bool done = heights ? Apply(first[i], second[i], third[i], outFirst[i], outSecond[i], outThird[i])
+                                      : Apply(first[i], second[i], outFirst[i], outSecond[i]);
+            if (outsideGrid != nullptr) outsideGrid[i] = !done;
+            outside += done ? 0 : 1;
+        }
+        return outside;
+    }
+    // The fused function's batch, which leaves a point it does not take
+    // (far off, or no number) to Apply.
+    constexpr int kBlock = 64;
+    for (int start = 0; start < count; start += kBlock) {
+        const int n = count - start < kBlock ? count - start : kBlock;
+        bool done[kBlock];
+        rdnaptransForward_->NearBatch(first + start, second + start, outFirst + start, outSecond + start, done, n);
+        for (int i = 0; i < n; ++i) {
+            const int k = start + i;
+            if (!done[i]) {
+                if (heights)
+                    Apply(first[k], second[k], third[k], outFirst[k], outSecond[k], outThird[k]);
+                else
+                    Apply(first[k], second[k], outFirst[k], outSecond[k]);
+            } else if (heights) {
+                outThird[k] = rdnaptransForward_->NapHeight(first[k], second[k], third[k]);
+            }
+        }
+    }
+    if (outsideGrid != nullptr)
+        for (int i = 0; i < count; ++i) outsideGrid[i] = false;
+    return 0;
+}

@@ -111,6 +111,18 @@ public:
     bool Apply(double first, double second, double third, double& outFirst, double& outSecond,
                double& outThird) const;
 
+    // Apply for `count` points at once, with heights (options().heights)
+    // when `third` and `outThird` are given: the same values, the method's
+    // steps run over the points together where it has a batch of them
+    // (HasBatch), point by point otherwise. Returns how many points lay
+    // outside the correction grid, and marks them in `outsideGrid` (which
+    // may be null when the method reports none: HasBatch).
+    int ApplyBatch(const double* first, const double* second, const double* third, double* outFirst,
+                   double* outSecond, double* outThird, bool* outsideGrid, int count) const;
+    // Whether ApplyBatch runs the points together, and never reports a
+    // point outside the grid: rdnaptrans forward without an epoch.
+    bool HasBatch() const { return rdnaptransForward_ != nullptr; }
+
     // Whether latitude and longitude lie in the area the method holds for.
     bool InArea(double latitude, double longitude) const { return area_.Holds(latitude, longitude); }
     const ConversionArea& area() const { return area_; }

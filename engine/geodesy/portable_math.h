@@ -34,6 +34,9 @@ inline double Atan(double x);
 // 56.6, the Netherlands and well around) by one quotient and a short
 // series, elsewhere Atan's way; as close as Atan either way.
 inline double AtanOfLatitudeTangent(double x);
+// Its first way alone, without a branch: false where the latitude is
+// farther off, and the result then means nothing.
+inline bool AtanOfLatitudeTangentNear(double x, double& result);
 // Quadrants as std::atan2, infinite arguments included (atan2(inf, inf)
 // is pi/4); atan2(0, 0) is 0; NaN for a NaN argument.
 inline double Atan2(double y, double x);
@@ -267,6 +270,54 @@ inline void SinCos(double x, double& sine, double& cosine) {
     }
 }
 
+// SinCos of an x that its general way takes a quarter turn from (|x|
+// above 0.75 with pi/2 the nearest multiple of pi/2: latitudes of about 43
+// to 135 degrees), by the same operations, without a branch, so that a
+// loop over many points can run it in vector lanes; false for every
+// other x, whose values here mean nothing.
+inline bool SinCosNearQuarterTurn(double x, double& sine, double& cosine) {
+    const double quarters = x * kTwoOverPi + 0.5;
+    const bool near = (std::fabs(x) > 0.75) & (quarters >= 1.0) & (quarters < 2.0);
+    // ReduceQuarter's sum with k = 1, whose products with the pieces are exact.
+    const double r = ((x - kHalfPi1) - kHalfPi2) - kHalfPi3;
+    sine = CosKernel(r);
+    cosine = -SinKernel(r);
+    return near;
+}
+
+// SinCos of |x| <= kSmallAngle the same way, false for every other x.
+inline bool SinCosSmall(double x, double& sine, double& cosine) {
+    sine = SinKernelSmall(x);
+    cosine = CosKernelSmall(x);
+    return std::fabs(x) <= kSmallAngle;
+}
+
+// 1.0 where b holds, else 0.0, made from a mask's bits: a choice between
+// the two would let the compiler specialise the arithmetic after it for
+// each, and a loop of such branches stays scalar.
+inline double OneIf(bool b) {
+    const std::uint64_t bits = std::uint64_t{0x3ff0000000000000} & (std::uint64_t{0} - static_cast<std::uint64_t>(b));
+    double one;
+    std::memcpy(&one, &bits, sizeof one);
+    return one;
+}
+
+// Atan of x from 0 to below 3/16 (the quotient of a longitude up to about
+// 10 degrees east of Greenwich) by Atan's operations, without a branch or
+// a table lookup; false for every other x.
+inline bool AtanSmall(double x, double& result) {
+    const double a = std::fabs(x);
+    const double scaled = a * 8.0 + 0.5;
+    // AtanUnit's eighth, 0 or 1 here, and its table's entries for it as
+    // products (+ 0.0 makes the product of the negative entry and 0 the
+    // table's +0.0).
+    const double i = OneIf(scaled >= 1.0);
+    const double c = i * 0.125;
+    const double t = (a - c) / (1.0 + a * c);
+    result = kAtanEighths[1] * i + (t + (AtanKernel(t) + (kAtanEighthsLow[1] * i + 0.0)));
+    return (x >= 0.0) & (scaled < 2.0);
+}
+
 // Sin and Cos alone evaluate only the kernel their quadrant needs; the
 // values are SinCos's.
 inline double Sin(double x) {
@@ -308,7 +359,7 @@ inline double Atan(double x) {
     return x < 0.0 ? -r : r;
 }
 
-inline double AtanOfLatitudeTangent(double x) {
+inline bool AtanOfLatitudeTangentNear(double x, double& result) {
     // atan x = atan t0 + atan u, u = (x - t0) / (1 + x t0), with t0 = tan 52
     // degrees and atan t0 to twice a double's digits. For |u| <= 0.08 the
     // kernel's first left-out term is below 3e-18, 1/40 of the result's
@@ -317,8 +368,13 @@ inline double AtanOfLatitudeTangent(double x) {
     constexpr double atanT0 = 0x1.d0ad2c7c63f7dp-1;
     constexpr double atanT0Low = -0x1.1324cf669b25fp-55;
     const double u = (x - t0) / (1.0 + x * t0);
-    if (!(std::fabs(u) <= 0.08)) return Atan(x);
-    return atanT0 + (u + (AtanKernel(u) + atanT0Low));
+    result = atanT0 + (u + (AtanKernel(u) + atanT0Low));
+    return std::fabs(u) <= 0.08;
+}
+
+inline double AtanOfLatitudeTangent(double x) {
+    double near;
+    return AtanOfLatitudeTangentNear(x, near) ? near : Atan(x);
 }
 
 inline double Atan2(double y, double x) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "portable_math.h"
+#include "rd_polynomial.h"
 #include "rigorous_rd.h"
 
 RdnaptransForward::RdnaptransForward(const CorrectionGrid& rdCorrection, const QuasiGeoid* geoid,
@@ -17,14 +18,16 @@ RdnaptransForward::RdnaptransForward(const CorrectionGrid& rdCorrection, const Q
       bessel_(Bessel1841()),
       smallShifts_(rdCorrection.LargestLatitudeShift() <= kSmallShift) {}
 
+double RdnaptransForward::NapHeight(double latitude, double longitude, double height) const {
+    // H = h - N at the ETRS89 position (QuasiGeoidStep).
+    if (geoid_ == nullptr) return height;
+    double n;
+    return height - (geoid_->Height(latitude, longitude, n) ? n : std::numeric_limits<double>::quiet_NaN());
+}
+
 void RdnaptransForward::Apply(double latitude, double longitude, double height, double& x, double& y,
                               double& napHeight) const {
-    // H = h - N at the ETRS89 position (QuasiGeoidStep).
-    if (geoid_ != nullptr) {
-        double n;
-        height -= geoid_->Height(latitude, longitude, n) ? n : std::numeric_limits<double>::quiet_NaN();
-    }
-    napHeight = height;
+    napHeight = NapHeight(latitude, longitude, height);
 
     // ETRS89 at the fixed height to pseudo-Bessel, geocentrically (SimilarityStep).
     double sinPhi, cosPhi, sinLambda, cosLambda;
@@ -57,4 +60,90 @@ void RdnaptransForward::Apply(double latitude, double longitude, double height, 
 
     // RD's projection (ProjectionStep).
     projection_.Forward(sinLatitude, lambda, x, y);
+}
+
+namespace rdnaptrans_lanes {
+
+// The points whose halves run in vector lanes together: two AVX2 vectors,
+// four SSE2 ones.
+constexpr int kLanes = 8;
+
+// What the first half leaves for the grid and the second.
+// Flags are doubles, 1 or 0, as wide as the lanes' values.
+struct BesselLanes {
+    double phi[kLanes], lambda[kLanes], sinLatitude[kLanes], cosLatitude[kLanes];
+    double near[kLanes];
+};
+
+}  // namespace rdnaptrans_lanes
+
+using rdnaptrans_lanes::BesselLanes;
+using rdnaptrans_lanes::kLanes;
+
+// Each half a function of its own, in an AVX2 version too (the same
+// operations, so the same bits), over a block of kLanes points: the
+// lanes' work into local arrays, which nothing else can change, so that
+// the loops vectorise.
+WGS84RD_BATCH_CLONES void RdnaptransBesselLanes(const RdnaptransForward& method, const double* latitude,
+                                                 const double* longitude, BesselLanes& lanes) {
+    const RdnaptransForward f = method;
+    double phi[kLanes], lambda[kLanes], sinLatitude[kLanes], cosLatitude[kLanes], near[kLanes];
+    for (int i = 0; i < kLanes; ++i)
+        near[i] = pmath::OneIf(
+            f.BesselNear(latitude[i], longitude[i], phi[i], lambda[i], sinLatitude[i], cosLatitude[i]));
+    for (int i = 0; i < kLanes; ++i) {
+        lanes.phi[i] = phi[i];
+        lanes.lambda[i] = lambda[i];
+        lanes.sinLatitude[i] = sinLatitude[i];
+        lanes.cosLatitude[i] = cosLatitude[i];
+        lanes.near[i] = near[i];
+    }
+}
+
+WGS84RD_BATCH_CLONES void RdnaptransProjectLanes(const RdnaptransForward& method, const BesselLanes& lanes,
+                                                  const double* dPhi, const double* dLambda, double* x, double* y,
+                                                  double* near) {
+    const RdnaptransForward f = method;
+    double xs[kLanes], ys[kLanes], projected[kLanes];
+    for (int i = 0; i < kLanes; ++i)
+        projected[i] = pmath::OneIf(f.ProjectNear(lanes.sinLatitude[i], lanes.cosLatitude[i], lanes.lambda[i], dPhi[i],
+                                     dLambda[i], xs[i], ys[i]));
+    for (int i = 0; i < kLanes; ++i) {
+        x[i] = xs[i];
+        y[i] = ys[i];
+        near[i] = projected[i] * lanes.near[i];
+    }
+}
+
+void RdnaptransForward::NearBatch(const double* latitude, const double* longitude, double* x, double* y, bool* done,
+                                  int count) const {
+    if (!smallShifts_) {
+        for (int i = 0; i < count; ++i) done[i] = false;
+        return;
+    }
+    for (int first = 0; first < count; first += kLanes) {
+        const int n = count - first < kLanes ? count - first : kLanes;
+        // A short block's other lanes at the projection's origin, a point
+        // the lanes take like any other.
+        double lat[kLanes], lon[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            lat[i] = i < n ? latitude[first + i] : 52.156160556;
+            lon[i] = i < n ? longitude[first + i] : 5.387638889;
+        }
+        BesselLanes lanes;
+        RdnaptransBesselLanes(*this, lat, lon, lanes);
+        double dPhi[kLanes], dLambda[kLanes], xs[kLanes], ys[kLanes];
+        double near[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            // InverseCorrection leaves them as they are where the grid has no correction.
+            dPhi[i] = dLambda[i] = 0.0;
+            if (lanes.near[i] != 0.0) grid_.InverseCorrection(lanes.phi[i], lanes.lambda[i], dPhi[i], dLambda[i]);
+        }
+        RdnaptransProjectLanes(*this, lanes, dPhi, dLambda, xs, ys, near);
+        for (int i = 0; i < n; ++i) {
+            x[first + i] = xs[i];
+            y[first + i] = ys[i];
+            done[first + i] = near[i] != 0.0;
+        }
+    }
 }

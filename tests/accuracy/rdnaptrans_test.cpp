@@ -4,14 +4,19 @@
 // 0.00000001 degrees in latitude and longitude and 0.001 m in h back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "nsgi_grids.h"
 #include "point_transform.h"
 #include "proj_reference.h"
 #include "published_points.h"
+#include "rdnaptrans_forward.h"
 #include "rigorous_rd.h"
 #include "transform_steps.h"
 
@@ -305,6 +310,98 @@ TEST(Rdnaptrans, ForwardGivesTheBitsOfItsStepsChained) {
         if (latitude < 50.0 || latitude > 56.0 || longitude < 2.0 || longitude > 8.0) ++outsideGrid;
     }
     EXPECT_GT(outsideGrid, 4000);  // the path beyond the grid is taken often
+}
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Region {
+    const char* name;
+    double south, north, west, east;
+};
+
+}  // namespace
+
+// The batch runs the points in and around the Netherlands in vector lanes
+// and leaves the rest to Apply: each point's bits as Apply gives them
+// alone, next to the bounds of the lanes' ways (latitudes about 43, 47.4
+// and 56.6 degrees, longitudes 0, 3.58 and 8.6), far off and for what is
+// no number, in batches that end short of a full set of lanes; and most of
+// the Netherlands' points in the lanes.
+TEST(Rdnaptrans, BatchGivesEachPointsBitsAlone) {
+    const Region regions[] = {
+        {"the Netherlands", 50.7, 53.6, 3.3, 7.3},
+        {"around it", 40.0, 62.0, -12.0, 14.0},
+        {"the world", -90.0, 90.0, -180.0, 180.0},
+        {"the lanes' latitude bounds", 42.9, 43.1, 4.0, 5.0},
+        {"the quotient's eighth", 52.0, 52.1, 3.5, 3.7},
+        {"Greenwich", 51.0, 51.5, -0.001, 0.001},
+        {"the far east of the lanes", 47.0, 48.0, 8.3, 8.9},
+        {"the north of the lanes", 56.4, 56.8, 5.0, 6.0},
+    };
+    std::mt19937_64 random(20270103);
+    std::vector<double> latitudes, longitudes, heights;
+    std::uniform_real_distribution<double> h(-50.0, 400.0);
+    for (const Region& r : regions) {
+        std::uniform_real_distribution<double> north(r.south, r.north), east(r.west, r.east);
+        for (int i = 0; i < 5000; ++i) {
+            latitudes.push_back(north(random));
+            longitudes.push_back(east(random));
+            heights.push_back(h(random));
+        }
+    }
+    const double odd[][3] = {{NAN, 5.0, 0.0},        {52.0, NAN, 0.0},      {52.0, 5.0, NAN},   {INFINITY, 5.0, 0.0},
+                             {52.0, -INFINITY, 0.0}, {52.0, 0.0, 1.0},      {52.0, -0.0, 1.0},  {90.0, 5.0, 1.0},
+                             {-90.0, 180.0, 1.0},    {52.156160556, 5.387638889, 43.0}, {0.0, 0.0, 0.0}};
+    for (const auto& p : odd) {
+        latitudes.push_back(p[0]);
+        longitudes.push_back(p[1]);
+        heights.push_back(p[2]);
+    }
+    // The odd points among the Netherlands' ones too.
+    std::shuffle(latitudes.begin() + 10000, latitudes.end(), random);
+    std::shuffle(longitudes.begin() + 10000, longitudes.end(), random);
+    const std::size_t n = latitudes.size();
+    for (bool withHeights : {false, true}) {
+        const PointTransform transform(Rdnaptrans(false, withHeights));
+        ASSERT_TRUE(transform.HasBatch());
+        for (int count : {1, 7, 8, 9, 64, 1000}) {
+            std::vector<double> x(n), y(n), nap(n);
+            for (std::size_t first = 0; first < n; first += static_cast<std::size_t>(count)) {
+                const int m = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), n - first));
+                EXPECT_EQ(transform.ApplyBatch(&latitudes[first], &longitudes[first],
+                                               withHeights ? &heights[first] : nullptr, &x[first], &y[first],
+                                               withHeights ? &nap[first] : nullptr, nullptr, m),
+                          0);
+            }
+            int differing = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                double ax, ay, ah = 0.0;
+                if (withHeights)
+                    transform.Apply(latitudes[i], longitudes[i], heights[i], ax, ay, ah);
+                else
+                    transform.Apply(latitudes[i], longitudes[i], ax, ay);
+                const bool same = SameBits(ax, x[i]) && SameBits(ay, y[i]) && (!withHeights || SameBits(ah, nap[i]));
+                if (!same && ++differing <= 5)
+                    ADD_FAILURE() << "batches of " << count << ": " << latitudes[i] << ", " << longitudes[i] << ": alone "
+                                  << ax << ", " << ay << ", " << ah << "; in the batch " << x[i] << ", " << y[i] << ", "
+                                  << nap[i];
+            }
+            EXPECT_EQ(differing, 0) << "batches of " << count << (withHeights ? ", heights" : "");
+        }
+    }
+    // The lanes take the Netherlands (the first region) and leave what
+    // is no number.
+    const RdnaptransForward forward(*Grids().rdCorrection, nullptr, kFixedEtrsHeight);
+    std::vector<double> x(n), y(n);
+    std::unique_ptr<bool[]> done(new bool[n]);
+    forward.NearBatch(latitudes.data(), longitudes.data(), x.data(), y.data(), done.get(), 5000);
+    EXPECT_EQ(std::count(done.get(), done.get() + 5000, true), 5000);
+    const double none[] = {NAN, INFINITY, -INFINITY, 52.0};
+    const double noneLongitudes[] = {5.0, 5.0, 5.0, NAN};
+    forward.NearBatch(none, noneLongitudes, x.data(), y.data(), done.get(), 4);
+    EXPECT_EQ(std::count(done.get(), done.get() + 4, true), 0);
 }
 
 namespace {

@@ -706,6 +706,12 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
             else
                 PolynomialToRd(batch.firsts, batch.seconds, batch.outFirsts, batch.outSeconds, count);
         }
+        if (batch.anyGeneral && transform_->HasBatch()) {
+            // Every record of the batch is general here: the method's own batch.
+            transform_->ApplyBatch(batch.firsts, batch.seconds, nullptr, batch.outFirsts, batch.outSeconds, nullptr,
+                                   nullptr, count);
+            batch.anyGeneral = false;
+        }
         for (int i = 0; batch.anyGeneral && i < count; ++i) {
             if (!batch.general[i]) continue;
             if (!transform_->Apply(batch.firsts[i], batch.seconds[i], batch.outFirsts[i], batch.outSeconds[i]))

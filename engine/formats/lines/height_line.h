@@ -14,8 +14,28 @@
 #include "point_transform.h"
 #include "record_format.h"
 
+#include <cstddef>
+
+#include "double_format.h"
+
+// The room one written line takes, with what the formatters may store past it.
+constexpr std::size_t kHeightLineRoom = 3 * kMaxFixedDoubleLength + 4 + 4 + 3 + kFixedDoubleSlack;
+
 // Converts one line as ConvertLine of the plain format does: counts it,
 // notes what is worth a word, writes its record. false when no memory can
-// be had for the output.
+// be had for the output. (LineFormat converts its lines a batch at a time
+// with the pieces below; this is for a line on its own.)
 bool ConvertHeightLine(const PointTransform& transform, const char* first, const char* textLast,
                        const char* lineLast, const char* cut, TextBuffer& out, PieceReport& report);
+
+// Notes what is worth a word of a converted record: `line` its number,
+// `given` whether it had a height, `in` its latitude and longitude
+// forward; `converted` whether the transform did its own work.
+void NoteHeightRecord(const PointTransform& transform, std::int64_t line, double first, double second,
+                      bool given, bool converted, double outFirst, double outSecond, double outHeight,
+                      PieceReport& report);
+
+// "a, b, H \r\n" (x, y with 6 decimals forward, latitude and longitude
+// with 9 in reverse; H with 4, or "*" where there is none) at out;
+// returns its end. Stores up to kFixedDoubleSlack bytes past it.
+char* WriteHeightLine(double first, double second, double height, bool reverse, char* out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "common_line_wide.h"
@@ -180,6 +181,14 @@ struct DoubleBatch {
     bool general[kBatch];
     int count = 0;
     bool anyGeneral = false;
+};
+
+// A batch of records with heights: the third field as a decimal, NaN where
+// a record has none (given false).
+struct HeightBatch {
+    DoubleBatch records;
+    double heights[kBatch], outHeights[kBatch];
+    bool given[kBatch], outsideGrid[kBatch];
 };
 
 // How a double batch's common lines are taken: which field is the
@@ -553,18 +562,8 @@ bool LineFormat::ConvertLines(const char* first, const char* last, TextBuffer& o
                         last - first >= kCommonLineBefore + kCommonLineReach;
     const char* commonFirst = common ? first + kCommonLineBefore : last;
     const char* commonLast = common ? last - kCommonLineReach : first;
-    if (transform_ != nullptr && transform_->options().heights) {
-        // A height in the third field: each line by the general rules.
-        for (const char* p = first; p < last;) {
-            const LineBounds line = FindLineEnd(p, last);
-            const bool converted = static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_
-                                       ? convertLongLine(p, line)
-                                       : ConvertLine(p, line.textLast, line.lineLast, nullptr, out, report);
-            if (!converted) return false;
-            p = line.next;
-        }
-        return true;
-    }
+    if (transform_ != nullptr && transform_->options().heights)
+        return ConvertHeightLines(first, last, commonFirst, commonLast, out, report);
     if (transform_ != nullptr) return ConvertDoubleLines(first, last, commonFirst, commonLast, out, report);
 
     // The dialog program's conversion a batch of lines at a time: read,
@@ -725,6 +724,88 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
                                               batch.zLengths, count, text)
                        : FormatDoubleLines<6>(batch.outFirsts, batch.outSeconds, batch.zs, batch.zTexts,
                                               batch.zLengths, count, text);
+        out.size = static_cast<std::size_t>(text - out.data);
+        report.records += count;
+        if (longLine) {
+            const char* held = p + maxHeldLine_;
+            const bool restHasText = !std::all_of(held, line.lineLast, IsBlankByte);
+            if (!ConvertLongLine(p, held, restHasText, out, report)) return false;
+            p = line.next;
+        }
+    }
+    return true;
+}
+
+bool LineFormat::ConvertHeightLines(const char* first, const char* last, const char* commonFirst,
+                                    const char* commonLast, TextBuffer& out, PieceReport& report) const {
+    const bool reverse = transform_->options().reverse;
+    // The lines of the common shape hold an integer height (its digits
+    // its value, as the scanner reads it); longitude first has never
+    // applied to heights' lines.
+    const DoubleLineRule rule{false, reverse, false, transform_->area()};
+    const DoubleLinesTaker takeCommonLines = DoubleLinesTakerHere();
+    HeightBatch batch;
+    DoubleBatch& records = batch.records;
+    for (const char* p = first; p < last;) {
+        records.count = 0;
+        bool longLine = false;
+        LineBounds line{};
+        while (records.count < kBatch && p < last) {
+            if (p >= commonFirst) {
+                const int before = records.count;
+                p = takeCommonLines(p, commonLast, rule, report, records);
+                for (int i = before; i < records.count; ++i) {
+                    const int digits = records.zLengths[i];
+                    batch.heights[i] = digits != 0 ? static_cast<double>(number_syntax::DigitsValue(
+                                                         reinterpret_cast<const char*>(&records.zTexts[i]), digits))
+                                                   : static_cast<double>(records.zs[i]);
+                    batch.given[i] = true;
+                }
+                if (records.count == kBatch) break;
+            }
+            line = FindLineEnd(p, last);
+            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
+                longLine = true;
+                break;
+            }
+            const std::int64_t number = ++report.lines;
+            HeightLineFields parsed;
+            const LineKind kind = ParseHeightLine(p, line.textLast, line.lineLast, nullptr, parsed);
+            p = line.next;
+            if (kind != LineKind::Record) {
+                if (kind == LineKind::Skipped) report.skipped.Note(number);
+                continue;
+            }
+            // Beyond a pole or the date line is no position.
+            if (!reverse && !IsPosition(parsed.first, parsed.second)) {
+                report.skipped.Note(number);
+                continue;
+            }
+            if (!reverse && !rule.area.Holds(parsed.first, parsed.second)) report.outsideArea.Note(number);
+            const int i = records.count++;
+            records.firsts[i] = parsed.first;
+            records.seconds[i] = parsed.second;
+            records.numbers[i] = number;
+            batch.heights[i] = parsed.hasHeight ? parsed.height : std::numeric_limits<double>::quiet_NaN();
+            batch.given[i] = parsed.hasHeight;
+        }
+        const int count = records.count;
+        transform_->ApplyBatch(records.firsts, records.seconds, batch.heights, records.outFirsts, records.outSeconds,
+                               batch.outHeights, batch.outsideGrid, count);
+        if (!out.Reserve(static_cast<std::size_t>(count) * kHeightLineRoom)) return false;
+        char* text = out.end();
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t number = records.numbers[i];
+            if (batch.outsideGrid[i]) report.outsideGrid.Note(number);
+            if (reverse && !rule.area.Holds(records.outFirsts[i], records.outSeconds[i]))
+                report.outsideArea.Note(number);
+            if (!batch.given[i]) {
+                report.noHeight.Note(number);
+            } else if (batch.outHeights[i] != batch.outHeights[i]) {
+                report.outsideGeoid.Note(number);
+            }
+            text = WriteHeightLine(records.outFirsts[i], records.outSeconds[i], batch.outHeights[i], reverse, text);
+        }
         out.size = static_cast<std::size_t>(text - out.data);
         report.records += count;
         if (longLine) {

@@ -44,6 +44,10 @@ private:
     // [commonFirst, commonLast] may be read in one pass.
     bool ConvertDoubleLines(const char* first, const char* last, const char* commonFirst, const char* commonLast,
                             TextBuffer& out, PieceReport& report) const;
+    // The same with heights (the third field a decimal): a batch of
+    // records at a time through the transform's batch.
+    bool ConvertHeightLines(const char* first, const char* last, const char* commonFirst, const char* commonLast,
+                            TextBuffer& out, PieceReport& report) const;
     // Converts one line; false when no memory can be had for its output.
     bool ConvertLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
                      TextBuffer& out, PieceReport& report) const;

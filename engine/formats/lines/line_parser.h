@@ -216,3 +216,14 @@ LineKind ParseLine(const char* first, const char* textLast, const char* lineLast
 
 extern template LineKind ParseLine<float>(const char*, const char*, const char*, const char*, LineFields<float>&);
 extern template LineKind ParseLine<double>(const char*, const char*, const char*, const char*, LineFields<double>&);
+
+// The fields of a line whose third field is a decimal number, the
+// height of --heights: the same lines and fields as ParseLine's, the third
+// read as a real (hasHeight false where it is missing, does not convert,
+// runs up to `cut` or is not a finite number).
+struct HeightLineFields {
+    double first, second, height;
+    bool hasHeight;
+};
+LineKind ParseHeightLine(const char* first, const char* textLast, const char* lineLast, const char* cut,
+                         HeightLineFields& fields);

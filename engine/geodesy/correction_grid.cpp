@@ -1,5 +1,9 @@
 #include "correction_grid.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -309,10 +313,21 @@ bool CorrectionGrid::CoversAmersfoortAsExpected(GridKind kind, const std::string
 }
 
 const CorrectionGrid::Subgrid* CorrectionGrid::Find(double latitude, double longitude) const {
+#if defined(__SSE2__)
+    // The four comparisons two at a time: south and west, north and east
+    // lie side by side (NaN fails them here too).
+    const __m128d point = _mm_setr_pd(latitude, longitude);
+    const auto holds = [point](const Subgrid& g) {
+        const __m128d inside = _mm_and_pd(_mm_cmpge_pd(point, _mm_loadu_pd(&g.holdsSouth)),
+                                          _mm_cmple_pd(point, _mm_loadu_pd(&g.holdsNorth)));
+        return _mm_movemask_pd(inside) == 3;
+    };
+#else
     const auto holds = [&](const Subgrid& g) {
         return latitude >= g.holdsSouth && latitude <= g.holdsNorth && longitude >= g.holdsWest &&
                longitude <= g.holdsEast;
     };
+#endif
     const Subgrid* found = nullptr;
     for (int root : roots_) {
         if (holds(subgrids_[static_cast<std::size_t>(root)])) {

@@ -66,7 +66,8 @@ private:
         double south, west, north, east;  // radians
         double latitudeStep, longitudeStep;
         double nodesPerLatitude, nodesPerLongitude;  // their inverses: a product where a quotient would wait
-        // The bounds widened by how far beyond them a point still counts as in it.
+        // The bounds widened by how far beyond them a point still counts as
+        // in it (in this order: Find compares two at a time).
         double holdsSouth, holdsWest, holdsNorth, holdsEast;
         int rows, columns;
         int parent;                    // index, or -1 for a top-level subgrid

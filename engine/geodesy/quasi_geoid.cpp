@@ -1,5 +1,9 @@
 #include "quasi_geoid.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "grid_edge.h"
 
 #include <algorithm>
@@ -67,6 +71,11 @@ std::unique_ptr<QuasiGeoid> QuasiGeoid::Parse(const unsigned char* bytes, std::s
     }
     geoid->rows_ = rows;
     geoid->columns_ = columns;
+    const double edgeV = kGridEdgeDegrees / geoid->latitudeStep_, edgeU = kGridEdgeDegrees / geoid->longitudeStep_;
+    geoid->lowestV_ = -edgeV;
+    geoid->highestV_ = rows - 1 + edgeV;
+    geoid->lowestU_ = -edgeU;
+    geoid->highestU_ = columns - 1 + edgeU;
     geoid->heights_.resize(static_cast<std::size_t>(nodes));
     for (std::size_t i = 0; i < geoid->heights_.size(); ++i) {
         float h = FloatAt(bytes + kHeaderBytes + 4 * i);
@@ -86,8 +95,7 @@ bool QuasiGeoid::Height(double latitude, double longitude, double& height) const
     double u = (longitude - west_) / longitudeStep_;
     // A point on the edge that came back from RD a few nanodegrees beyond
     // it (as NSGI's own points on longitude 8 do) still belongs to it.
-    const double edgeV = kGridEdgeDegrees / latitudeStep_, edgeU = kGridEdgeDegrees / longitudeStep_;
-    if (!(v >= -edgeV && v <= rows_ - 1 + edgeV) || !(u >= -edgeU && u <= columns_ - 1 + edgeU)) return false;
+    if (!(v >= lowestV_ && v <= highestV_) || !(u >= lowestU_ && u <= highestU_)) return false;
     v = std::min(std::max(v, 0.0), static_cast<double>(rows_ - 1));
     u = std::min(std::max(u, 0.0), static_cast<double>(columns_ - 1));
     // The last row and column belong to the cell before them.
@@ -102,10 +110,27 @@ bool QuasiGeoid::Height(double latitude, double longitude, double& height) const
     const float* north = south + columns_;
     // A node without a value counts only where it has weight: on a node or
     // an edge next to it the point has the value of its neighbours.
+#if defined(__SSE2__)
+    // West and east in the lanes: each row's two nodes as doubles, kept
+    // where their weights are not 0 and +0 where they are, without a
+    // branch for each; then each row's sum and the two rows' as below.
+    const __m128d westEast = _mm_setr_pd(1.0 - fu, fu);
+    const __m128d southWeights = _mm_mul_pd(westEast, _mm_set1_pd(1.0 - fv));
+    const __m128d northWeights = _mm_mul_pd(westEast, _mm_set1_pd(fv));
+    const __m128d southNodes = _mm_and_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(south)))),
+                                          _mm_cmpneq_pd(southWeights, _mm_setzero_pd()));
+    const __m128d northNodes = _mm_and_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(north)))),
+                                          _mm_cmpneq_pd(northWeights, _mm_setzero_pd()));
+    const __m128d southTerms = _mm_mul_pd(westEast, southNodes), northTerms = _mm_mul_pd(westEast, northNodes);
+    const double southSum = _mm_cvtsd_f64(southTerms) + _mm_cvtsd_f64(_mm_unpackhi_pd(southTerms, southTerms));
+    const double northSum = _mm_cvtsd_f64(northTerms) + _mm_cvtsd_f64(_mm_unpackhi_pd(northTerms, northTerms));
+    const double value = (1.0 - fv) * southSum + fv * northSum;
+#else
     const auto at = [](float node, double weight) { return weight == 0.0 ? 0.0 : static_cast<double>(node); };
     const double s0 = at(south[0], (1.0 - fu) * (1.0 - fv)), s1 = at(south[1], fu * (1.0 - fv));
     const double n0 = at(north[0], (1.0 - fu) * fv), n1 = at(north[1], fu * fv);
     const double value = (1.0 - fv) * ((1.0 - fu) * s0 + fu * s1) + fv * ((1.0 - fu) * n0 + fu * n1);
+#endif
     if (value != value) return false;
     height = value;
     return true;

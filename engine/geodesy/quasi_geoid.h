@@ -30,5 +30,7 @@ private:
 
     double south_ = 0.0, west_ = 0.0, latitudeStep_ = 1.0, longitudeStep_ = 1.0;
     int rows_ = 0, columns_ = 0;
+    // The bounds of the nodes' places a point may have, the edge's margin included.
+    double lowestV_ = 0.0, highestV_ = 0.0, lowestU_ = 0.0, highestU_ = 0.0;
     std::vector<float> heights_;  // NaN where the file has no value
 };

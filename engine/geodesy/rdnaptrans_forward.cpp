@@ -18,13 +18,6 @@ RdnaptransForward::RdnaptransForward(const CorrectionGrid& rdCorrection, const Q
       bessel_(Bessel1841()),
       smallShifts_(rdCorrection.LargestLatitudeShift() <= kSmallShift) {}
 
-double RdnaptransForward::NapHeight(double latitude, double longitude, double height) const {
-    // H = h - N at the ETRS89 position (QuasiGeoidStep).
-    if (geoid_ == nullptr) return height;
-    double n;
-    return height - (geoid_->Height(latitude, longitude, n) ? n : std::numeric_limits<double>::quiet_NaN());
-}
-
 void RdnaptransForward::Apply(double latitude, double longitude, double height, double& x, double& y,
                               double& napHeight) const {
     napHeight = NapHeight(latitude, longitude, height);

@@ -8,6 +8,8 @@
 // through the batch.
 #pragma once
 
+#include <limits>
+
 #include "correction_grid.h"
 #include "ellipsoid.h"
 #include "helmert.h"
@@ -34,7 +36,7 @@ public:
                    int count) const;
 
     // Apply's NAP height alone.
-    double NapHeight(double latitude, double longitude, double height) const;
+    inline double NapHeight(double latitude, double longitude, double height) const;
 
     // One point's halves of the batch, without a branch (vector lanes take
     // them): ETRS89 to the RD Bessel latitude (phi, its sine and cosine)
@@ -58,6 +60,13 @@ private:
     Ellipsoid bessel_;
     bool smallShifts_;  // GridShiftStep's choice: move the latitude's sine by the correction
 };
+
+inline double RdnaptransForward::NapHeight(double latitude, double longitude, double height) const {
+    // H = h - N at the ETRS89 position (QuasiGeoidStep).
+    if (geoid_ == nullptr) return height;
+    double n;
+    return height - (geoid_->Height(latitude, longitude, n) ? n : std::numeric_limits<double>::quiet_NaN());
+}
 
 inline bool RdnaptransForward::BesselNear(double latitude, double longitude, double& phi, double& lambda,
                                           double& sinLatitude, double& cosLatitude) const {

@@ -5,50 +5,6 @@
 #include <limits>
 
 #include "line_parser.h"
-#include "fixed_pair.h"
-
-namespace {
-
-constexpr int kHeightDecimals = 4;
-constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
-
-// FormatFixed of a height, by FormatFixedPair's pieces where they take it
-// (magnitudes from 8 m up: the fraction's bits times 10^4 within 64).
-inline char* FormatHeight(double height, char* out) {
-#if defined(__SSE2__)
-    bool negative;
-    std::uint32_t integerPart, fractionPart;
-    if (fixed_pair::NarrowFixedParts(height, digit_text::kPowersOfTen32[kHeightDecimals],
-                                     fixed_pair::MaxNarrowShift(kHeightDecimals), negative, integerPart,
-                                     fractionPart)) {
-        std::uint64_t text[4];
-        digit_text::EightDigitsOfFour(
-            _mm_setr_epi32(static_cast<int>(integerPart), static_cast<int>(fractionPart), 0, 0), text);
-        return fixed_pair::WriteFixedParts(negative, text[0], text[1], kHeightDecimals, '.', out);
-    }
-#endif
-    return FormatFixed(height, kHeightDecimals, out);
-}
-
-}  // namespace
-
-char* WriteHeightLine(double first, double second, double height, bool reverse, char* out) {
-    char* text = nullptr;
-#if defined(__SSE2__)
-    text = reverse ? fixed_pair::FormatNineDecimalPair(first, second, '.', kCommaSpace, 2, out)
-                   : fixed_pair::FormatSixDecimalPair(first, second, kCommaSpace, 2, out);
-#endif
-    if (text == nullptr) text = FormatFixedPair(first, second, reverse ? 9 : 6, '.', kCommaSpace, 2, out);
-    std::memcpy(text, ", ", 2);
-    text += 2;
-    if (height == height) {
-        text = FormatHeight(height, text);
-    } else {
-        *text++ = '*';
-    }
-    std::memcpy(text, " \r\n", 3);
-    return text + 3;
-}
 
 void NoteHeightRecord(const PointTransform& transform, std::int64_t line, double first, double second, bool given,
                       bool converted, double outFirst, double outSecond, double outHeight, PieceReport& report) {

@@ -15,8 +15,11 @@
 #include "record_format.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "double_format.h"
+#include "fixed_pair.h"
 
 // The room one written line takes, with what the formatters may store past it.
 constexpr std::size_t kHeightLineRoom = 3 * kMaxFixedDoubleLength + 4 + 4 + 3 + kFixedDoubleSlack;
@@ -35,7 +38,50 @@ void NoteHeightRecord(const PointTransform& transform, std::int64_t line, double
                       bool given, bool converted, double outFirst, double outSecond, double outHeight,
                       PieceReport& report);
 
+namespace height_text {
+
+constexpr int kHeightDecimals = 4;
+constexpr std::uint64_t kCommaSpace = ',' | (' ' << 8);
+
+// FormatFixed of a height, by FormatFixedPair's pieces where they take it
+// (magnitudes from 8 m up: the fraction's bits times 10^4 within 64).
+WGS84RD_ALWAYS_INLINE char* FormatHeight(double height, char* out) {
+#if defined(__SSE2__)
+    bool negative;
+    std::uint32_t integerPart, fractionPart;
+    if (fixed_pair::NarrowFixedParts(height, digit_text::kPowersOfTen32[kHeightDecimals],
+                                     fixed_pair::MaxNarrowShift(kHeightDecimals), negative, integerPart,
+                                     fractionPart)) {
+        std::uint64_t text[4];
+        digit_text::EightDigitsOfFour(
+            _mm_setr_epi32(static_cast<int>(integerPart), static_cast<int>(fractionPart), 0, 0), text);
+        return fixed_pair::WriteFixedParts(negative, text[0], text[1], kHeightDecimals, '.', out);
+    }
+#endif
+    return FormatFixed(height, kHeightDecimals, out);
+}
+
+}  // namespace height_text
+
 // "a, b, H \r\n" (x, y with 6 decimals forward, latitude and longitude
 // with 9 in reverse; H with 4, or "*" where there is none) at out;
-// returns its end. Stores up to kFixedDoubleSlack bytes past it.
-char* WriteHeightLine(double first, double second, double height, bool reverse, char* out);
+// returns its end. Stores up to kFixedDoubleSlack bytes past it. Inline:
+// in a loop over a batch the pair writers' constants stay in registers.
+WGS84RD_ALWAYS_INLINE char* WriteHeightLine(double first, double second, double height, bool reverse, char* out) {
+    using height_text::kCommaSpace;
+    char* text = nullptr;
+#if defined(__SSE2__)
+    text = reverse ? fixed_pair::FormatNineDecimalPair(first, second, '.', kCommaSpace, 2, out)
+                   : fixed_pair::FormatSixDecimalPair(first, second, kCommaSpace, 2, out);
+#endif
+    if (text == nullptr) text = FormatFixedPair(first, second, reverse ? 9 : 6, '.', kCommaSpace, 2, out);
+    std::memcpy(text, ", ", 2);
+    text += 2;
+    if (height == height) {
+        text = height_text::FormatHeight(height, text);
+    } else {
+        *text++ = '*';
+    }
+    std::memcpy(text, " \r\n", 3);
+    return text + 3;
+}

@@ -10,11 +10,15 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "nsgi_grids.h"
 #include "point_transform.h"
 #include "proj_reference.h"
+#include "height_line.h"
+#include "line_format.h"
+#include "line_parser.h"
 #include "published_points.h"
 #include "rdnaptrans_forward.h"
 #include "rigorous_rd.h"
@@ -402,6 +406,77 @@ TEST(Rdnaptrans, BatchGivesEachPointsBitsAlone) {
     const double noneLongitudes[] = {5.0, 5.0, 5.0, NAN};
     forward.NearBatch(none, noneLongitudes, x.data(), y.data(), done.get(), 4);
     EXPECT_EQ(std::count(done.get(), done.get() + 4, true), 0);
+}
+
+namespace {
+
+// The heights' lines converted one at a time, by ConvertHeightLine.
+std::string LineByLine(const PointTransform& transform, const std::string& text, PieceReport& report) {
+    TextBuffer out;
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+        const LineBounds line = FindLineEnd(p, text.data() + text.size());
+        EXPECT_TRUE(ConvertHeightLine(transform, p, line.textLast, line.lineLast, nullptr, out, report));
+        p = line.next;
+    }
+    return std::string(out.data, out.size);
+}
+
+void ExpectSameTally(const LineTally& batch, const LineTally& alone, const char* what) {
+    EXPECT_EQ(batch.count, alone.count) << what;
+    EXPECT_EQ(batch.firstLine, alone.firstLine) << what;
+}
+
+}  // namespace
+
+// The plain format with heights converts a batch of lines at a time (the
+// common shape read in one pass, its integer the height; the rest by the
+// general rules): the bytes and the counts of one line at a time, both
+// ways, for every kind of line a heights file holds.
+TEST(Rdnaptrans, HeightLinesInBatchesAsOneAtATime) {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> latitudes(50.6, 53.7), longitudes(3.2, 7.3);
+    const char* odd[] = {"52.1,5.2,43.25",  "52.1,5.2,-3.5",   "52.1,5.2",        "52.1,5.2,abc",   "52.1,5.2,inf",
+                         "91,5,3",          "45.0,5.0,3",      "56.9,8.9,10",     "",               "junk",
+                         "52.1,5.2,007",    "52.1,5.2,0",      "52.1,5.2,1e2",    ",52.1,,5.2,,7,", "52.1, 5.2, 12",
+                         "52.1,5.2,123456789", "52.10000000000000000001,5.2,1", "-52.1,5.2,1"};
+    std::string forward;
+    for (int i = 0; i < 5000; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.*f,%.*f,%d", 3 + i % 8, latitudes(random), 2 + i % 9, longitudes(random),
+                      i % 3 == 0 ? i : i % 400);
+        forward += line;
+        forward += i % 5 == 0 ? "\r\n" : (i % 7 == 0 ? "\r" : "\n");
+        if (i % 97 == 0) forward += std::string(odd[(i / 97) % (sizeof odd / sizeof odd[0])]) + "\n";
+    }
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "reverse" : "forward");
+        const PointTransform transform(Rdnaptrans(reverse, true));
+        std::string input = forward;
+        if (reverse) {
+            // The forward's output, with the odd lines among it again.
+            PieceReport unused;
+            input = LineByLine(PointTransform(Rdnaptrans(false, true)), forward, unused);
+            for (std::size_t at = input.find('\n', 1000); at != std::string::npos && at + 1 < input.size();
+                 at = input.find('\n', at + 5000))
+                input.insert(at + 1, std::string(odd[at % (sizeof odd / sizeof odd[0])]) + "\n");
+        }
+        PieceReport alone;
+        const std::string expected = LineByLine(transform, input, alone);
+        const LineFormat format(transform);
+        TextBuffer out;
+        PieceReport batch;
+        ASSERT_TRUE(format.ConvertPiece(input.data(), input.data() + input.size(), out, batch));
+        EXPECT_TRUE(std::string(out.data, out.size) == expected);
+        EXPECT_EQ(batch.lines, alone.lines);
+        EXPECT_EQ(batch.records, alone.records);
+        ExpectSameTally(batch.skipped, alone.skipped, "skipped");
+        ExpectSameTally(batch.outsideArea, alone.outsideArea, "outside the area");
+        ExpectSameTally(batch.outsideGrid, alone.outsideGrid, "outside the grid");
+        ExpectSameTally(batch.outsideGeoid, alone.outsideGeoid, "outside the quasi-geoid");
+        ExpectSameTally(batch.noHeight, alone.noHeight, "no height");
+        EXPECT_GT(alone.noHeight.count, 0);
+        EXPECT_GT(alone.skipped.count, 0);
+    }
 }
 
 namespace {

@@ -633,6 +633,16 @@ def render(args, tools, results, cores, versions, total):
             if label in counts:
                 value = counts[label][-1]
                 row("instructions per line, %s, one thread" % label, "≤ %d" % goal, "%.0f" % value, value <= goal)
+        # What a record costs, start-up and the end taken out.
+        less = counts.get("less a one-record run", {})
+        for label, goal in (("--reverse (RD lines that --precise wrote)", 800), ("--method rdnaptrans", 800),
+                            ("--method rdnaptrans --heights", 1000),
+                            ("--csv, a 7-column Dutch export (about 71 bytes a row)", 600),
+                            ("--geojson, a FeatureCollection of points (a record is a position)", 1500)):
+            if less.get(label):
+                value = less[label][-1]
+                row("instructions a record less a one-record run, %s, one thread" % label, "≤ %d" % goal,
+                    "%.0f" % value, value <= goal)
     # Peak memory must not grow with the input: compare the smallest and the largest size.
     first = results[0]
     for key in ("ours1", "oursN"):

@@ -24,6 +24,7 @@ position).
 Usage: instructions.py --ours BIN [--base BIN] [--lines N] [--work DIR]
                        [--report FILE]
                        [--cases default,precise,csv,rigorous,rdnaptrans,heights,reverse,dutch,geojson]
+(all of them by default; a case the --base build has no option for gets a dash)
 Standard library only; needs valgrind (bench/install-deps.sh installs it).
 """
 import argparse
@@ -115,13 +116,18 @@ def one_record_copy(path, work, key, header):
 LINE = re.compile(r"^\s*([0-9,]+)\s+(?:\([^)]*\)\s+)?(\S.*?)\s*(?:\[[^\]]*\])?\s*$")
 
 
-def profile(binary, options, path, work, tag):
+def profile(binary, options, path, work, tag, may_lack=False):
+    """Instructions of the whole run and by function; None where
+    `may_lack` and the build refuses the case (an older build without the
+    option)."""
     out_file = os.path.join(work, "callgrind-%s.out" % tag)
     log = os.path.join(work, "callgrind-%s.log" % tag)
     argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file, binary, "--threads", "1"] + options + [
         path, os.devnull]
     with open(log, "w") as err:
         done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=err)
+    if done.returncode == 2 and may_lack:
+        return None
     if done.returncode != 0:
         sys.exit("instructions: %s failed (see %s)" % (" ".join(argv), log))
     text = subprocess.run(["callgrind_annotate", "--threshold=100", "--show-percs=no", "--auto=no", "--inclusive=no",
@@ -157,7 +163,7 @@ def main():
     parser.add_argument("--lines", type=int, default=200000)
     parser.add_argument("--seed", type=int, default=20240601)
     parser.add_argument("--work", default=os.path.join(HERE, "..", "build", "bench"))
-    parser.add_argument("--cases", default="default,precise,csv,rigorous,reverse,dutch")
+    parser.add_argument("--cases", default=",".join(CASES))
     parser.add_argument("--report", help="write the markdown here as well")
     parser.add_argument("--summary", help="write {case: [before, after]} totals per line here as JSON")
     args = parser.parse_args()
@@ -188,7 +194,13 @@ def main():
         single = {}
         for tag, binary in builds:
             print("instructions: %s, %s" % (label, tag), file=sys.stderr, flush=True)
-            results[tag] = profile(binary, options, inputs[which], args.work, "%s-%s" % (key, tag))
+            # The previous build may not have the case's options at all.
+            results[tag] = profile(binary, options, inputs[which], args.work, "%s-%s" % (key, tag),
+                                   may_lack=tag == "base")
+            if results[tag] is None:
+                results[tag] = (None, {})
+                single[tag] = None
+                continue
             single[tag] = profile(binary, options, singles[which], args.work, "%s-%s-one" % (key, tag))[0]
         n = lines[which]
         records = n - (1 if headers[which] else 0)
@@ -205,27 +217,35 @@ def main():
             names.update(f for f, c in functions.items() if c >= n)
         ordered = sorted(names, key=lambda f: -max(r[1].get(f, 0) for r in results.values()))
         for f in ordered:
-            cells = ["%.0f" % (results[tag][1].get(f, 0) / n) for tag, _ in builds]
+            cells = ["—" if results[tag][0] is None else "%.0f" % (results[tag][1].get(f, 0) / n) for tag, _ in builds]
             w("| `%s` | %s |" % (short(f), " | ".join(cells)))
-        totals = ["**%.0f**" % (results[tag][0] / n) for tag, _ in builds]
-        w("| **whole program** | %s |" % " | ".join(totals))
-        less = [(results[tag][0] - single[tag]) / (records - 1) for tag, _ in builds]
-        w("| **less a one-record run, per record** | %s |" % " | ".join("**%.0f**" % v for v in less))
+        def cell(value):
+            return "—" if value is None else "**%.0f**" % value
+        totals = [None if results[tag][0] is None else results[tag][0] / n for tag, _ in builds]
+        w("| **whole program** | %s |" % " | ".join(cell(v) for v in totals))
+        less = [None if single[tag] is None else (results[tag][0] - single[tag]) / (records - 1) for tag, _ in builds]
+        w("| **less a one-record run, per record** | %s |" % " | ".join(cell(v) for v in less))
         w("")
-        summary.append((label, [results[tag][0] / n for tag, _ in builds], less))
+        summary.append((label, totals, less))
     w("| case | %s |" % (" | ".join(["before", "after", "ratio", "after, less a one-record run"]) if args.base
                          else "instructions per line | less a one-record run, per record"))
     w("| --- | %s |" % (" | ".join(["---:"] * (4 if args.base else 2))))
     for label, values, less in summary:
-        if args.base:
+        if args.base and values[0] is not None:
             w("| %s | %.0f | %.0f | %.2f× fewer | %.0f |" % (label, values[0], values[1], values[0] / values[1],
                                                              less[1]))
+        elif args.base:
+            w("| %s | — | %.0f | | %.0f |" % (label, values[1], less[1]))
         else:
             w("| %s | %.0f | %.0f |" % (label, values[0], less[0]))
     if args.summary:
         import json
+        # Per case the whole run per line, before and after; under
+        # "less a one-record run" the same less that run, per record.
+        counts = {label: values for label, values, _ in summary}
+        counts["less a one-record run"] = {label: less for label, _, less in summary}
         with open(args.summary, "w") as f:
-            json.dump({label: values for label, values, _ in summary}, f)
+            json.dump(counts, f)
     text = "\n".join(out) + "\n"
     print(text)
     if args.report:

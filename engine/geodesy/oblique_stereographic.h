@@ -86,7 +86,7 @@ inline bool ObliqueStereographic::ForwardNearOrigin(double sinLatitude, double l
     // Forward's way where the latitude is near the origin's and the angle
     // on the sphere from its meridian small: Forward's own values there.
     double w;
-    const bool near = ExpConformalNearOrigin(sinLatitude, w);
+    const bool taken = ExpConformalNearOrigin(sinLatitude, w);
     const double sinChi = (1.0 - w) / (1.0 + w);
     const double cosChi = 2.0 * std::sqrt(w) / (1.0 + w);
     const double dl = longitude - lambda0_;
@@ -96,5 +96,5 @@ inline bool ObliqueStereographic::ForwardNearOrigin(double sinLatitude, double l
     const double k = diameter_ / (1.0 + sinChi * sinChi0_ + cosChi * cosChi0_ * cosDl);
     easting = falseEasting_ + k * cosChi * sinDl;
     northing = falseNorthing_ + k * (sinChi * cosChi0_ - cosChi * sinChi0_ * cosDl);
-    return near & small;
+    return taken & small;
 }

@@ -277,12 +277,12 @@ inline void SinCos(double x, double& sine, double& cosine) {
 // other x, whose values here mean nothing.
 inline bool SinCosNearQuarterTurn(double x, double& sine, double& cosine) {
     const double quarters = x * kTwoOverPi + 0.5;
-    const bool near = (std::fabs(x) > 0.75) & (quarters >= 1.0) & (quarters < 2.0);
+    const bool taken = (std::fabs(x) > 0.75) & (quarters >= 1.0) & (quarters < 2.0);
     // ReduceQuarter's sum with k = 1, whose products with the pieces are exact.
     const double r = ((x - kHalfPi1) - kHalfPi2) - kHalfPi3;
     sine = CosKernel(r);
     cosine = -SinKernel(r);
-    return near;
+    return taken;
 }
 
 // SinCos of |x| <= kSmallAngle the same way, false for every other x.
@@ -373,8 +373,8 @@ inline bool AtanOfLatitudeTangentNear(double x, double& result) {
 }
 
 inline double AtanOfLatitudeTangent(double x) {
-    double near;
-    return AtanOfLatitudeTangentNear(x, near) ? near : Atan(x);
+    double taken;
+    return AtanOfLatitudeTangentNear(x, taken) ? taken : Atan(x);
 }
 
 inline double Atan2(double y, double x) {

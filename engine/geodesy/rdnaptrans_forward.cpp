@@ -65,7 +65,7 @@ constexpr int kLanes = 8;
 // Flags are doubles, 1 or 0, as wide as the lanes' values.
 struct BesselLanes {
     double phi[kLanes], lambda[kLanes], sinLatitude[kLanes], cosLatitude[kLanes];
-    double near[kLanes];
+    double taken[kLanes];
 };
 
 }  // namespace rdnaptrans_lanes
@@ -80,22 +80,22 @@ using rdnaptrans_lanes::kLanes;
 WGS84RD_BATCH_CLONES void RdnaptransBesselLanes(const RdnaptransForward& method, const double* latitude,
                                                  const double* longitude, BesselLanes& lanes) {
     const RdnaptransForward f = method;
-    double phi[kLanes], lambda[kLanes], sinLatitude[kLanes], cosLatitude[kLanes], near[kLanes];
+    double phi[kLanes], lambda[kLanes], sinLatitude[kLanes], cosLatitude[kLanes], taken[kLanes];
     for (int i = 0; i < kLanes; ++i)
-        near[i] = pmath::OneIf(
+        taken[i] = pmath::OneIf(
             f.BesselNear(latitude[i], longitude[i], phi[i], lambda[i], sinLatitude[i], cosLatitude[i]));
     for (int i = 0; i < kLanes; ++i) {
         lanes.phi[i] = phi[i];
         lanes.lambda[i] = lambda[i];
         lanes.sinLatitude[i] = sinLatitude[i];
         lanes.cosLatitude[i] = cosLatitude[i];
-        lanes.near[i] = near[i];
+        lanes.taken[i] = taken[i];
     }
 }
 
 WGS84RD_BATCH_CLONES void RdnaptransProjectLanes(const RdnaptransForward& method, const BesselLanes& lanes,
                                                   const double* dPhi, const double* dLambda, double* x, double* y,
-                                                  double* near) {
+                                                  double* taken) {
     const RdnaptransForward f = method;
     double xs[kLanes], ys[kLanes], projected[kLanes];
     for (int i = 0; i < kLanes; ++i)
@@ -104,7 +104,7 @@ WGS84RD_BATCH_CLONES void RdnaptransProjectLanes(const RdnaptransForward& method
     for (int i = 0; i < kLanes; ++i) {
         x[i] = xs[i];
         y[i] = ys[i];
-        near[i] = projected[i] * lanes.near[i];
+        taken[i] = projected[i] * lanes.taken[i];
     }
 }
 
@@ -126,17 +126,17 @@ void RdnaptransForward::NearBatch(const double* latitude, const double* longitud
         BesselLanes lanes;
         RdnaptransBesselLanes(*this, lat, lon, lanes);
         double dPhi[kLanes], dLambda[kLanes], xs[kLanes], ys[kLanes];
-        double near[kLanes];
+        double taken[kLanes];
         for (int i = 0; i < kLanes; ++i) {
             // InverseCorrection leaves them as they are where the grid has no correction.
             dPhi[i] = dLambda[i] = 0.0;
-            if (lanes.near[i] != 0.0) grid_.InverseCorrection(lanes.phi[i], lanes.lambda[i], dPhi[i], dLambda[i]);
+            if (lanes.taken[i] != 0.0) grid_.InverseCorrection(lanes.phi[i], lanes.lambda[i], dPhi[i], dLambda[i]);
         }
-        RdnaptransProjectLanes(*this, lanes, dPhi, dLambda, xs, ys, near);
+        RdnaptransProjectLanes(*this, lanes, dPhi, dLambda, xs, ys, taken);
         for (int i = 0; i < n; ++i) {
             x[first + i] = xs[i];
             y[first + i] = ys[i];
-            done[first + i] = near[i] != 0.0;
+            done[first + i] = taken[i] != 0.0;
         }
     }
 }

@@ -71,17 +71,17 @@ inline double RdnaptransForward::NapHeight(double latitude, double longitude, do
 inline bool RdnaptransForward::BesselNear(double latitude, double longitude, double& phi, double& lambda,
                                           double& sinLatitude, double& cosLatitude) const {
     double sinPhi, cosPhi, sinLambda, cosLambda;
-    bool near = pmath::SinCosNearQuarterTurn(latitude * pmath::kRadiansPerDegree, sinPhi, cosPhi);
-    near &= pmath::SinCosSmall(longitude * pmath::kRadiansPerDegree, sinLambda, cosLambda);
+    bool taken = pmath::SinCosNearQuarterTurn(latitude * pmath::kRadiansPerDegree, sinPhi, cosPhi);
+    taken &= pmath::SinCosSmall(longitude * pmath::kRadiansPerDegree, sinLambda, cosLambda);
     const Geocentric bessel =
         etrsToBessel_.Forward(GeodeticToGeocentric(grs80_, sinPhi, cosPhi, sinLambda, cosLambda, fixedHeight_));
     double t;
-    near &= GeocentricToGeodeticNearGreenwich(bessel_, bessel, t, lambda);
+    taken &= GeocentricToGeodeticNearGreenwich(bessel_, bessel, t, lambda);
     const double root = std::sqrt(1.0 + t * t);
     sinLatitude = t / root;
     cosLatitude = 1.0 / root;
-    near &= pmath::AtanOfLatitudeTangentNear(t, phi);
-    return near;
+    taken &= pmath::AtanOfLatitudeTangentNear(t, phi);
+    return taken;
 }
 
 inline bool RdnaptransForward::ProjectNear(double sinLatitude, double cosLatitude, double lambda, double dPhi,

@@ -138,6 +138,8 @@ done
 curves='Not one of the 3 rows was converted: 3 WKT cell(s) hold curves or surfaces (CIRCULARSTRING, COMPOUNDCURVE), which are not converted (first: line 2).'
 case_ "curves only in WKT" 5 "$curves" --csv curves.csv
 case_ "curves only in a WKT column given" 5 "$curves" --csv --wkt 2 curves.csv
+printf '%s\n' 'id;WKT' '1;LINESTRING (5 52, 6' '2;POLYGON ((5 52, 6 53)' >malformed.csv
+case_ "malformed WKT only" 5 'Not one of the 2 rows was converted: 2 WKT cell(s) malformed, not converted (first: line 2).' --csv malformed.csv
 
 # An empty input is no mistake: an empty output and no word.
 printf '%s' "$earlier" >out.txt

@@ -165,6 +165,9 @@ TEST(CsvWkt, TheColumnIsFoundAndSaidForEveryType) {
          "Not one of the 2 rows was converted: 2 WKT cell(s) hold curves or surfaces (CIRCULARSTRING, TIN), which "
          "are not converted (first: line 2).",
          0},
+        // Malformed only: still the WKT column, whose cells the sentence names.
+        {"naam;geom\nA;LINESTRING (5 52, 6\nB;POLYGON ((5 52, 6 53)\n",
+         "Not one of the 2 rows was converted: 2 WKT cell(s) malformed, not converted (first: line 2).", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

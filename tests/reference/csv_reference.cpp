@@ -365,6 +365,7 @@ struct Choice {
     int rank = 0;
     std::vector<std::pair<double, double>> positions;  // NaN where none
     long plausible = 0, inArea = 0;
+    long implausible = 0, wktWithoutPosition = 0;
 };
 
 // The columns when none are given: name pairs and WKT columns weighed by
@@ -433,6 +434,9 @@ bool FindColumns(const std::vector<std::string>& header, const std::vector<std::
                 c.inArea += InArea(lat, lon);
             } else {
                 c.positions.emplace_back(none, none);
+                c.implausible += read;
+                c.wktWithoutPosition += !read && c.wkt >= 0 && static_cast<std::size_t>(c.wkt) < row.size() &&
+                                        LooksLikeWkt(row[static_cast<std::size_t>(c.wkt)]);
             }
         }
     }
@@ -453,7 +457,14 @@ bool FindColumns(const std::vector<std::string>& header, const std::vector<std::
     std::size_t best = 0;
     for (std::size_t i = 1; i < choices.size(); ++i)
         if (better(choices[i], choices[best])) best = i;
-    if (choices[best].plausible == 0) return byNames();
+    if (choices[best].plausible == 0) {
+        if (byNames()) return true;
+        // A single WKT column of cells without any position (malformed, EMPTY) is taken.
+        long count = 0;
+        for (const Choice& c : choices)
+            if (c.wkt >= 0 && c.implausible == 0 && c.wktWithoutPosition > 0) chosen = c, ++count;
+        return count == 1;
+    }
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (i != best && !better(choices[best], choices[i]) && !same(choices[best], choices[i])) return false;
     for (std::size_t i = 0; i <= best; ++i)

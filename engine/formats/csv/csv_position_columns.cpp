@@ -26,6 +26,8 @@ struct Candidate {
     std::vector<std::pair<double, double>> positions;  // per sampled row; NaN where none
     long plausible = 0;
     long inArea = 0;
+    long implausible = 0;  // positions read that are not plausible
+    long wktOnly = 0;      // WKT cells without a position: malformed or empty
 };
 
 const std::pair<const char*, const char*>* Cell(const SampleRow& row, std::ptrdiff_t column) {
@@ -70,6 +72,9 @@ void Score(PositionKind kind, const std::vector<SampleRow>& rows, char separator
         }
         if (!read || !PlausiblePosition(kind, first, second)) {
             candidate.positions.emplace_back(kNoValue, kNoValue);
+            if (read) ++candidate.implausible;
+            const auto* cell = Cell(row, candidate.columns.wkt);
+            if (!read && cell != nullptr && LooksLikeWkt(cell->first, cell->second)) ++candidate.wktOnly;
             continue;
         }
         candidate.positions.emplace_back(first, second);
@@ -195,6 +200,20 @@ bool FindPositionColumns(PositionKind kind, const std::vector<std::string>& head
     problem.line = static_cast<std::int64_t>(rows.size());
     if (winner.plausible == 0) {
         if (byNames()) return true;
+        // One column of WKT that holds no position at all, only malformed
+        // or empty geometries, is the column: its rows then say what their
+        // cells hold, which no choice of columns would mend.
+        const Candidate* onlyWkt = nullptr;
+        long wktColumns = 0;
+        for (const Candidate& c : candidates) {
+            if (c.columns.wkt < 0 || c.implausible > 0 || c.wktOnly == 0) continue;
+            onlyWkt = &c;
+            ++wktColumns;
+        }
+        if (wktColumns == 1) {
+            found = onlyWkt->columns;
+            return true;
+        }
         problem.code = FormatProblem::Code::NoPositionsInRows;
         AddChoice(winner, problem);
         return false;

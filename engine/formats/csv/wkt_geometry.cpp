@@ -16,55 +16,67 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The characters of a WKT number: decimal only, so that hexadecimal
-// (0x1p5), inf and nan, which the scanner takes, are no coordinates here.
-bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'; }
+// Whether a number starts at p as WKT writes one: decimal only, so that
+// hexadecimal (0x1p5), inf and nan, which the scanner takes, are no
+// coordinates here.
+bool DecimalStart(const char* p, const char* last) {
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    if (p == last) return false;
+    if (*p == '.') return true;
+    if (*p < '0' || *p > '9') return false;
+    return !(*p == '0' && p + 1 < last && (p[1] == 'x' || p[1] == 'X'));
+}
 
 const char* SkipSpaces(const char* p, const char* last) {
     while (p < last && IsSpace(*p)) ++p;
     return p;
 }
 
-// Whether [first, last) is `word` (lower case) in any case.
-bool Is(const char* first, const char* last, const char* word) {
-    const std::size_t length = std::strlen(word);
+// Whether [first, last) is `word` (lower case, `length` bytes) in any case.
+bool Is(const char* first, const char* last, const char* word, std::size_t length) {
     if (static_cast<std::size_t>(last - first) != length) return false;
     for (std::size_t i = 0; i < length; ++i)
         if (Lower(first[i]) != word[i]) return false;
     return true;
 }
 
+template <std::size_t N>
+bool Is(const char* first, const char* last, const char (&word)[N]) {
+    return Is(first, last, word, N - 1);
+}
+
 struct TypeWord {
     const char* word;
     const char* name;
     WktType type;
+    std::size_t length;
 };
 
 const TypeWord kTypeWords[] = {
-    {"point", "POINT", WktType::Point},
-    {"linestring", "LINESTRING", WktType::LineString},
-    {"polygon", "POLYGON", WktType::Polygon},
-    {"multipoint", "MULTIPOINT", WktType::MultiPoint},
-    {"multilinestring", "MULTILINESTRING", WktType::MultiLineString},
-    {"multipolygon", "MULTIPOLYGON", WktType::MultiPolygon},
-    {"geometrycollection", "GEOMETRYCOLLECTION", WktType::GeometryCollection},
-    {"circularstring", "CIRCULARSTRING", WktType::CircularString},
-    {"compoundcurve", "COMPOUNDCURVE", WktType::CompoundCurve},
-    {"curvepolygon", "CURVEPOLYGON", WktType::CurvePolygon},
-    {"multicurve", "MULTICURVE", WktType::MultiCurve},
-    {"multisurface", "MULTISURFACE", WktType::MultiSurface},
-    {"curve", "CURVE", WktType::Curve},
-    {"surface", "SURFACE", WktType::Surface},
-    {"triangle", "TRIANGLE", WktType::Triangle},
-    {"tin", "TIN", WktType::Tin},
-    {"polyhedralsurface", "POLYHEDRALSURFACE", WktType::PolyhedralSurface},
+    {"point", "POINT", WktType::Point, 5},
+    {"linestring", "LINESTRING", WktType::LineString, 10},
+    {"polygon", "POLYGON", WktType::Polygon, 7},
+    {"multipoint", "MULTIPOINT", WktType::MultiPoint, 10},
+    {"multilinestring", "MULTILINESTRING", WktType::MultiLineString, 15},
+    {"multipolygon", "MULTIPOLYGON", WktType::MultiPolygon, 12},
+    {"geometrycollection", "GEOMETRYCOLLECTION", WktType::GeometryCollection, 18},
+    {"circularstring", "CIRCULARSTRING", WktType::CircularString, 14},
+    {"compoundcurve", "COMPOUNDCURVE", WktType::CompoundCurve, 13},
+    {"curvepolygon", "CURVEPOLYGON", WktType::CurvePolygon, 12},
+    {"multicurve", "MULTICURVE", WktType::MultiCurve, 10},
+    {"multisurface", "MULTISURFACE", WktType::MultiSurface, 12},
+    {"curve", "CURVE", WktType::Curve, 5},
+    {"surface", "SURFACE", WktType::Surface, 7},
+    {"triangle", "TRIANGLE", WktType::Triangle, 8},
+    {"tin", "TIN", WktType::Tin, 3},
+    {"polyhedralsurface", "POLYHEDRALSURFACE", WktType::PolyhedralSurface, 17},
 };
 
 enum class Dimensions { Plain, Z, M, ZM };
 
 WktType TypeOf(const char* first, const char* last) {
     for (const TypeWord& word : kTypeWords)
-        if (Is(first, last, word.word)) return word.type;
+        if (Is(first, last, word.word, word.length)) return word.type;
     return WktType::None;
 }
 
@@ -107,8 +119,7 @@ bool CellText(const char*& first, const char*& last, bool& srid) {
         if (last - first < 2 || last[-1] != '"') return false;
         ++first;
         --last;
-        for (const char* p = first; p < last; ++p)
-            if (*p == '"') return false;
+        if (std::memchr(first, '"', static_cast<std::size_t>(last - first)) != nullptr) return false;
         first = SkipSpaces(first, last);
         while (last > first && IsSpace(last[-1])) --last;
     }
@@ -179,10 +190,10 @@ private:
             else if (Is(p_, end, "zm")) dimensions = Dimensions::ZM;
             if (dimensions != Dimensions::Plain) p_ = end;
         }
-        for (const TypeWord& word : kTypeWords)
-            if (word.type == type && !Emit(word.name)) return false;
-        static const char* const kDimensions[] = {"", " Z", " M", " ZM"};
-        if (!Emit(kDimensions[static_cast<int>(dimensions)])) return false;
+        if (out_ != nullptr) {
+            static const char* const kDimensions[] = {"", " Z", " M", " ZM"};
+            if (!Emit(WktTypeName(type)) || !Emit(kDimensions[static_cast<int>(dimensions)])) return false;
+        }
         Element element = Element::Any;
         switch (type) {
             case WktType::Point:
@@ -252,12 +263,13 @@ private:
         for (;;) {
             p_ = SkipSpaces(p_, last_);
             if (p_ == last_ || *p_ == ',' || *p_ == ')') break;
-            if (count == 4 || (count > 0 && !IsSpace(p_[-1]))) return false;
-            const char* end = p_;
-            while (end < last_ && IsNumberChar(*end)) ++end;
+            if (count == 4 || (count > 0 && !IsSpace(p_[-1])) || !DecimalStart(p_, last_)) return false;
             double value;
-            const ScanResult result = ScanReal(p_, end, value, '.');
-            if (!result.converted || result.ptr != end || end == p_ || !std::isfinite(value)) return false;
+            const ScanResult result = ScanReal(p_, last_, value, '.');
+            const char* end = result.ptr;
+            if (!result.converted || end == p_ || !std::isfinite(value)) return false;
+            // A number ends at a space, a comma or a parenthesis: "1-2" and "5x" are none.
+            if (end < last_ && !IsSpace(*end) && *end != ',' && *end != ')') return false;
             if (count < 2) values[count] = value;
             numbers[count][0] = p_;
             numbers[count][1] = end;
@@ -284,6 +296,42 @@ private:
     TextBuffer* out_;
 };
 
+// The common cell, one point, "POINT [Z|M|ZM] (x y [z [m]])", read at
+// once; false for anything else, which the parser then reads (and may
+// still find a point in: "POINTZ(...)", a comment of spaces).
+bool QuickPoint(const char* p, const char* last, WktReading& reading) {
+    const char* end = LettersEnd(p, last);
+    if (!Is(p, end, "point")) return false;
+    p = SkipSpaces(end, last);
+    end = LettersEnd(p, last);
+    if (Is(p, end, "z") || Is(p, end, "m") || Is(p, end, "zm")) p = SkipSpaces(end, last);
+    if (p == last || *p != '(') return false;
+    ++p;
+    double values[2];
+    int count = 0;
+    bool third = false;
+    for (;;) {
+        p = SkipSpaces(p, last);
+        if (p < last && *p == ')') break;
+        if (count == 4 || (count > 0 && !IsSpace(p[-1])) || !DecimalStart(p, last)) return false;
+        double value;
+        const ScanResult result = ScanReal(p, last, value, '.');
+        if (!result.converted || result.ptr == p || !std::isfinite(value)) return false;
+        if (count < 2) values[count] = value;
+        else third = true;
+        ++count;
+        p = result.ptr;
+    }
+    if (count < 2 || SkipSpaces(p + 1, last) != last) return false;
+    reading.status = WktReading::Status::Read;
+    reading.type = WktType::Point;
+    reading.positions = 1;
+    reading.third = third;
+    reading.a = values[0];
+    reading.b = values[1];
+    return true;
+}
+
 }  // namespace
 
 const char* WktTypeName(WktType type) {
@@ -302,11 +350,15 @@ bool LooksLikeWkt(const char* first, const char* last) {
 WktReading ReadWkt(const char* first, const char* last) {
     bool srid;
     if (!CellText(first, last, srid)) return WktReading{};
-    Dimensions dimensions;
-    if (TypeWithDimensions(first, LettersEnd(first, last), dimensions) == WktType::None) return WktReading{};
+    WktReading point;
+    if (QuickPoint(first, last, point)) {
+        point.srid = srid;
+        return point;
+    }
     Parser parser(first, last, nullptr, nullptr);
     const bool whole = parser.Whole();
     WktReading reading = parser.reading;
+    if (reading.type == WktType::None) return WktReading{};  // no keyword: text
     reading.srid = srid;
     if (!whole) reading.status = WktReading::Status::Malformed;
     else if (reading.unread != WktType::None) reading.status = WktReading::Status::Unread;

@@ -1,6 +1,7 @@
 #include "csv_reference.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -309,9 +310,22 @@ bool WktText(const std::string& cell, std::string& text) {
     return true;
 }
 
+// A cell that starts with a geometry's keyword (its dimensions may be
+// written on to it, POINTZ) is WKT, read or not.
 bool LooksLikeWkt(const std::string& cell) {
     std::string text;
-    return WktText(cell, text) && Lower(text.substr(0, 5)) == "point";
+    if (!WktText(cell, text)) return false;
+    std::size_t end = 0;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string word = Lower(text.substr(0, end));
+    static const char* const kTypes[] = {"point", "linestring", "polygon", "multipoint", "multilinestring",
+                                         "multipolygon", "geometrycollection", "circularstring", "compoundcurve",
+                                         "curvepolygon", "multicurve", "multisurface", "curve", "surface",
+                                         "triangle", "tin", "polyhedralsurface"};
+    for (const char* type : kTypes)
+        for (const char* dimensions : {"", "z", "m", "zm"})
+            if (word == std::string(type) + dimensions) return true;
+    return false;
 }
 
 // POINT [Z|M|ZM] ( a b [c [d]] ): a and b.
@@ -343,6 +357,8 @@ bool ReadWkt(const std::string& cell, double& a, double& b) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         bool numeric = false;
         if (!IsNumberText(tokens[i], '.', numeric) || !numeric) return false;
+        // WKT's numbers are decimal: 0x1p2 is none.
+        if (Lower(tokens[i]).find('x') != std::string::npos) return false;
         values[i] = std::strtod(tokens[i].c_str(), nullptr);
         if (!(values[i] - values[i] == 0)) return false;  // beyond the largest double
     }

@@ -49,6 +49,11 @@ awk -F, 'NR == 1 { print "name;lat;lon;id" } NF >= 3 { gsub(/\r/, ""); print "p"
 # GeoJSON, GPX and workbooks of the first of those points, and the Dutch
 # workbook of the workbook tests (both of its string layouts).
 /usr/bin/python3 "$here/documents.py" sheet.csv 40000
+# WKT lines from the sheet's pairs of rows (its damaged values make
+# malformed cells), and the fixture of every kind of geometry.
+awk -F';' 'BEGIN { print "WKT,id" } NR > 1 && NR % 2 == 0 { prev = $3 " " $2 }
+    NR > 1 && NR % 2 == 1 { print "\"LINESTRING (" prev ", " $3 " " $2 ")\"," NR }' sheet.csv >lines.csv
+cp "$here/../csv/wkt-geometries.csv" shapes.csv
 while read -r input options; do
     output=option.${input##*.}
     # shellcheck disable=SC2086
@@ -70,6 +75,9 @@ points.csv --method rdnaptrans --heights
 precise.txt --reverse --method rdnaptrans --heights
 points.csv --method rdnaptrans --epoch 2025.5
 sheet.csv --csv --method rdnaptrans
+lines.csv --csv
+lines.csv --csv --method rigorous
+shapes.csv --csv --method rdnaptrans --flag-column
 points.geojson --geojson
 points.geojson --geojson --method rdnaptrans --heights
 points.gpx --gpx

@@ -2,6 +2,7 @@
 
 wchar_t chosenInput[kPathChars] = {};
 wchar_t chosenOutput[kPathChars] = {};
+bool chosenWorkbook = false;
 
 std::string Utf8(const wchar_t* text) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

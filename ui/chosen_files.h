@@ -12,6 +12,8 @@ constexpr DWORD kPathChars = MAX_PATH;
 // Empty until a file is picked. Used on the dialog's thread only.
 extern wchar_t chosenInput[kPathChars];
 extern wchar_t chosenOutput[kPathChars];
+// The chosen input is an Excel workbook (by what it was when chosen).
+extern bool chosenWorkbook;
 
 // UTF-8 of a wide text.
 std::string Utf8(const wchar_t* text);

@@ -223,6 +223,7 @@ void RunConvertCommand(HWND dialog) {
     conversion.boxes.decimalComma = Checked(dialog, IDC_OPTION_COMMA);
     conversion.boxes.longitudeFirst = Checked(dialog, IDC_OPTION_SWAP);
     conversion.boxes.rdnaptrans = Checked(dialog, IDC_OPTION_RDNAPTRANS);
+    conversion.boxes.workbook = chosenWorkbook;
     conversion.input = Utf8(chosenInput);
     conversion.output = Utf8(chosenOutput);
     const std::string refusal = RefusalOf(conversion);

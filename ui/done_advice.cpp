@@ -20,10 +20,12 @@ const char* SentenceFor(InputHintKind kind) {
         return "The values look like longitude first: tick the \"Swap X and Y\" box and convert again.";
     case InputHintKind::GeoJson:
     case InputHintKind::Json:
-        return "The file looks like GeoJSON, which this program does not read; wgs84rd --geojson on Linux does.";
+        return "The file looks like GeoJSON, which this program does not read; the command line wgs84rd-cli.exe "
+               "--geojson does.";
     case InputHintKind::Gpx:
     case InputHintKind::Xml:
-        return "The file looks like GPX, which this program does not read; wgs84rd --gpx on Linux does.";
+        return "The file looks like GPX, which this program does not read; the command line wgs84rd-cli.exe --gpx "
+               "does.";
     case InputHintKind::None:
         break;
     }

@@ -12,6 +12,7 @@ namespace {
 constexpr char kOpenFailed[] = "Error opening file";
 constexpr char kWriteFailed[] = "Error writing to file";
 constexpr char kNothingConverted[] = "Nothing converted";
+constexpr char kKept[] = "\n\nThe output file was left as it was.";
 
 // What to do when not one record converted.
 std::string WhatToDo(const FailedConversion& failed) {
@@ -24,8 +25,8 @@ std::string WhatToDo(const FailedConversion& failed) {
                "converting to RD.";
     const InputHint hint = SniffInput(first, last);
     if (IsOtherFileKind(hint.kind))
-        return "The file looks like GeoJSON or GPX, which this program does not read; wgs84rd --geojson or --gpx "
-               "on Linux does.";
+        return "The file looks like GeoJSON or GPX, which this program does not read; the command line "
+               "wgs84rd-cli.exe --geojson or --gpx does.";
     if (failed.boxes.ReadingClear() && hint.kind != InputHintKind::None && hint.kind != InputHintKind::LongitudeFirst)
         return "The file looks like a spreadsheet file: tick the \"\" box and convert again.";
     return failed.boxes.ReadingClear()
@@ -46,15 +47,22 @@ std::string FailureText(const FailedConversion& failed) {
         std::string text = std::string(kNothingConverted) + "\n" + said;
         const std::string understood = UnderstoodLine(outcome, word);
         if (!understood.empty() && !failed.start->empty()) text += "\n" + understood + ".";
-        text += "\n\n" + WhatToDo(failed) + "\n\nThe output file was left as it was.";
+        text += "\n\n" + WhatToDo(failed) + kKept;
         return text;
     }
     if (outcome.status == ConversionStatus::InputUnreadable || outcome.status == ConversionStatus::OptionsDoNotFit) {
+        // A workbook read as text, its "" box cleared by the user: the box
+        // reads it, where the sentence would have it saved as CSV.
+        const ConversionOptions asRead = OptionsFor(failed.boxes);
+        if (failed.boxes.workbook && asRead.format != FormatKind::Xlsx)
+            return "The input is an Excel workbook: tick the \"\" box and convert again; rd_x and rd_y are then "
+                   "added to its first sheet." +
+                   std::string(kKept);
         if (!failed.start->empty() && LooksLikeRdCoordinates(failed.start->data(),
                                                               failed.start->data() + failed.start->size()))
             return said + "\n\nThe file holds RD coordinates (x and y in metres), not latitude and longitude: it "
-                          "needs no converting to RD.";
-        return said;
+                          "needs no converting to RD." + kKept;
+        return said + kKept;
     }
     const char* path = OutcomePath(outcome, failed.input, failed.output);
     const bool named = path != nullptr && path[0] != '\0';

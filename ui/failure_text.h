@@ -20,8 +20,9 @@ struct FailedConversion {
 };
 
 // For an outcome of the engine other than Converted. A format's problem is
-// its own sentence; a conversion that converted nothing says why, that the
-// output was left as it was, and what to do.
+// its own sentence (the command line's), then that the output was left as
+// it was; a conversion that converted nothing says why, what to do, and
+// that the output was left as it was.
 std::string FailureText(const FailedConversion& failed);
 
 // Convert with no file chosen, or the output chosen as the input.

@@ -2,7 +2,9 @@
 
 ConversionOptions OptionsFor(const OptionBoxes& boxes) {
     ConversionOptions options;
-    if (boxes.spreadsheet || boxes.decimalComma) {
+    if (boxes.workbook && (boxes.spreadsheet || boxes.decimalComma)) {
+        options.format = FormatKind::Xlsx;
+    } else if (boxes.spreadsheet || boxes.decimalComma) {
         options.format = FormatKind::Csv;
         options.csv.decimalComma = boxes.decimalComma;
         options.csv.latitudeWithoutNames = boxes.longitudeFirst ? "2" : "1";

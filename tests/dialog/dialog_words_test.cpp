@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,10 +12,12 @@
 #include "dialog_words.h"
 #include "done_advice.h"
 #include "failure_text.h"
+#include "fixture_text.h"
 #include "input_boxes.h"
 #include "memory_files.h"
 #include "option_boxes.h"
 #include "status_text.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -24,6 +27,11 @@ OptionBoxes Boxes(bool spreadsheet, bool decimalComma, bool longitudeFirst, bool
     boxes.decimalComma = decimalComma;
     boxes.longitudeFirst = longitudeFirst;
     boxes.rdnaptrans = rdnaptrans;
+    return boxes;
+}
+
+OptionBoxes Workbook(OptionBoxes boxes) {
+    boxes.workbook = true;
     return boxes;
 }
 
@@ -46,6 +54,11 @@ TEST(OptionBoxes, EachCombinationAsksForWhatTheBoxesSay) {
         {"all three", Boxes(true, true, true), FormatKind::Csv, true, false, "2", "1"},
         {"RDNAPTRANS alone", Boxes(false, false, false, true), FormatKind::Plain, false, false, "", ""},
         {"RDNAPTRANS and \"\"", Boxes(true, false, false, true), FormatKind::Csv, false, false, "1", "2"},
+        // A workbook is read as --xlsx reads it, whatever "," and Swap say.
+        {"a workbook, \"\"", Workbook(Boxes(true, false, false)), FormatKind::Xlsx, false, false, "", ""},
+        {"a workbook, \",\" alone", Workbook(Boxes(false, true, false)), FormatKind::Xlsx, false, false, "", ""},
+        {"a workbook, all three", Workbook(Boxes(true, true, true, true)), FormatKind::Xlsx, false, false, "", ""},
+        {"a workbook, every box clear", Workbook(Boxes(false, false, false)), FormatKind::Plain, false, false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +255,7 @@ TEST(FailureText, NothingConvertedSaysWhyAndWhatToDo) {
          "longitude: it needs no converting to RD." + kept},
         // A program file is refused for what it is, before any of it is read as lines.
         {"a binary file", std::string("\x7f" "ELF\x01\x01\x01\0\0\0", 10), OptionBoxes{},
-         "The input is a program file, not text.", ConversionStatus::InputUnreadable},
+         "The input is a program file, not text." + kept, ConversionStatus::InputUnreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +312,94 @@ TEST(BoxesForInput, EachShapeGetsTheBoxesThatReadIt) {
             EXPECT_EQ(boxes.longitudeFirst, c.wanted.longitudeFirst);
             EXPECT_EQ(boxes.rdnaptrans, rdnaptrans) << "the method stays the user's";
         }
+    }
+}
+
+// A ZIP of one stored entry: its directory is what a workbook is told by.
+std::string OneEntryZip(const std::string& name, const std::string& data) {
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    const std::uint32_t nameSize = static_cast<std::uint32_t>(name.size());
+    // version, flags, method (stored), time, date, CRC (unchecked: never read), sizes, name and extra sizes
+    const std::string fields = le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + le(size, 4) + le(size, 4) +
+                               le(nameSize, 2) + le(0, 2);
+    const std::string local = "PK\x03\x04" + fields + name + data;
+    const std::string central = "PK\x01\x02" + le(20, 2) + fields + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+                                le(0, 4) + name;
+    return local + central + "PK\x05\x06" + le(0, 4) + le(1, 2) + le(1, 2) +
+           le(static_cast<std::uint32_t>(central.size()), 4) + le(static_cast<std::uint32_t>(local.size()), 4) + le(0, 2);
+}
+
+// A chosen workbook: which files are taken for one, its "" box ticked, its
+// Done! box as the command line's line, and the sentences of the ones that
+// cannot be read, the output kept.
+TEST(Workbook, TickedConvertedAndRefusedAsTheCommandLineSays) {
+    if (!WorkbookAvailable()) GTEST_SKIP() << "this build reads no workbooks";
+    const std::string workbook = ReadFile(std::string(WGS84RD_EXAMPLES) + "/meetpunten.xlsx");
+    const std::string zip = OneEntryZip("notities.txt", "geen werkmap");
+    std::string encrypted = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+    for (const char c : std::string("EncryptedPackage")) encrypted += {c, '\0'};
+    struct Chosen {
+        const char* name;
+        std::string start;
+        bool workbook;
+    };
+    const Chosen chosen[] = {
+        {"meetpunten.xlsx", workbook, true},
+        {"export.dat", workbook, true},  // its first bytes name xl/workbook.xml
+        {"leeg.XLSX", zip, true},   // a ZIP that names it later, or not at all
+        {"geheim.xlsx", encrypted, true},
+        {"archief.zip", zip, false},
+        {"oud.xls", encrypted, false},
+    };
+    for (const Chosen& c : chosen) {
+        SCOPED_TRACE(c.name);
+        const OptionBoxes boxes = BoxesForInput(c.start.data(), c.start.data() + c.start.size(), Boxes(true, true, true),
+                                                c.name);
+        EXPECT_EQ(boxes.workbook, c.workbook);
+        if (c.workbook) {
+            EXPECT_TRUE(boxes.spreadsheet);
+            EXPECT_FALSE(boxes.decimalComma || boxes.longitudeFirst);
+        }
+    }
+
+    const OptionBoxes ticked = Workbook(Boxes(true, false, false));
+    const DialogRun run = RunAsTheDialog(workbook, ticked);
+    ASSERT_EQ(run.outcome.status, ConversionStatus::Converted);
+    EXPECT_EQ(DoneText(run.outcome, ticked, AdviseAfterDone(ticked, run.outcome.report, run.start)),
+              "File Convert\n\n3 of 3 rows converted; sheet \"Meetpunten\": latitude from column 2 \"breedte\", "
+              "longitude from column 3 \"lengte\"");
+    EXPECT_EQ(run.output.compare(0, 4, "PK\x03\x04"), 0);
+
+    const std::string kept = "\n\nThe output file was left as it was.";
+    struct Refused {
+        const char* name;
+        std::string input;
+        OptionBoxes boxes;
+        std::string wanted;
+    };
+    const Refused refused[] = {
+        {"a ZIP of something else", zip, ticked,
+         "The input is not an Excel workbook (a ZIP without xl/workbook.xml)." + kept},
+        {"encrypted", encrypted, ticked,
+         "The workbook is encrypted (saved with a password), which cannot be read: save it without one and convert "
+         "that." + kept},
+        {"cut short", workbook.substr(0, workbook.size() / 2), ticked,
+         "The workbook is damaged: its parts cannot be read." + kept},
+        {"the \"\" box cleared", workbook, Workbook(Boxes(false, false, false)),
+         "The input is an Excel workbook: tick the \"\" box and convert again; rd_x and rd_y are then added to its "
+         "first sheet." + kept},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        const DialogRun failed = RunAsTheDialog(c.input, c.boxes);
+        EXPECT_NE(failed.outcome.status, ConversionStatus::Converted);
+        EXPECT_EQ(failed.output, "yesterday");
+        EXPECT_EQ(FailureText({&failed.outcome, c.boxes, "in.xlsx", "out.xlsx", &failed.start}), c.wanted);
     }
 }
 

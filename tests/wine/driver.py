@@ -514,10 +514,12 @@ class Session:
             if while_open:
                 while_open(box[1], box[2])
             self.dismiss(box[0])
-        # Anything still to come is on the screen once the program takes
-        # messages again; the pause covers a box still being drawn.
+        # A box still to come would be made by the same command, before the
+        # program's thread takes messages again: once the dialog is enabled
+        # (no box of its own open) and answers, it would be among the windows.
         self.settle()
-        time.sleep(0.3)
+        self.wait(lambda: [w.enabled for w in self.windows() if w.handle == self.main] == [True],
+                  "the dialog to be enabled again")
         self.settle()
         extra = self.new_box(seen)
         while extra:

@@ -48,7 +48,8 @@ echo "wine: $(( $(date +%s) - started )) s in all; screenshots in build/wine-art
 if [ "${UPDATE_SCREENSHOT:-}" = 1 ]; then
     mkdir -p "$repo/docs"
     for shot in dialog.png dialog-done.png dialog-preview.png dialog-options.png dialog-hint.png \
-        dialog-first-try.png dialog-nothing.png dialog-rdnaptrans.png dialog-tooltip.png dialog-progress.png; do
+        dialog-first-try.png dialog-nothing.png dialog-rdnaptrans.png dialog-tooltip.png dialog-progress.png \
+        dialog-workbook.png; do
         [ -f "$artifacts/$shot" ] && cp "$artifacts/$shot" "$repo/docs/$shot" && echo "wine: docs/$shot updated"
     done
 fi

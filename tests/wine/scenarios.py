@@ -143,13 +143,19 @@ def expect_start_state(session):
         expect(session.checked(session.main, control), False, "check mark of %d at start" % control)
 
 
-def expect_filters(session, dialog):
-    """Both file dialogs offer our text files first, and selected."""
+OPEN_FILTERS = ["Text (*.csv, *.txt *.xyz)", "Spreadsheet Files (*.csv;*.xlsx)", "All Files (*.*)"]
+SAVE_FILTERS = ["Text (*.csv, *.txt *.xyz)", "All Files (*.*)"]
+WORKBOOK_FILTERS = ["Excel Workbook (*.xlsx)", "All Files (*.*)"]
+
+
+def expect_filters(session, dialog, filters):
+    """The file types a file dialog offers, the first one selected: our
+    text files first (the open dialog offers workbooks too), a workbook's
+    output as a workbook."""
     for handle, number, cls, style, text in session.kids(dialog):
         if number == FILE_TYPE_COMBO and cls == "ComboBox":
-            expect(text, "Text (*.csv, *.txt *.xyz)", "selected file type")
-            expect(session.ask("items %s 0" % handle, multiline=True),
-                   ["Text (*.csv, *.txt *.xyz)", "All Files (*.*)"], "file types")
+            expect(text, filters[0], "selected file type")
+            expect(session.ask("items %s 0" % handle, multiline=True), filters, "file types")
             return
     raise Failure("no file type box in the file dialog")
 
@@ -338,7 +344,7 @@ def input_dialog_and_preview(s):
     first = write(s, "first.csv", SAMPLE)
     dialog = s.file_dialog(INPUT_FILE, OPEN_TITLE)
     expect(s.file_name(dialog), b"", "open dialog's file name the first time")
-    expect_filters(s, dialog)
+    expect_filters(s, dialog, OPEN_FILTERS)
     # Only an existing file will do: the dialog says so and stays open.
     s.enter_file_name(dialog, os.path.join(s.files, "missing.csv"))
     complaint = s.wait(lambda: s.other_dialog({s.main, dialog}), "the open dialog's complaint")
@@ -399,7 +405,7 @@ def input_dialog_and_preview(s):
     out = os.path.join(s.files, "out.txt")
     dialog = s.file_dialog(OUTPUT_FILE, SAVE_TITLE)
     expect(s.file_name(dialog), b"", "save dialog's file name the first time")
-    expect_filters(s, dialog)
+    expect_filters(s, dialog, SAVE_FILTERS)
     s.enter_file_name(dialog, out)
     s.wait_gone(dialog, "the save dialog")
     expect_soon(s, lambda: s.text(s.main, OUTPUT_PATH), windows_path(out).encode(), "output path box")
@@ -1230,17 +1236,80 @@ def boxes_belong_to_the_dialog(s):
         if abs(middle - box_middle) > 2:
             raise Failure("the box is not centred on the dialog %s: %d against %d" % (what, box_middle, middle))
 
-    # The file grows; a click on Convert meanwhile does nothing.
+    # The file grows; a click on Convert meanwhile does nothing. The click
+    # on OK that follows it is taken after it, by the same thread: once the
+    # box is gone, the click on Convert has been dealt with.
     write(s, "in.csv", SAMPLE + b"52.0,5.0,1\n")
     s.click(s.main, CONVERT)
-    s.settle()
-    time.sleep(0.3)
     expect([b[0] for b in s.boxes()], [box], "boxes after a click on Convert with the box open")
-    expect(read(out), data, "output after the click")
     s.dismiss(box)
     s.settle()
     expect(s.boxes(), [], "boxes after closing the box")
+    expect(read(out), data, "output after the click")
     expect(status(s), "Records: %d" % records, "status bar after closing the box")
+
+
+# The workbook tests' own: Dutch headers, number cells and text with decimal
+# commas, a formula, a date, a bold header and a second sheet.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xlsx"))
+import workbooks  # noqa: E402
+
+WORKBOOK_PREVIEW = (b"An Excel workbook (its cells are not shown here).\r\n\r\nConvert adds rd_x and rd_y right of "
+                    b"the first\r\nsheet's columns, in a new workbook; every other\r\ncell, sheet and style stays "
+                    b"as it is.")
+
+
+@scenario()
+def workbook_through_the_dialog(s):
+    """The openpyxl workbook chosen through the open dialog: "" ticked, the
+    preview saying what it is, the save dialog offering a workbook under
+    the input's name, a name typed without an extension taking .xlsx;
+    Convert writes the command line's --xlsx bytes and its line in the Done!
+    box. A workbook with an error value where a position is shows the
+    command line's sentence in the error box and keeps the output."""
+    source = os.path.join(s.files, "meetpunten.xlsx")
+    workbooks.make_workbook(source)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, source)
+    expect(marks(s), [True, False, False, False], "marks of a workbook")
+    expect(s.text(s.main, PREVIEW), WORKBOOK_PREVIEW, "preview of a workbook")
+    s.screenshot("workbook-chosen", s.main)
+
+    dialog = s.file_dialog(OUTPUT_FILE, SAVE_TITLE)
+    expect_filters(s, dialog, WORKBOOK_FILTERS)
+    expect(s.path_text(s.file_name_box(dialog)), "meetpunten_rd.xlsx", "the name the save dialog proposes")
+    out = os.path.join(s.files, "resultaat.xlsx")
+    s.enter_file_name(dialog, out[:-len(".xlsx")])
+    s.wait_gone(dialog, "the save dialog")
+    s.wait(lambda: s.path_text(s.main, OUTPUT_PATH) == windows_path(out), "the output path with .xlsx added")
+
+    # The Done! box: the command line's last line (what it understood) first,
+    # then its sentences (two rows hold no position).
+    result = subprocess.run([s.context.cli, "--xlsx", source, os.path.join(s.root, "command-line.xlsx")],
+                            stderr=subprocess.PIPE)
+    expect(result.returncode, 0, "the command line's exit status for the workbook")
+    wanted = read(os.path.join(s.root, "command-line.xlsx"))
+    lines = [line[len("wgs84rd: "):] for line in result.stderr.decode().splitlines()]
+    said = "\n\n".join(lines[-1:] + lines[:-1])
+
+    def while_open(caption, text):
+        shot = s.screenshot("workbook", s.main, s.find_window(caption))
+        os.replace(shot, os.path.join(s.context.artifacts, "dialog-workbook.png"))
+    expect(s.convert(1, while_open=while_open), [("Done!", "File Convert\n\n" + said)], "boxes of the workbook")
+    expect_bytes(read(out), wanted, "output of the workbook")
+    expect(status(s), "Records: %d" % int(lines[-1].split(" ")[0]), "status bar after the workbook")
+
+    bad = os.path.join(s.files, "fout.xlsx")
+    book = workbooks.openpyxl.load_workbook(source)
+    book["Meetpunten"]["C4"] = "#N/A"
+    book.save(bad)
+    result = subprocess.run([s.context.cli, "--xlsx", bad, os.path.join(s.root, "refused.xlsx")],
+                            stderr=subprocess.PIPE)
+    expect(result.returncode, 3, "the command line's exit status for the error value")
+    sentence = result.stderr.decode().strip()[len("wgs84rd: "):]
+    s.choose_file(INPUT_FILE, OPEN_TITLE, bad)
+    expect(s.convert(1), [("Error!", sentence + "\n\nThe output file was left as it was.")], "boxes of the bad workbook")
+    expect_bytes(read(out), wanted, "output after the bad workbook")
+    expect(status(s), "Not converted", "status bar after the bad workbook")
 
 
 class Context:

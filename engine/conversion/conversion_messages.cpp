@@ -220,8 +220,8 @@ std::string KeptThirdSentence(const LineTally& kept) {
 std::string DetailsNotKeptSentence(const LineTally& dropped) {
     if (dropped.count == 0) return {};
     return Count(dropped.count) +
-           " point(s) with a cmt, desc, src, sym or link for which the columns, set by the first rows, have no "
-           "room: written without it (" +
+           " point(s) with an element (a cmt, desc, sym, link, ...) for which the columns, set by the first rows, "
+           "have no room: written without it (" +
            FirstLine(dropped);
 }
 

@@ -56,7 +56,7 @@ struct PieceReport {
     std::uint32_t wktUnreadTypes = 0;  // their types: bit n for csv::WktType n
     LineTally wktMalformed;    // cells of a WKT column that start as WKT but are no geometry (CSV)
     LineTally wktWithoutColumn;  // lines and polygons after first rows of points only, which added no rd_wkt (CSV)
-    LineTally detailsNotKept;  // GPX points whose cmt, desc, src, sym or links the columns had no room for
+    LineTally detailsNotKept;  // GPX points with an element (cmt, desc, a link, ...) the columns had no room for
     // GeoJSON: geometries whose coordinates are not of their type's shape,
     // left as written (each also one of `skipped`), and how the first is
     // not; bounding boxes that are not 4 or 6 numbers, dropped; texts with

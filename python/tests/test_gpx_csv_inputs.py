@@ -133,3 +133,20 @@ def test_a_hexadecimal_text_cell_of_a_workbook_is_no_number(tmp_path):
     rows = [[cell.value for cell in row] for row in openpyxl.load_workbook(tmp_path / "b.xlsx").active.rows]
     assert rows[1] == ["a", "0x1p5", 5.1, None, None]
     assert rows[2][3:] == [155000.0, 463000.0]
+
+
+def test_a_gpx_detail_after_the_held_rows_is_said(tmp_path):
+    # 8 MiB of rows are held before the header is written; a desc after
+    # them has no column, which is said with its line.
+    count = 9 * 2**20 // len("waypoint,,,,52.1551744,5.38720621,,,155000.000,463000.000\r\n") + 1
+    source = tmp_path / "late.gpx"
+    source.write_text(GPX11 + '<wpt lat="52.1551744" lon="5.38720621"/>\n' * count +
+                      '<wpt lat="52.1551744" lon="5.38720621"><desc>laat</desc></wpt>\n</gpx>\n')
+    sentence = (f"1 point(s) with an element (a cmt, desc, sym, link, ...) for which the columns, set by the first "
+                f"rows, have no room: written without it (first: line {count + 2})")
+    run = run_cli("--gpx", source, tmp_path / "cli.csv")
+    assert "wgs84rd: " + sentence in run.stderr.splitlines(), run.stderr
+    result = wgs84rd.convert_file(source, tmp_path / "python.csv", gpx=True)
+    assert sentence in result.messages
+    assert (tmp_path / "python.csv").read_bytes() == (tmp_path / "cli.csv").read_bytes()
+    assert (tmp_path / "cli.csv").read_bytes().startswith(HEADER)

@@ -288,9 +288,10 @@ TEST(GeoJsonLines, LongLinesConvertUpToTheirOwnLimit) {
 
 }  // namespace
 
-// A point's cmt, desc, src, links and sym as columns after rd_y, when a
-// point of the rows held before the header is written has any; a later
-// point with one they have no room for is counted at its line.
+// A point's other elements (cmt, desc, links, sym, ...) as columns after
+// rd_y, each when a point of the rows held before the header is written
+// has it; a later point with one they have no room for is counted at its
+// line.
 TEST(GpxInBlocks, DetailsColumnsFromTheHeldRows) {
     const std::string fixture = ReadFile(WGS84RD_GPX_FIXTURES "/details.gpx");
     const Converted whole = Convert(FormatKind::Gpx, fixture, false, DocumentLimits());
@@ -311,17 +312,19 @@ TEST(GpxInBlocks, DetailsColumnsFromTheHeldRows) {
         {"GPX 1.0's url and urlname as the first link",
          "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">\n<wpt lat=\"52.1551744\" "
          "lon=\"5.38720621\"><url>http://a.example/</url><urlname>A</urlname></wpt>\n" + plain + "</gpx>\n",
-         header + ",cmt,desc,src,link1_href,link1_text,link1_type,sym\r\n" + row + ",,,,http://a.example/,A,,\r\n" +
-             row + ",,,,,,,\r\n",
+         header + ",link1_href,link1_text,link1_type\r\n" + row + ",http://a.example/,A,\r\n" + row + ",,,\r\n",
          0, 0},
         {"details after the held rows: no columns for them", "<gpx>\n" + plain + plain + plain + plain +
          "<wpt lat=\"52.1551744\" lon=\"5.38720621\"><sym>Flag</sym></wpt>\n</gpx>\n",
          header + "\r\n" + row + "\r\n" + row + "\r\n" + row + "\r\n" + row + "\r\n" + row + "\r\n", 1, 6},
         {"a second link after the held rows", "<gpx>\n<wpt lat=\"52.1551744\" lon=\"5.38720621\"><link href=\"a\"/></wpt>\n" +
          plain + plain + plain + "<wpt lat=\"52.1551744\" lon=\"5.38720621\"><link href=\"b\"/><link href=\"c\"/></wpt>\n</gpx>\n",
-         header + ",cmt,desc,src,link1_href,link1_text,link1_type,sym\r\n" + row + ",,,,a,,,\r\n" + row +
-             ",,,,,,,\r\n" + row + ",,,,,,,\r\n" + row + ",,,,,,,\r\n" + row + ",,,,b,,,\r\n",
+         header + ",link1_href,link1_text,link1_type\r\n" + row + ",a,,\r\n" + row + ",,,\r\n" + row + ",,,\r\n" +
+             row + ",,,\r\n" + row + ",b,,\r\n",
          1, 6},
+        {"a sym, then a desc after the held rows", "<gpx>\n<wpt lat=\"52.1551744\" lon=\"5.38720621\"><sym>Flag</sym></wpt>\n" +
+         plain + plain + plain + "<wpt lat=\"52.1551744\" lon=\"5.38720621\"><desc>d</desc><sym>Pin</sym></wpt>\n</gpx>\n",
+         header + ",sym\r\n" + row + ",Flag\r\n" + row + ",\r\n" + row + ",\r\n" + row + ",\r\n" + row + ",Pin\r\n", 1, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

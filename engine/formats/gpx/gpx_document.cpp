@@ -92,9 +92,25 @@ struct Link {
     std::string href, text, type;
 };
 
-// What a point says beside its position, in the columns after rd_y.
+// What a point says beside its position, in the columns after rd_y: the
+// other elements of a GPX point, named as GDAL's GPX driver names its
+// fields, in its order, with the links before sym (GPX's <type> is
+// gpx_type, type being the kind of point here).
+struct DetailField {
+    const char* element;
+    const char* column;
+};
+constexpr DetailField kDetailFields[] = {
+    {"magvar", "magvar"}, {"geoidheight", "geoidheight"}, {"cmt", "cmt"},   {"desc", "desc"},
+    {"src", "src"},       {"sym", "sym"},                 {"type", "gpx_type"}, {"fix", "fix"},
+    {"sat", "sat"},       {"hdop", "hdop"},               {"vdop", "vdop"}, {"pdop", "pdop"},
+    {"ageofdgpsdata", "ageofdgpsdata"}, {"dgpsid", "dgpsid"}, {"course", "course"}, {"speed", "speed"},
+};
+constexpr std::size_t kDetailCount = sizeof kDetailFields / sizeof kDetailFields[0];
+constexpr std::size_t kLinksBefore = 5;  // the links' columns come before sym's
+
 struct Details {
-    std::string cmt, desc, src, sym;
+    std::string fields[kDetailCount];
     std::vector<Link> links;
 
     // The links that hold something, from the first.
@@ -104,10 +120,17 @@ struct Details {
             --used;
         return used;
     }
-    bool Any() const { return !cmt.empty() || !desc.empty() || !src.empty() || !sym.empty() || UsedLinks() > 0; }
+    // The fields that hold something, bit n for kDetailFields[n].
+    std::uint32_t Present() const {
+        std::uint32_t present = 0;
+        for (std::size_t i = 0; i < kDetailCount; ++i)
+            if (!fields[i].empty()) present |= std::uint32_t{1} << i;
+        return present;
+    }
     // About the memory they take.
     std::size_t Bytes() const {
-        std::size_t bytes = sizeof(Details) + cmt.size() + desc.size() + src.size() + sym.size();
+        std::size_t bytes = sizeof(Details);
+        for (const std::string& field : fields) bytes += field.size();
         for (const Link& link : links) bytes += sizeof(Link) + link.href.size() + link.text.size() + link.type.size();
         return bytes;
     }
@@ -117,7 +140,18 @@ struct Point {
     const char* type = "";
     std::string name, time, ele, lat, lon;
     Details details;
+    bool detailed = false;  // an element of details was seen
     std::int64_t line = 0;
+
+    // Emptied for the next point, keeping the strings' room.
+    void Clear() {
+        for (std::string* text : {&name, &time, &ele, &lat, &lon}) text->clear();
+        if (detailed) {
+            for (std::string& field : details.fields) field.clear();
+            details.links.clear();
+        }
+        detailed = false;
+    }
 };
 
 class GpxReader {
@@ -164,17 +198,18 @@ public:
         if (settled_ || !rootIsGpx || (!final && held_.size() + heldDetailBytes_ <= heldBytes)) return;
         settled_ = true;
         std::string header = kHeader;
-        if (detailed_) {
-            links_ = std::max<std::size_t>(links_, 1);
-            header += ",cmt,desc,src";
-            for (std::size_t i = 1; i <= links_; ++i) {
-                const std::string n = std::to_string(i);
-                header += ",link" + n + "_href,link" + n + "_text,link" + n + "_type";
+        for (std::size_t i = 0; i <= kDetailCount; ++i) {
+            if (i == kLinksBefore) {
+                for (std::size_t k = 1; k <= links_; ++k) {
+                    const std::string n = std::to_string(k);
+                    header += ",link" + n + "_href,link" + n + "_text,link" + n + "_type";
+                }
             }
-            header += ",sym";
+            if (i < kDetailCount && (columns_ >> i & 1) != 0) header += std::string(",") + kDetailFields[i].column;
         }
         header += "\r\n";
-        if (!detailed_) {
+        const bool detailed = columns_ != 0 || links_ > 0;
+        if (!detailed) {
             // The held rows are the output as they are: no copy of them.
             held_.insert(0, header);
             if (out_.empty()) out_.swap(held_);
@@ -226,35 +261,11 @@ private:
         } else if (inPoint_ && depth_ == pointDepth_ + 1) {
             // The point's own elements (not those of its extensions).
             std::string* text = nullptr;
-            Details& details = point_.details;
             if (std::strcmp(name, "name") == 0) text = &point_.name;
             else if (std::strcmp(name, "time") == 0) text = &point_.time;
             else if (std::strcmp(name, "ele") == 0) text = &point_.ele;
-            else if (std::strcmp(name, "cmt") == 0) text = &details.cmt;
-            else if (std::strcmp(name, "desc") == 0) text = &details.desc;
-            else if (std::strcmp(name, "src") == 0) text = &details.src;
-            else if (std::strcmp(name, "sym") == 0) text = &details.sym;
-            else if (std::strcmp(name, "link") == 0) {
-                // GPX 1.1: <link href="..."><text/><type/></link>.
-                details.links.emplace_back();
-                for (const char** a = attributes; *a != nullptr; a += 2)
-                    if (std::strcmp(a[0], "href") == 0) details.links.back().href = a[1];
-                inLink_ = true;
-                // A point's links count towards what its texts may hold.
-                pointText_ += sizeof(Link) + details.links.back().href.size();
-                if (pointText_ > partBytes) {
-                    tooLong = true;
-                    XML_StopParser(parser, XML_FALSE);
-                }
-            } else if (std::strcmp(name, "url") == 0 || std::strcmp(name, "urlname") == 0) {
-                // GPX 1.0's one link: its address and its text.
-                if (urlLink_ == SIZE_MAX) {
-                    urlLink_ = details.links.size();
-                    details.links.emplace_back();
-                }
-                Link& link = details.links[urlLink_];
-                text = name[3] == '\0' ? &link.href : &link.text;
-            }
+            else
+                text = DetailText(name, attributes);
             if (text != nullptr) {
                 text->clear();
                 text_ = text;
@@ -264,7 +275,7 @@ private:
             if (std::strcmp(name, "text") == 0) text_ = &link.text;
             else if (std::strcmp(name, "type") == 0) text_ = &link.type;
         } else if (waypoint || routePoint || trackPoint) {
-            point_ = Point{};
+            point_.Clear();
             point_.type = waypoint ? "waypoint" : routePoint ? "route" : "track";
             point_.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
             for (const char** a = attributes; *a != nullptr; a += 2) {
@@ -305,21 +316,57 @@ private:
         --depth_;
     }
 
-    void AppendDetails(const Details& details) {
-        for (const std::string* field : {&details.cmt, &details.desc, &details.src}) {
-            out_.push_back(',');
-            AppendField(out_, *field);
+    // The text of the point's element `name` beside its name, time and
+    // ele, or null when it is one whose text is not kept (a link, its
+    // extensions).
+    std::string* DetailText(const char* name, const char** attributes) {
+        Details& details = point_.details;
+        point_.detailed = true;
+        if (std::strcmp(name, "link") == 0) {
+            // GPX 1.1: <link href="..."><text/><type/></link>.
+            details.links.emplace_back();
+            for (const char** a = attributes; *a != nullptr; a += 2)
+                if (std::strcmp(a[0], "href") == 0) details.links.back().href = a[1];
+            inLink_ = true;
+            // A point's links count towards what its texts may hold.
+            pointText_ += sizeof(Link) + details.links.back().href.size();
+            if (pointText_ > partBytes) {
+                tooLong = true;
+                XML_StopParser(parser, XML_FALSE);
+            }
+            return nullptr;
         }
-        for (std::size_t i = 0; i < links_; ++i) {
-            static const Link kNone;
-            const Link& link = i < details.links.size() ? details.links[i] : kNone;
-            for (const std::string* field : {&link.href, &link.text, &link.type}) {
+        if (std::strcmp(name, "url") == 0 || std::strcmp(name, "urlname") == 0) {
+            // GPX 1.0's one link: its address and its text.
+            if (urlLink_ == SIZE_MAX) {
+                urlLink_ = details.links.size();
+                details.links.emplace_back();
+            }
+            Link& link = details.links[urlLink_];
+            return name[3] == '\0' ? &link.href : &link.text;
+        }
+        for (std::size_t i = 0; i < kDetailCount; ++i)
+            if (std::strcmp(name, kDetailFields[i].element) == 0) return &details.fields[i];
+        return nullptr;
+    }
+
+    void AppendDetails(const Details& details) {
+        static const Link kNone;
+        for (std::size_t i = 0; i <= kDetailCount; ++i) {
+            if (i == kLinksBefore) {
+                for (std::size_t k = 0; k < links_; ++k) {
+                    const Link& link = k < details.links.size() ? details.links[k] : kNone;
+                    for (const std::string* field : {&link.href, &link.text, &link.type}) {
+                        out_.push_back(',');
+                        AppendField(out_, *field);
+                    }
+                }
+            }
+            if (i < kDetailCount && (columns_ >> i & 1) != 0) {
                 out_.push_back(',');
-                AppendField(out_, *field);
+                AppendField(out_, details.fields[i]);
             }
         }
-        out_.push_back(',');
-        AppendField(out_, details.sym);
     }
 
     void Row() {
@@ -357,21 +404,22 @@ private:
             report_.skipped.Note(point_.line);
             out += ",,";
         }
-        const bool any = point_.details.Any();
+        const std::uint32_t present = point_.detailed ? point_.details.Present() : 0;
+        const std::size_t links = point_.detailed ? point_.details.UsedLinks() : 0;
         if (!settled_) {
             heldEnds_.push_back(held_.size());
             held_ += "\r\n";
-            if (any) {
-                detailed_ = true;
-                links_ = std::max(links_, point_.details.UsedLinks());
+            if (present != 0 || links > 0) {
+                columns_ |= present;
+                links_ = std::max(links_, links);
                 heldDetailBytes_ += point_.details.Bytes();
                 heldDetails_.emplace_back(heldEnds_.size() - 1, std::move(point_.details));
             }
             Settle(false);
             return;
         }
-        if (any && (!detailed_ || point_.details.UsedLinks() > links_)) report_.detailsNotKept.Note(point_.line);
-        if (detailed_) AppendDetails(point_.details);
+        if ((present & ~columns_) != 0 || links > links_) report_.detailsNotKept.Note(point_.line);
+        if (columns_ != 0 || links_ > 0) AppendDetails(point_.details);
         out_ += "\r\n";
     }
 
@@ -389,11 +437,11 @@ private:
     std::string owner_, ownerName_;
     Point point_;
     std::string* text_ = nullptr;  // the element whose text is being gathered
-    // The columns: set once (settled_), with cmt to sym when a point of the
-    // rows held until then says any of them, and as many links as the most
-    // that one of them has.
+    // The columns: set once (settled_), those of kDetailFields that a point
+    // of the rows held until then has, and as many links as the most that
+    // one of them has.
     bool settled_ = false;
-    bool detailed_ = false;
+    std::uint32_t columns_ = 0;  // bit n for kDetailFields[n]
     std::size_t links_ = 0;
     std::string held_;                                            // the rows held
     std::vector<std::size_t> heldEnds_;                           // where each ends in held_, before its CR LF

@@ -8,9 +8,12 @@
 // the name of its route or track (or its number from 1 when it has none)
 // and segment the number of its track segment from 1 (empty for
 // waypoints and route points); rd_x and rd_y the point converted, 3
-// decimals. When some point has a cmt, desc, src, sym or link, the columns
-// cmt, desc, src, link1_href, link1_text, link1_type (and link2_... for as
-// many links as a point has), sym follow, named as GDAL names them. Rows
+// decimals. The point's other elements follow, each column there when
+// some point has the element, named and ordered as GDAL names its fields:
+// magvar, geoidheight, cmt, desc, src, link1_href, link1_text, link1_type
+// (link2_... for as many links as a point has), sym, gpx_type (GPX's
+// <type>), fix, sat, hdop, vdop, pdop, ageofdgpsdata, dgpsid, and GPX
+// 1.0's course and speed. Rows
 // end in CR LF (RFC 4180). Elements of GPX are those of GPX 1.0's or 1.1's
 // namespace or of none; a point inside a point is refused (GpxPointInPoint).
 // A text that a spreadsheet would run as a formula is written with an

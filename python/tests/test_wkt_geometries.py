@@ -1,6 +1,7 @@
 """WKT geometries in a CSV column, read back by GEOS (Shapely): rd_wkt has
 the input's type and structure, every vertex the very numbers --csv writes
-for the same point given as latitude and longitude, Z as it was."""
+for the same point given as latitude and longitude, Z as it was; and
+back, wkt from rd_wkt as --csv --reverse converts its vertices."""
 
 import csv
 import random
@@ -99,7 +100,7 @@ def shape_of(tree):
                    len(i) if isinstance(i, list) else 1 for i in items])
 
 
-def test_every_vertex_is_the_point_csv_converts(tmp_path):
+def test_every_vertex_is_the_point_csv_converts_both_ways(tmp_path):
     rng = random.Random(33)
     cells = []
     for _ in range(400):
@@ -139,3 +140,21 @@ def test_every_vertex_is_the_point_csv_converts(tmp_path):
             assert (row["rd_x"], row["rd_y"]) == rd[tree[1][0][:2]]
         else:
             assert row["rd_x"] == row["rd_y"] == ""
+
+    # And back: rd_wkt is found as the RD column, and each vertex of its
+    # wkt is what --csv --reverse writes for the same x and y.
+    back = wgs84rd.convert_file(tmp_path / "rd.csv", tmp_path / "back.csv", csv=True, reverse=True)
+    assert back.records == len(cells), back.messages
+    with open(tmp_path / "back.csv", newline="") as f:
+        rows = list(csv.DictReader(f))
+    with open(tmp_path / "rd-points.csv", "w") as f:
+        f.write("x,y\n" + "".join(f"{x},{y}\n" for x, y in sorted(set(rd.values()))))
+    wgs84rd.convert_file(tmp_path / "rd-points.csv", tmp_path / "rd-points-back.csv", csv=True, reverse=True)
+    with open(tmp_path / "rd-points-back.csv", newline="") as f:
+        degrees = {(r["x"], r["y"]): (r["lon"], r["lat"]) for r in csv.DictReader(f)}
+    for row in rows:
+        out = parts(shapely_wkt.loads(row["wkt"].split(";")[-1]))
+        given = parts(shapely_wkt.loads(row["rd_wkt"].split(";")[-1]))
+        assert shape_of(out) == shape_of(given)
+        for a, b in zip(coordinates(given), coordinates(out)):
+            assert (f"{b[0]:.9f}", f"{b[1]:.9f}") == degrees[(f"{a[0]:.3f}", f"{a[1]:.3f}")], row["wkt"]

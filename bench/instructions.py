@@ -15,6 +15,7 @@ gives the whole run less that one-record run per record (start-up, the
 header and the program's end taken out): what a record costs.
 
 Inputs: the bench's generated lines (`in`), its spreadsheet copy (`csv`),
+the points as a CSV column of WKT points and of WKT lines (`wkt`, `wkt-lines`),
 RD lines that `--precise` made of them (`rd`, for `--reverse`), and a
 7-column Dutch spreadsheet export of the same points (`dutch`: semicolons,
 decimal commas, CR LF, about 71 bytes a row), and the points as a GeoJSON
@@ -23,7 +24,7 @@ position).
 
 Usage: instructions.py --ours BIN [--base BIN] [--lines N] [--work DIR]
                        [--report FILE]
-                       [--cases default,precise,csv,rigorous,rdnaptrans,heights,reverse,dutch,geojson]
+                       [--cases default,precise,csv,rigorous,rdnaptrans,heights,reverse,dutch,geojson,wkt,wkt-lines]
 (all of them by default; a case the --base build has no option for gets a dash)
 Standard library only; needs valgrind (bench/install-deps.sh installs it).
 """
@@ -47,6 +48,8 @@ CASES = {
     "reverse": ("--reverse (RD lines that --precise wrote)", ["--reverse"], "rd"),
     "dutch": ("--csv, a 7-column Dutch export (about 71 bytes a row)", ["--csv"], "dutch"),
     "geojson": ("--geojson, a FeatureCollection of points (a record is a position)", ["--geojson"], "geojson"),
+    "wkt": ("--csv, a column of WKT points", ["--csv"], "wkt"),
+    "wkt-lines": ("--csv, a column of WKT lines of two positions (rd_wkt added)", ["--csv"], "wkt-lines"),
 }
 
 PLACES = [b"Amersfoort", b"Utrecht", b"Zwolle", b"Den Haag", b"Groningen", b"Maastricht", b"Ede"]
@@ -80,6 +83,32 @@ def derived_inputs(path, ours, work, lines):
     return rd, dutch, geojson
 
 
+def wkt_inputs(path, work, lines):
+    """The points as a CSV column of WKT points, and of lines joining each
+    to the next, as ogr2ogr writes them (quoted)."""
+    made = []
+    for kind in ("points", "lines"):
+        out = os.path.join(work, "input-%d-wkt-%s.csv" % (lines, kind))
+        made.append(out)
+        if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(path):
+            continue
+        with open(path, "rb") as src, open(out + ".part", "wb") as dst:
+            dst.write(b"id,WKT\n")
+            previous = None
+            for line in src:
+                fields = line.rstrip(b"\r\n").split(b",")
+                if len(fields) < 3 or not fields[2].isdigit():
+                    continue
+                here = b"%s %s" % (fields[1], fields[0])
+                if kind == "points":
+                    dst.write(b"%s,POINT (%s)\n" % (fields[2], here))
+                elif previous is not None:
+                    dst.write(b'%s,"LINESTRING (%s,%s)"\n' % (fields[2], previous, here))
+                previous = here
+        os.replace(out + ".part", out)
+    return made
+
+
 def write_feature_collection(path, out, limit=None):
     """The bench's points as a FeatureCollection, one feature a line, as
     GDAL writes one (about 120 bytes a feature)."""
@@ -102,7 +131,7 @@ def one_record_copy(path, work, key, header):
     """The input's first record alone (after its header line, if it has
     one): the first line that holds a decimal number."""
     one = os.path.join(work, "one-record-%s%s" % (key, os.path.splitext(path)[1]))
-    number = re.compile(rb"(^|[;,])-?[0-9]+[.,][0-9]")
+    number = re.compile(rb"(^|[;,(])-?[0-9]+[.,][0-9]")
     with open(path, "rb") as src:
         kept = [src.readline()] if header else []
         for line in src:
@@ -170,10 +199,11 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     path, _, csv = bench.ensure_input(args.work, args.lines, args.seed, sys.executable)
     rd, dutch, geojson = derived_inputs(path, args.ours, args.work, args.lines)
-    inputs = {"in": path, "csv": csv, "rd": rd, "dutch": dutch, "geojson": geojson}
+    wkt, wkt_lines = wkt_inputs(path, args.work, args.lines)
+    inputs = {"in": path, "csv": csv, "rd": rd, "dutch": dutch, "geojson": geojson, "wkt": wkt, "wkt-lines": wkt_lines}
     lines = {key: bench.count_lines(value) for key, value in inputs.items()}
     # The generated input's first line is its header, which the plain lines skip.
-    headers = {"in": True, "csv": True, "rd": False, "dutch": True, "geojson": False}
+    headers = {"in": True, "csv": True, "rd": False, "dutch": True, "geojson": False, "wkt": True, "wkt-lines": True}
     singles = {key: one_record_copy(value, args.work, key, headers[key]) for key, value in inputs.items()
                if key != "geojson"}
     singles["geojson"] = os.path.join(args.work, "one-record.geojson")

@@ -232,6 +232,19 @@ EMSCRIPTEN_KEEPALIVE const char* wgs84rd_page_hint(const char* start, int size, 
         result = std::string("{\"format\":\"xlsx\",\"settings\":\"\",\"sentence\":") + JsonString(workbook) + "}";
         return result.c_str();
     }
+    // A file that is no text at all is refused by what it is in every
+    // format: said now in the sentence the conversion would say.
+    std::size_t controlAt = 0;
+    const FileKind kind = SniffFileKind(start, start + size, controlAt);
+    if (kind != FileKind::Text) {
+        FormatProblem problem{};
+        problem.code = FormatProblem::Code::NotText;
+        problem.fileKind = kind;
+        problem.bytes = controlAt;
+        result = std::string("{\"format\":\"plain\",\"settings\":\"\",\"sentence\":") +
+                 JsonString(FormatProblemText(problem, PageWords())) + "}";
+        return result.c_str();
+    }
     const InputHint hint = SniffInput(start, start + size);
     const FoundFormat found = FormatFromHint(hint);
     const std::string sentence = hint.kind == InputHintKind::None

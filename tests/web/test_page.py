@@ -179,26 +179,31 @@ def test_workbooks_give_the_command_lines_bytes(page, cli, tmp_path, workbooks, 
     convert_each_method(page, cli, tmp_path, name, path, page_options, cli_options, methods)
 
 
-# (workbook, the page's options, what the page says). An encrypted workbook
-# and an .xls are Office containers, found workbooks by their names.
+# (workbook, what the page found it to be, the page's options, what it
+# says). An encrypted workbook and an .xls are Office containers, found
+# workbooks by their names; a ZIP of something else is told what it is.
+OFFICE_FILE = "Found: an Office file named as a workbook"
 WORKBOOK_PROBLEMS = [
-    ("beveiligd.xlsx", {},
+    ("beveiligd.xlsx", OFFICE_FILE, {},
      "The workbook is encrypted (saved with a password), which cannot be read: save it without one and convert that."),
-    ("oud.xls", {},
+    ("oud.xls", OFFICE_FILE, {},
      "The input is an Excel 97-2003 workbook (.xls), which is not read: save it as an Excel workbook (.xlsx) and "
      "convert that."),
-    ("archief.xlsx", {"format": "xlsx"}, "The input is not an Excel workbook (a ZIP without xl/workbook.xml)."),
-    ("meetpunten.xlsx", {"sheet": "Blad3"},
+    ("archief.xlsx", "The input is a ZIP archive: extract the file of coordinates from it and convert that.",
+     {"format": "xlsx"}, "The input is not an Excel workbook (a ZIP without xl/workbook.xml)."),
+    ("meetpunten.xlsx", "Found: an Excel workbook", {"sheet": "Blad3"},
      'The workbook has no sheet "Blad3"; its sheets: "Meetpunten", "Tweede blad" (a name, or a number from 1).'),
-    ("fout.xlsx", {},
+    ("fout.xlsx", "Found: an Excel workbook", {},
      "Cell C4 holds the error value #N/A where a position should be: correct it in the workbook (or its formula) and "
      "convert again."),
 ]
 
 
-@pytest.mark.parametrize("workbook,page_options,sentence", WORKBOOK_PROBLEMS, ids=[p[0] for p in WORKBOOK_PROBLEMS])
-def test_bad_workbooks_are_told_and_offer_nothing(page, workbooks, workbook, page_options, sentence):
+@pytest.mark.parametrize("workbook,found,page_options,sentence", WORKBOOK_PROBLEMS,
+                         ids=[p[0] for p in WORKBOOK_PROBLEMS])
+def test_bad_workbooks_are_told_and_offer_nothing(page, workbooks, workbook, found, page_options, sentence):
     page.choose(workbooks[workbook])
+    assert page.element("found").text.startswith(found), page.element("found").text
     page.set_options(page_options)
     try:
         state, said = page.convert()

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The screenshots in docs/web.md: the page in headless Chromium with a
-spreadsheet file chosen, after its conversion, and at 200% zoom.
+spreadsheet file chosen, after its conversion, at 200% zoom, and after an
+Excel workbook's conversion.
 
     /usr/bin/python3 web/screenshots.py build/web docs
 """
@@ -35,6 +36,11 @@ def main():
         # 200%: a 1280-pixel window shows 640 CSS pixels, each two pixels wide.
         page.driver.execute_script("window.scrollTo(0, 0);")
         shot(page, os.path.join(docs, "web-zoom.png"), 640, 900, 2)
+        page.choose(os.path.join(ROOT, "examples", "meetpunten.xlsx"))
+        page.set_options({"method": "polynomial"})
+        page.convert()
+        page.driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
+        shot(page, os.path.join(docs, "web-workbook.png"), 900, 1380)
     finally:
         conftest.quit_page(page)
         server.close()

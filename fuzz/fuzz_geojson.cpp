@@ -9,7 +9,6 @@
 // counts must be those of its lines converted one by one on one thread.
 #include <cstdint>
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,7 +96,9 @@ std::string RecordByRecord(const std::string& input, const PointTransform& trans
         if (next == std::string::npos) next = input.size();
         std::size_t textEnd = next;
         text = std::min(input.find_first_not_of(" \t\r\n\x1E", text), next);
-        while (textEnd > text && std::strchr(" \t\r\n", input[textEnd - 1]) != nullptr) --textEnd;
+        while (textEnd > text && (input[textEnd - 1] == ' ' || input[textEnd - 1] == '\t' ||
+                                  input[textEnd - 1] == '\r' || input[textEnd - 1] == '\n'))
+            --textEnd;
         const std::int64_t recordLine = line + newlines(at, text);
         std::string converted;
         FormatProblem problem;

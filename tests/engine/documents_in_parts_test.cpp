@@ -3,6 +3,7 @@
 // (the limits made small here so that small documents take that path),
 // GPX fed in blocks the bytes of the file read at once, and what is too
 // long to hold is refused with its own sentence.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -66,6 +67,13 @@ const std::string kPoint = "{\"type\": \"Feature\", \"properties\": {\"n\": \"a 
                            "{\"type\": \"Point\", \"coordinates\": [5.38720621, 52.1551744]}}";
 const std::string kCompact = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}}";
 const std::string kBad = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[5.3,95]}}";
+// A feature written over several lines, a member a line.
+std::string Lines(std::string feature) {
+    for (std::size_t at = feature.find(", \""); at != std::string::npos; at = feature.find(", \"", at))
+        feature.replace(at, 2, ",\n    ");
+    return feature;
+}
+
 const std::string kCrs = "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:OGC:1.3:CRS84\"}}";
 
 // Whole or in parts, with short reads that cut every part somewhere: the
@@ -102,6 +110,12 @@ TEST(GeoJsonInParts, SameBytesAsTheWholeDocument) {
                                                 ",\"geometry\":{\"type\":\"Point\",\"coordinates\":[5.3,52.1]}}"},
         {"escapes, brackets and braces in strings", "{\"features\": [" + escapes + "]}"},
         {"lone CRs as line ends", "{\"features\": [\r" + kPoint + ",\r" + kBad + "\r]}\r"},
+        // Features read in runs, cut at a line end inside one.
+        {"features of several lines each", "{\"type\": \"FeatureCollection\", \"features\": [\n" + Lines(kPoint) +
+                                               ",\n" + Lines(kBad) + ",\n" + Lines(kPoint) + "\n]}\n"},
+        {"a feature a line, a crs after them",
+         "{\"features\": [\n" + kPoint + ",\n" + kCompact + ",\n" + kPoint + "\n],\n" + kCrs + "\n}"},
+        {"a feature a line, one of them wrong", "{\"features\": [\n" + kPoint + ",\n3,\n" + kPoint + "\n]}"},
     };
     for (const auto& c : cases) {
         for (bool reverse : {false, true}) {
@@ -149,15 +163,22 @@ TEST(GeoJsonInParts, HeightsTheSameAsTheWholeDocument) {
 // after the features, RD's is at the top already: that one goes, and the
 // document still names one crs, RD's.
 TEST(GeoJsonInParts, ACrsAfterManyFeaturesGoesWhenRdsIsAtTheTop) {
-    const std::string input = "{\"type\": \"FeatureCollection\", \"features\": [" + kPoint + ", " + kPoint + "], " +
-                              kCrs + "}";
-    const Converted parts = Convert(FormatKind::GeoJson, input, false, InParts(0), 5);
-    ASSERT_EQ(parts.outcome.status, ConversionStatus::Converted) << parts.said;
-    const std::string rd = "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
-    EXPECT_EQ(parts.output.find("{" + rd + ", \"type\": \"FeatureCollection\""), 0u) << parts.output;
-    EXPECT_EQ(parts.output.find("CRS84"), std::string::npos) << parts.output;
-    EXPECT_EQ(parts.output.substr(parts.output.size() - 3), "}]}");
-    EXPECT_EQ(parts.outcome.report.records, 2);
+    // Features a line each are read in one run: the bound is passed at the
+    // comma it is passed at when they are read one at a time.
+    for (const std::string& features : {"[" + kPoint + ", " + kPoint + "], ", "[\n" + kPoint + ",\n" + kPoint + "\n],\n"}) {
+        SCOPED_TRACE(features);
+        const std::string input = "{\"type\": \"FeatureCollection\", \"features\": " + features + kCrs + "}";
+        const Converted parts = Convert(FormatKind::GeoJson, input, false, InParts(0), 5);
+        ASSERT_EQ(parts.outcome.status, ConversionStatus::Converted) << parts.said;
+        const std::string rd =
+            "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
+        EXPECT_EQ(parts.output.find("{" + rd + ", \"type\": \"FeatureCollection\""), 0u) << parts.output;
+        EXPECT_EQ(parts.output.find("CRS84"), std::string::npos) << parts.output;
+        std::string end = parts.output.substr(parts.output.size() - 5);
+        end.erase(std::remove(end.begin(), end.end(), '\n'), end.end());
+        EXPECT_EQ(end.substr(end.size() - 3), "}]}");
+        EXPECT_EQ(parts.outcome.report.records, 2);
+    }
 }
 
 // Broken documents read in parts fail as whole ones do: not JSON, with the

@@ -1,6 +1,7 @@
 #include "geojson_document.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -16,6 +17,8 @@ constexpr std::size_t kReadBytes = std::size_t{1} << 20;
 // Output is written in runs of about this size once it may be.
 constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// The most a run of features read at once holds.
+constexpr std::size_t kRunBytes = std::size_t{1} << 20;
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -144,6 +147,19 @@ private:
         }
     }
 
+    // Where a run of features from `start` may be cut: after the last line
+    // end within kRunBytes (no string holds one), 0 for none.
+    std::size_t RunEnd(std::size_t start) {
+        if (erased_ + start < noRunUntil_ || failed_) return 0;
+        const std::size_t bytes = kRunBytes;
+        Ensure(start + bytes);
+        if (failed_) return 0;
+        const std::size_t end = std::min(window_.size(), start + bytes);
+        if (end <= start) return 0;
+        const std::size_t lineEnd = window_.rfind('\n', end - 1);
+        return lineEnd == std::string::npos || lineEnd < start ? 0 : lineEnd + 1;
+    }
+
     std::int64_t LineAt(std::size_t p) {
         if (p > counted_) {
             line_ += static_cast<std::int64_t>(CountNewlines(window_.data() + counted_, p - counted_));
@@ -228,6 +244,8 @@ private:
     std::size_t headCrsFrom_ = 0, headCrsTo_ = 0;
     bool headWritten_ = false;
     std::string held_;  // output not yet written
+    std::uint64_t erased_ = 0;       // bytes of the input taken out of the window before it
+    std::uint64_t noRunUntil_ = 0;   // after a run that could not be read, features alone until here
 };
 
 bool DocumentStream::Head(std::size_t& p, bool& features) {
@@ -280,6 +298,7 @@ bool DocumentStream::Features(std::size_t& p) {
         if (p > kReadBytes && p > window_.size() / 2) {
             LineAt(p);
             window_.erase(0, p);
+            erased_ += p;
             counted_ -= p;
             p = 0;
         }
@@ -293,12 +312,33 @@ bool DocumentStream::Features(std::size_t& p) {
         const std::size_t start = q;
         // A value must come: "[1,]" and "[,1]" are no JSON.
         if (window_[q] == ']' || window_[q] == ',' || window_[q] == '}') return NotJson(start, q + 1);
-        if (!SkipValue(q, start)) return Stopped(start);
-        if (q - start > limits_.partBytes) return TooLong(start);
-        held_.append(window_, p, start - p);
-        if (!parts_.Feature(window_.data() + start, window_.data() + q, LineAt(start), held_, outcome_.report,
-                            outcome_.problem))
-            return Unreadable();
+        // A run of features read at once where it can be, else the next
+        // feature found and read alone (which also says what is wrong with it).
+        const std::size_t run = RunEnd(start);
+        std::size_t taken = 0;
+        if (run > start) {
+            held_.append(window_, p, start - p);
+            std::size_t heldAtComma = 0;
+            taken = parts_.Features(window_.data() + start, window_.data() + run, LineAt(start), held_,
+                                    outcome_.report, heldAtComma);
+            if (taken == 0) {
+                held_.resize(held_.size() - (start - p));
+                noRunUntil_ = erased_ + start + kRunBytes;
+            }
+            // The top is written where it would be feature by feature: after
+            // the comma that takes the output held past its bound.
+            if (!headWritten_ && heldAtComma > limits_.heldOutputBytes && !WriteHead(true)) return false;
+        }
+        if (taken > 0) {
+            q = start + taken;
+        } else {
+            if (!SkipValue(q, start)) return Stopped(start);
+            if (q - start > limits_.partBytes) return TooLong(start);
+            held_.append(window_, p, start - p);
+            if (!parts_.Feature(window_.data() + start, window_.data() + q, LineAt(start), held_, outcome_.report,
+                                outcome_.problem))
+                return Unreadable();
+        }
         p = q;
         first = false;
         q = p;

@@ -437,6 +437,25 @@ public:
 
     std::size_t crsFrom_ = 0, crsTo_ = 0;  // a top-level crs member, when to <> from
 
+    // A run of features: one element of the features array walked, as
+    // Nested walks each (the text nests as a part's does).
+    simdjson::error_code Element(ondemand::value value) { return Nested(value, 2); }
+    // Everything an element changes, to be put back when it cannot be read.
+    struct ElementMark {
+        std::size_t out, written;
+        PieceReport report;
+    };
+    ElementMark MarkElement() const { return {out_->size(), written_, report_}; }
+    // The output's size once the text up to `p` is written.
+    std::size_t OutputThrough(const char* p) const {
+        return out_->size() + static_cast<std::size_t>(p - (text_ + written_));
+    }
+    void RestoreElement(const ElementMark& mark) {
+        out_->resize(mark.out);
+        written_ = mark.written;
+        report_ = mark.report;
+    }
+
     // With WriteInto: a top-level crs member is edited as it is met.
     struct CrsRule {
         std::size_t size;  // of the text
@@ -1187,6 +1206,58 @@ bool GeoJsonParts::Feature(const char* first, const char* last, std::int64_t fir
     return true;
 }
 
+std::size_t GeoJsonParts::Features(const char* first, const char* last, std::int64_t firstLine, std::string& out,
+                                   PieceReport& report, std::size_t& outAtComma) {
+    outAtComma = 0;
+    // Read as the elements of a features array, nested as in the document.
+    // Closed as a part is, so that the reader takes it; an element is read
+    // only when the comma or "]" after it is the run's own.
+    const std::size_t skip = std::strlen(kTailStart);
+    const std::size_t size = state_->Copy(kTailStart, first, last, kHeadEnd);
+    const char* runEnd = state_->buffer.get() + skip + (last - first);
+    char* text = state_->buffer.get();
+    PieceReport found;
+    Walker walker(text, size, transform_, firstLine, found);
+    const std::size_t start = out.size();
+    walker.WriteInto(out, skip);
+    ondemand::document document;
+    auto error = state_->parser.iterate(text, size, state_->capacity).get(document);
+    if (error == simdjson::UTF8_ERROR && walker.MaskNotUtf8())
+        error = state_->parser.iterate(text, size, state_->capacity).get(document);
+    if (error == simdjson::MEMALLOC) throw std::bad_alloc();
+    ondemand::object top;
+    ondemand::array features;
+    if (error || document.get_object().get(top) || top.find_field("features").get_array().get(features)) {
+        out.resize(start);
+        return 0;
+    }
+    // Each element read whole, up to the comma or "]" after it; the first
+    // that is not (cut off at the run's end, or wrong) is left to Feature.
+    const char* end = nullptr;
+    for (auto element : features) {
+        const Walker::ElementMark mark = walker.MarkElement();
+        ondemand::value value;
+        const char* at = nullptr;
+        const bool read = !element.get(value) && !walker.Element(value) && !walker.refused &&
+                          !document.current_location().get(at) && at < runEnd && (*at == ',' || *at == ']');
+        if (!read) {
+            walker.RestoreElement(mark);
+            break;
+        }
+        end = at;
+        if (*at == ']') break;
+        outAtComma = walker.OutputThrough(at + 1);
+    }
+    if (end == nullptr) {
+        out.resize(start);
+        return 0;
+    }
+    walker.WriteRest(static_cast<std::size_t>(end - text));
+    state_->top.esri = state_->top.esri || walker.topMembers.esri;
+    AddReport(report, found);
+    return static_cast<std::size_t>(end - text) - skip;
+}
+
 #else
 
 bool GeoJsonAvailable() { return false; }
@@ -1213,6 +1284,10 @@ void ApplyGeoJsonEdits(const char* first, std::size_t size, std::vector<GeoJsonE
 }
 
 struct GeoJsonParts::State {};
+
+std::size_t GeoJsonParts::Features(const char*, const char*, std::int64_t, std::string&, PieceReport&, std::size_t&) {
+    return 0;
+}
 
 GeoJsonParts::GeoJsonParts(const PointTransform& transform) : transform_(transform) {}
 

@@ -95,6 +95,18 @@ public:
     // ConvertGeoJsonText's, but that of two crs members each is edited.
     bool Document(const char* first, const char* last, std::string& out, PieceReport& report, FormatProblem& problem);
 
+    // Elements of the features array, [first, last) from one's start to a
+    // line end (which no string holds): those read whole before the cut
+    // are converted onto `out` with what lies between them, as Feature
+    // converts each; the bytes taken, up to the comma or "]" after the last
+    // (0 when not one element could be read: then Feature reads the next,
+    // and says what is wrong with it). One reading for a run of them.
+    // `outAtComma`: the size `out` had with the comma after the last
+    // element but one written (0 when no comma was), where a reading one
+    // at a time would have looked at it.
+    std::size_t Features(const char* first, const char* last, std::int64_t firstLine, std::string& out,
+                         PieceReport& report, std::size_t& outAtComma);
+
     // One element of the features array, converted onto `out`.
     bool Feature(const char* first, const char* last, std::int64_t firstLine, std::string& out, PieceReport& report,
                  FormatProblem& problem);

@@ -159,18 +159,19 @@ private:
 
 }  // namespace
 
-bool CsvFormat::AppendGeometry(const char* first, const char* last, const csv::WktPositions& positions,
-                               TextBuffer& out, bool& memory) const {
+csv::WktReading CsvFormat::AppendGeometry(const char* first, const char* last, const csv::WktPositions& positions,
+                                          TextBuffer& out, bool& memory) const {
     memory = true;
     const std::size_t before = out.size;
-    if (!out.Reserve(1)) return memory = false, false;
+    if (!out.Reserve(1)) return memory = false, csv::WktReading{};
     *out.end() = separator_;
     ++out.size;
     const std::size_t cell = out.size;
-    if (!csv::WriteWkt(first, last, positions, kind_ == csv::PositionKind::Rd ? "SRID=4326" : "SRID=28992", out,
-                       memory)) {
+    csv::WktReading reading =
+        csv::WriteWkt(first, last, positions, kind_ == csv::PositionKind::Rd ? "SRID=4326" : "SRID=28992", out, memory);
+    if (!reading.written) {
         out.size = before;
-        return false;
+        return reading;
     }
     // Quoted when it holds the separator (a comma between positions), as any cell would be.
     bool quote = false;
@@ -178,14 +179,14 @@ bool CsvFormat::AppendGeometry(const char* first, const char* last, const csv::W
     if (quote) {
         if (!out.Reserve(2)) {
             out.size = before;
-            return memory = false, false;
+            return memory = false, csv::WktReading{};
         }
         std::memmove(out.data + cell + 1, out.data + cell, out.size - cell);
         out.data[cell] = '"';
         out.size += 1;
         out.data[out.size++] = '"';
     }
-    return true;
+    return reading;
 }
 
 CsvFormat::CsvFormat(const CsvOptions& options, const PointTransform& transform)
@@ -624,10 +625,36 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
         double inFirst = 0, inSecond = 0;
         bool position;
         csv::WktReading wkt;
+        RowFlag flag = RowFlag::None;
+        bool geometryWritten = false;  // a line, polygon or collection: rd_x and rd_y empty, rd_wkt written
         if (wktColumn >= 0) {
-            if (latitudeFirst != nullptr) wkt = csv::ReadWkt(latitudeFirst, latitudeLast);
-            position = wkt.status == csv::WktReading::Status::Read && wkt.type == csv::WktType::Point &&
-                       wkt.positions == 1;
+            if (latitudeFirst == nullptr) {
+            } else if (!geometries_) {
+                wkt = csv::ReadWkt(latitudeFirst, latitudeLast);
+            } else if (!csv::ReadWktPoint(latitudeFirst, latitudeLast, wkt)) {
+                // Anything but a plain point is read as it is written, once.
+                *o++ = separator_;
+                *o++ = separator_;
+                const std::size_t before = static_cast<std::size_t>(o - out.data);
+                out.size = before;
+                GeometryPositions positions(transform_, kind_, wktSwapped_, decimals_);
+                bool memory = true;
+                wkt = AppendGeometry(latitudeFirst, latitudeLast, positions, out, memory);
+                if (!memory) return false;
+                if (wkt.written && wkt.type != csv::WktType::Point && wkt.positions > 0) {
+                    geometryWritten = true;
+                    if (positions.outsideGrid) piece.outsideGrid.Note(rowLine), flag = RowFlag::OutsideGrid;
+                    if (positions.outsideArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
+                    if (!out.Reserve(flagLength + breakLength)) return false;
+                } else {
+                    // A point goes the points' way below; the rest, EMPTY included,
+                    // has no position. The room reserved for the row is still there.
+                    out.size = before - 2;
+                }
+                o = out.end();
+            }
+            position = !geometryWritten && wkt.status == csv::WktReading::Status::Read &&
+                       wkt.type == csv::WktType::Point && wkt.positions == 1;
             if (position) csv::WktPosition(kind_, wktSwapped_, wkt.a, wkt.b, inFirst, inSecond);
         } else {
             position = latitudeFirst != nullptr && longitudeFirst != nullptr &&
@@ -642,8 +669,9 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             position = reverse ? std::isfinite(inFirst) && std::isfinite(inSecond)
                                : csv::PlausiblePosition(csv::PositionKind::Geographic, inFirst, inSecond);
         }
-        RowFlag flag = RowFlag::None;
-        if (position && heightColumn >= 0) {
+        if (geometryWritten) {
+            ++piece.records;
+        } else if (position && heightColumn >= 0) {
             const std::int64_t outsideGrid = piece.outsideGrid.count;
             o = WriteWithHeight(inFirst, inSecond, heightFirst, heightLast, rowLine, piece, o);
             if (piece.outsideGrid.count != outsideGrid) flag = RowFlag::OutsideGrid;
@@ -675,34 +703,13 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
                 GeometryPositions known(transform_, kind_, wktSwapped_, decimals_);
                 known.Known(outFirst, outSecond);
                 bool memory = true;
-                if (!converted || !AppendGeometry(latitudeFirst, latitudeLast, known, out, memory)) {
+                if (!converted || !AppendGeometry(latitudeFirst, latitudeLast, known, out, memory).written) {
                     if (!memory || !out.Reserve(1)) return false;
                     out.data[out.size++] = separator_;
                 }
                 if (!out.Reserve(flagLength + breakLength)) return false;
                 o = out.end();
             }
-        } else if (geometries_ && wkt.status == csv::WktReading::Status::Read && wkt.type != csv::WktType::Point &&
-                   wkt.positions > 0) {
-            // A line, a polygon, a collection: no rd_x and rd_y, the geometry in rd_wkt.
-            *o++ = separator_;
-            *o++ = separator_;
-            out.size = static_cast<std::size_t>(o - out.data);
-            GeometryPositions positions(transform_, kind_, wktSwapped_, decimals_);
-            bool memory = true;
-            if (AppendGeometry(latitudeFirst, latitudeLast, positions, out, memory)) {
-                ++piece.records;
-                if (positions.outsideGrid) piece.outsideGrid.Note(rowLine), flag = RowFlag::OutsideGrid;
-                if (positions.outsideArea) piece.outsideArea.Note(rowLine), flag = RowFlag::OutsideArea;
-            } else {
-                // A position beyond the poles, or without an answer converting back.
-                if (!memory || !out.Reserve(1)) return false;
-                out.data[out.size++] = separator_;
-                flag = RowFlag::NoPosition;
-                piece.skipped.Note(rowLine);
-            }
-            if (!out.Reserve(flagLength + breakLength)) return false;
-            o = out.end();
         } else {
             flag = RowFlag::NoPosition;
             if (!csv::IsBlankRow(p, row.textEnd, separator_)) piece.skipped.Note(rowLine);

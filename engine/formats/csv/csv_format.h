@@ -89,10 +89,11 @@ private:
                                const std::string& longitudeChoice, const char* rowsStart, const char* last,
                                bool atEnd, FormatProblem& problem);
     // A separator and the WKT cell [first, last) with each position
-    // through `positions`, quoted when it must be; false (out as it was)
-    // when a position has no result, or no memory (`memory` false).
-    bool AppendGeometry(const char* first, const char* last, const csv::WktPositions& positions, TextBuffer& out,
-                        bool& memory) const;
+    // through `positions`, quoted when it must be; the cell's reading,
+    // `written` unless (out as it was) it is no geometry read, a position
+    // has no result, or no memory can be had (`memory` false).
+    csv::WktReading AppendGeometry(const char* first, const char* last, const csv::WktPositions& positions,
+                                   TextBuffer& out, bool& memory) const;
     // A separator and the number with `decimals` in the input's decimal mark.
     char* WriteNumber(double value, int decimals, char* out) const;
     // With heights: rd_x, rd_y and nap_h from the row's height cell

@@ -347,6 +347,13 @@ bool LooksLikeWkt(const char* first, const char* last) {
     return TypeWithDimensions(first, LettersEnd(first, last), dimensions) != WktType::None;
 }
 
+bool ReadWktPoint(const char* first, const char* last, WktReading& reading) {
+    bool srid;
+    if (!CellText(first, last, srid) || !QuickPoint(first, last, reading)) return false;
+    reading.srid = srid;
+    return true;
+}
+
 WktReading ReadWkt(const char* first, const char* last) {
     bool srid;
     if (!CellText(first, last, srid)) return WktReading{};
@@ -366,30 +373,41 @@ WktReading ReadWkt(const char* first, const char* last) {
     return reading;
 }
 
-bool WriteWkt(const char* first, const char* last, const WktPositions& positions, const char* srid, TextBuffer& out,
-              bool& memory) {
+WktReading WriteWkt(const char* first, const char* last, const WktPositions& positions, const char* srid,
+                    TextBuffer& out, bool& memory) {
     memory = true;
+    const char* const cellFirst = first;
+    const char* const cellLast = last;
     const std::size_t size = out.size;
     bool hadSrid;
-    CellText(first, last, hadSrid);
-    Parser parser(first, last, &positions, &out);
-    bool written = true;
+    if (!CellText(first, last, hadSrid)) return WktReading{};
     if (hadSrid) {
         const std::size_t length = std::strlen(srid);
         if (!out.Reserve(length + 1)) {
             memory = false;
-            return false;
+            return WktReading{};
         }
         std::memcpy(out.end(), srid, length);
         out.end()[length] = ';';
         out.size += length + 1;
     }
-    written = parser.Whole();
-    if (!written) {
-        memory = !parser.noMemory;
-        out.size = size;
+    Parser parser(first, last, &positions, &out);
+    const bool whole = parser.Whole();
+    WktReading reading = parser.reading;
+    reading.srid = hadSrid;
+    if (whole && reading.unread == WktType::None) {
+        reading.status = WktReading::Status::Read;
+        reading.written = true;
+        return reading;
     }
-    return written;
+    out.size = size;
+    if (parser.noMemory) {
+        memory = false;
+        return WktReading{};
+    }
+    // Stopped at a position without new numbers, or at a type not read:
+    // what the whole cell is, read to its end.
+    return ReadWkt(cellFirst, cellLast);
 }
 
 }  // namespace csv

@@ -5,9 +5,10 @@
 // or not. Curves and surfaces (CIRCULARSTRING, TIN, ...) are recognised
 // and named but not read.
 //
-// A cell is read twice: ReadWkt checks it whole and says what it holds,
-// without writing; WriteWkt then writes the same geometry with every
-// position rewritten, so that a cell that does not convert writes nothing.
+// ReadWkt says what a cell holds without writing; WriteWkt reads it and
+// writes the same geometry with every position rewritten at once, taking
+// back what it wrote when the cell does not convert; ReadWktPoint reads
+// the common point alone, for the hot path to try first.
 #pragma once
 
 #include <cstddef>
@@ -58,11 +59,17 @@ struct WktReading {
     bool srid = false;               // written with an EWKT SRID=n; prefix
     bool third = false;              // some position has a third number (Z or M)
     double a = 0, b = 0;             // the first position's two first numbers (x y as written)
+    bool written = false;            // WriteWkt wrote the geometry
 };
 
 // Reads the cell [first, last): its quotes (a quoted cell holds no "")
 // and spaces around it are no part of it.
 WktReading ReadWkt(const char* first, const char* last);
+
+// Whether the cell is one point written plainly, "POINT [Z|M|ZM] (x y ...)"
+// (with a prefix, quoted or not); then `reading` is ReadWkt's. false
+// tells nothing: ReadWkt may still find a point ("POINTZ(...)").
+bool ReadWktPoint(const char* first, const char* last, WktReading& reading);
 
 // Whether the cell starts with a WKT keyword after an optional quote,
 // spaces and SRID=n;, whatever follows: a column of such cells is a
@@ -82,13 +89,14 @@ protected:
     ~WktPositions() = default;
 };
 
-// Appends to `out` the cell [first, last) that ReadWkt read (status Read)
-// as WKT in one form: keywords in capitals, "TYPE Z (x y z,x y z)", each
-// position through `positions`, the numbers after the first two as
-// written, `srid` (as "SRID=28992") before it when the cell had a prefix.
-// false (with `out` as it was) when a position has no new numbers, or no
-// memory can be had (`memory` false then).
-bool WriteWkt(const char* first, const char* last, const WktPositions& positions, const char* srid, TextBuffer& out,
-              bool& memory);
+// Appends to `out` the cell [first, last) as WKT in one form: keywords in
+// capitals, "TYPE Z (x y z,x y z)", each position through `positions`,
+// the numbers after the first two as written, `srid` (as "SRID=28992")
+// before it when the cell had a prefix. Returns ReadWkt's reading, with
+// `written` when the geometry was written (status Read); otherwise `out`
+// is as it was: the cell is no geometry that is read, a position has no
+// new numbers, or no memory can be had (`memory` false then).
+WktReading WriteWkt(const char* first, const char* last, const WktPositions& positions, const char* srid,
+                    TextBuffer& out, bool& memory);
 
 }  // namespace csv

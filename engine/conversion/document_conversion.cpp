@@ -224,7 +224,7 @@ ConversionOutcome ConvertWorkbookInput(std::string& start, ByteSource& input, co
         outcome.status = ConversionStatus::OutOfMemory;
         return outcome;
     }
-    return ConvertWorkbook(bytes, options.csv, options.sheet, transform, output);
+    return ConvertWorkbook(bytes, options.csv, options.sheet, transform, output, options.threads.value_or(0));
 }
 
 ConversionOutcome ConvertWorkbookDocument(std::string& start, ByteSource& input, const PointTransform& transform,

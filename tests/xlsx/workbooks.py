@@ -7,8 +7,10 @@ its texts moved into shared strings as Excel keeps them: rd_x, rd_y (and
 nap_h, rd_flag) must be the very texts --csv writes for the same values,
 every other ZIP entry's compressed bytes as they were, the formulas, the
 dates and the other sheet untouched, the header's new cells in its style.
-Then a table of workbooks that are refused, each with its exit status and
-sentence and the earlier output left as it was.
+A sheet too large for one piece of the converted sheet's deflating must come
+back as its own XML with --csv's cells put in, the same bytes on one thread
+as on many. Then a table of workbooks that are refused, each with its exit
+status and sentence and the earlier output left as it was.
 
 Usage: workbooks.py PATH-TO-wgs84rd
 """
@@ -22,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 import openpyxl
 from openpyxl.styles import Font
@@ -222,6 +225,66 @@ def check_shapes(work):
             failures.append("%s: the dimension is not %s: %s" % (name, dimension, re.search(r"<dimension[^>]*>", xml)))
 
 
+def check_large(work):
+    """A sheet whose new XML spans many pieces and batches of the packing (over 16 MiB): it must
+    unpack to the input's XML with --csv's cells put in at each row's end, whatever the threads."""
+    rows = 120000
+    names = ['punt %d, "oud"' % i if i % 7 == 0 else "punt %d" % i for i in range(rows)]
+    lats = [repr(50.8 + (i * 7919 % 26000) / 10000.0) for i in range(rows)]
+    lons = [repr(3.4 + (i * 104729 % 36000) / 10000.0) for i in range(rows)]
+    head = ('<?xml version="1.0" encoding="UTF-8"?>\n<worksheet xmlns="http://schemas.openxmlformats.org/'
+            'spreadsheetml/2006/main"><dimension ref="A1:C%d"/><sheetData>' % (rows + 1))
+    header = ('<row r="1"><c r="A1" t="inlineStr"><is><t>naam</t></is></c><c r="B1" t="inlineStr"><is><t>lat</t>'
+              '</is></c><c r="C1" t="inlineStr"><is><t>lon</t></is></c>')
+    body = ['<row r="%d"><c r="A%d" t="inlineStr"><is><t>%s</t></is></c><c r="B%d"><v>%s</v></c><c r="C%d"><v>%s</v>'
+            '</c>' % (r, r, names[i].replace('"', "&quot;"), r, lats[i], r, lons[i]) for i, r in enumerate(range(2, rows + 2))]
+    tail = "</sheetData></worksheet>"
+    source = os.path.join(work, "large.xlsx")
+    with zipfile.ZipFile(source, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.'
+                   'openxmlformats.org/package/2006/content-types"/>')
+        z.writestr("xl/workbook.xml", '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
+                   '<sheet name="Groot" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+                   'relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                   'relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr("xl/worksheets/sheet1.xml", head + header + "</row>" + "</row>".join(body) + "</row>" + tail)
+    csv_in, csv_out = os.path.join(work, "large.csv"), os.path.join(work, "large-rd.csv")
+    with open(csv_in, "w") as f:
+        f.write("naam,lat,lon\n" + "".join('"%s",%s,%s\n' % (n.replace('"', '""'), a, b)
+                                           for n, a, b in zip(names, lats, lons)))
+    csv_run = run("--csv", csv_in, csv_out)
+    with open(csv_out) as f:
+        added = [line.rstrip("\n").rsplit(",", 2)[1:] for line in f][1:]
+    wanted = (head.replace("A1:C%d" % (rows + 1), "A1:E%d" % (rows + 1)) + header +
+              '<c r="D1" t="inlineStr"><is><t>rd_x</t></is></c><c r="E1" t="inlineStr"><is><t>rd_y</t></is></c></row>' +
+              "".join(row + '<c r="D%d"><v>%s</v></c><c r="E%d"><v>%s</v></c></row>' % (r, x, r, y)
+                      for r, row, (x, y) in zip(range(2, rows + 2), body, added)) + tail)
+    outputs = []
+    for threads in ("1", "4"):
+        out = os.path.join(work, "large-rd-%s.xlsx" % threads)
+        result = run("--xlsx", "--threads", threads, source, out)
+        if csv_run.returncode != 0 or result.returncode != 0:
+            failures.append("large sheet on %s threads: exit %d, --csv exit %d: %s" % (threads, result.returncode,
+                                                                                      csv_run.returncode, result.stderr))
+            return
+        try:
+            with zipfile.ZipFile(out) as z:
+                xml = z.read("xl/worksheets/sheet1.xml").decode()  # its CRC checked
+        except (zipfile.BadZipFile, zlib.error) as error:
+            failures.append("large sheet on %s threads: %s" % (threads, error))
+            return
+        if xml != wanted:
+            at = next((i for i, (a, b) in enumerate(zip(xml, wanted)) if a != b), min(len(xml), len(wanted)))
+            failures.append("large sheet on %s threads: %d bytes, wanted %d; first difference at byte %d: %r, wanted %r"
+                            % (threads, len(xml), len(wanted), at, xml[at - 40:at + 40], wanted[at - 40:at + 40]))
+        with open(out, "rb") as f:
+            outputs.append(f.read())
+    if outputs[0] != outputs[1]:
+        failures.append("large sheet: the workbook on one thread and on four differ")
+
+
 def ole(*streams):
     """The start of an OLE compound file whose directory names `streams`."""
     return b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 504 + b"".join(s.encode("utf-16-le") for s in streams)
@@ -287,6 +350,7 @@ def main():
             check_conversion(work, workbook, label, ["--flag-column"], ["rd_x", "rd_y", "rd_flag"])
             check_conversion(work, workbook, label, ["--method", "rdnaptrans", "--heights"], ["rd_x", "rd_y", "nap_h"])
         check_shapes(work)
+        check_large(work)
         check_refusals(work, shared)
     for failure in failures:
         print("FAIL: " + failure)

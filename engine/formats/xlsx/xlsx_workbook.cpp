@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "csv_columns.h"
 #include "csv_format.h"
+#include "parallel.h"
 #include "text_buffer.h"
 
 #if defined(WGS84RD_HAVE_MINIZIP) && defined(WGS84RD_HAVE_EXPAT)
 #include <expat.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 #define WGS84RD_WORKBOOKS 1
 #endif
 
@@ -24,6 +27,9 @@ namespace {
 using Code = FormatProblem::Code;
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
+// The sheet's XML is unpacked in blocks of this size, the next while the
+// one before is read.
+constexpr std::size_t kSheetBlock = std::size_t{1} << 18;
 
 // minizip reads the workbook from memory and writes the new one into
 // memory: it seeks back to finish each entry's local header, which an
@@ -249,36 +255,44 @@ void AppendEscaped(std::string& out, const char* first, const char* last) {
 
 // Whether a text cell is a number written with a decimal comma ("52,37"),
 // which CSV would read with its decimal mark; given with a point instead.
-bool DecimalCommaNumber(const std::string& text, std::size_t& comma) {
+bool DecimalCommaNumber(const char* text, std::size_t size, std::size_t& comma) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    while (i < size && text[i] == ' ') ++i;
+    if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
     const std::size_t digitsStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == digitsStart || i >= text.size() || text[i] != ',') return false;
+    while (i < size && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digitsStart || i >= size || text[i] != ',') return false;
     comma = i++;
     const std::size_t fraction = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    while (i < size && text[i] >= '0' && text[i] <= '9') ++i;
     if (i == fraction) return false;
-    while (i < text.size() && text[i] == ' ') ++i;
-    return i == text.size();
+    while (i < size && text[i] == ' ') ++i;
+    return i == size;
 }
 
 // One cell as a CSV field: quoted when it holds the separator or a quote,
 // line breaks as spaces so that a row is one line.
-void AppendField(std::string& csv, std::string value) {
+void AppendField(std::string& csv, const char* text, std::size_t size) {
+    const std::size_t start = csv.size();
     std::size_t comma;
-    if (DecimalCommaNumber(value, comma)) value[comma] = '.';
-    for (char& c : value)
-        if (c == '\n' || c == '\r') c = ' ';
-    if (value.find_first_of(",\"") == std::string::npos) {
-        csv += value;
+    if (DecimalCommaNumber(text, size, comma)) {
+        csv.append(text, size);
+        csv[start + comma] = '.';
+        return;
+    }
+    bool quoted = false;
+    for (std::size_t i = 0; i < size && !quoted; ++i) quoted = text[i] == ',' || text[i] == '"';
+    if (!quoted) {
+        csv.append(text, size);
+        for (std::size_t i = start; i < csv.size(); ++i)
+            if (csv[i] == '\n' || csv[i] == '\r') csv[i] = ' ';
         return;
     }
     csv += '"';
-    for (char c : value) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
         if (c == '"') csv += '"';
-        csv += c;
+        csv += c == '\n' || c == '\r' ? ' ' : c;
     }
     csv += '"';
 }
@@ -315,104 +329,171 @@ struct SheetCells {
     int dimensionSize = 0, dimensionEndSize = 0;
     std::string dimensionName, dimensionRef;
 
-    // The row and cell being read.
+    // The row and cell being read. A row's texts are kept in one buffer
+    // (a shared string is only pointed to), so that a cell costs no
+    // allocation of its own.
+    enum class CellType { Number, Shared, Inline, Error };
+    struct CellText {
+        std::int64_t column;
+        const char* shared;  // a shared string's text, else nullptr: in rowText
+        std::size_t at, size;
+    };
     std::int64_t row = 0, column = 0;
-    std::vector<std::pair<std::int64_t, std::string>> cells;
-    std::string type, style, value, inlineText;
+    std::vector<CellText> cells;
+    std::string rowText;
+    CellType type = CellType::Number;
+    std::string style, value, inlineText;
     bool inValue = false, inInline = false, inCell = false;
     bool badIndex = false;
 
+    // Whether the element or attribute name `name` (with any prefix) is `local`.
+    static bool Is(const char* name, const char* local) { return std::strcmp(Local(name), local) == 0; }
+
+    void OpenCell(const char** attributes) {
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* s = nullptr;
+        for (int i = 0; attributes[i] != nullptr; i += 2) {
+            const char* attribute = Local(attributes[i]);
+            if (attribute[0] == '\0' || attribute[1] != '\0') continue;
+            if (attribute[0] == 'r' && r == nullptr) r = attributes[i + 1];
+            else if (attribute[0] == 't' && t == nullptr) t = attributes[i + 1];
+            else if (attribute[0] == 's' && s == nullptr) s = attributes[i + 1];
+        }
+        const std::int64_t at = r != nullptr ? ColumnOf(r, nullptr) : 0;
+        column = at > 0 ? at : column + 1;
+        type = CellType::Number;
+        if (t != nullptr) {
+            if (std::strcmp(t, "s") == 0) type = CellType::Shared;
+            else if (std::strcmp(t, "inlineStr") == 0) type = CellType::Inline;
+            else if (std::strcmp(t, "e") == 0) type = CellType::Error;
+        }
+        if (s != nullptr) style = s;
+        else style.clear();
+        value.clear();
+        inlineText.clear();
+        inCell = true;
+    }
+
+    void CloseCell() {
+        inCell = false;
+        const std::string* text = &value;
+        if (type == CellType::Shared) {
+            const std::int64_t index = Whole(value.c_str());
+            if (value.empty() || index < 0 || shared == nullptr || static_cast<std::size_t>(index) >= shared->size()) {
+                badIndex = true;
+                text = &inlineText;  // nothing
+                inlineText.clear();
+            } else {
+                text = &(*shared)[static_cast<std::size_t>(index)];
+            }
+        } else if (type == CellType::Inline) {
+            text = &inlineText;
+        } else if (type == CellType::Error && headerSeen && !value.empty()) {
+            bool noted = false;
+            for (const ErrorCell& error : errors) noted = noted || error.column == column;
+            if (!noted) errors.push_back({column, ColumnName(column) + std::to_string(row), value});
+        }
+        maxColumn = std::max(maxColumn, column);
+        if (!text->empty() || !style.empty()) {
+            if (type == CellType::Shared && text != &inlineText) {
+                cells.push_back({column, text->data(), 0, text->size()});
+            } else {
+                cells.push_back({column, nullptr, rowText.size(), text->size()});
+                rowText += *text;
+            }
+        }
+        if (!headerSeen && !style.empty()) headerStyle = style;
+    }
+
+    void CloseRow() {
+        // An empty element's end comes as an event of its own, of no bytes.
+        const bool empty = XML_GetCurrentByteCount(parser) == 0;
+        rowEnds.push_back({empty ? rowStart + static_cast<std::uint64_t>(rowStartSize) - 2
+                                 : static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)),
+                           empty, row});
+        maxRow = std::max(maxRow, row);
+        bool any = false;
+        for (const CellText& cell : cells) any = any || cell.size > 0;
+        if (any) {
+            std::int64_t at = 1;
+            for (const CellText& cell : cells) {
+                if (cell.column < at) continue;  // out of order: the first of a column counts
+                for (; at < cell.column; ++at) csv += ',';
+                AppendField(csv, cell.shared != nullptr ? cell.shared : rowText.data() + cell.at, cell.size);
+                csv += ',';
+                ++at;
+            }
+            csv.pop_back();
+            headerSeen = true;
+        } else if (!headerSeen) {
+            headerStyle.clear();
+        }
+        csv += '\n';
+    }
+
     void Open(const char* fullName, const char** attributes) {
         const char* name = Local(fullName);
-        if (std::strcmp(name, "row") == 0) {
-            const char* r = Attribute(attributes, "r");
-            row = r != nullptr ? Whole(r) : row + 1;
-            column = 0;
-            cells.clear();
-            if (rowName.empty()) rowName = fullName;
-            rowStart = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
-            rowStartSize = XML_GetCurrentByteCount(parser);
-        } else if (std::strcmp(name, "dimension") == 0 && !dimensionSeen) {
-            dimensionSeen = true;
-            dimensionAt = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
-            dimensionSize = XML_GetCurrentByteCount(parser);
-            dimensionName = fullName;
-            const char* ref = Attribute(attributes, "ref");
-            dimensionRef = ref != nullptr ? ref : "";
-        } else if (std::strcmp(name, "c") == 0) {
-            const char* r = Attribute(attributes, "r");
-            const std::int64_t at = r != nullptr ? ColumnOf(r, nullptr) : 0;
-            column = at > 0 ? at : column + 1;
-            const char* t = Attribute(attributes, "t");
-            const char* s = Attribute(attributes, "s");
-            type = t != nullptr ? t : "n";
-            style = s != nullptr ? s : "";
-            value.clear();
-            inlineText.clear();
-            inCell = true;
-        } else if (inCell && std::strcmp(name, "v") == 0) {
-            inValue = true;
-        } else if (inCell && std::strcmp(name, "is") == 0) {
-            inInline = true;
+        switch (name[0]) {
+        case 'c':
+            if (name[1] == '\0') OpenCell(attributes);
+            return;
+        case 'v':
+            if (name[1] == '\0' && inCell) inValue = true;
+            return;
+        case 'i':
+            if (name[1] == 's' && name[2] == '\0' && inCell) inInline = true;
+            return;
+        case 'r':
+            if (std::strcmp(name, "row") == 0) {
+                const char* r = Attribute(attributes, "r");
+                row = r != nullptr ? Whole(r) : row + 1;
+                column = 0;
+                cells.clear();
+                rowText.clear();
+                if (rowName.empty()) rowName = fullName;
+                rowStart = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
+                rowStartSize = XML_GetCurrentByteCount(parser);
+            }
+            return;
+        case 'd':
+            if (std::strcmp(name, "dimension") == 0 && !dimensionSeen) {
+                dimensionSeen = true;
+                dimensionAt = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
+                dimensionSize = XML_GetCurrentByteCount(parser);
+                dimensionName = fullName;
+                const char* ref = Attribute(attributes, "ref");
+                dimensionRef = ref != nullptr ? ref : "";
+            }
+            return;
+        default:
+            return;
         }
     }
     void Close(const char* fullName) {
         const char* name = Local(fullName);
-        if (std::strcmp(name, "v") == 0) {
-            inValue = false;
-        } else if (std::strcmp(name, "is") == 0) {
-            inInline = false;
-        } else if (std::strcmp(name, "c") == 0) {
-            inCell = false;
-            std::string text;
-            if (type == "s") {
-                const std::int64_t index = Whole(value.c_str());
-                if (value.empty() || index < 0 || shared == nullptr ||
-                    static_cast<std::size_t>(index) >= shared->size())
-                    badIndex = true;
-                else
-                    text = (*shared)[static_cast<std::size_t>(index)];
-            } else if (type == "inlineStr") {
-                text = inlineText;
-            } else {
-                text = value;
-                if (type == "e" && headerSeen && !value.empty()) {
-                    bool noted = false;
-                    for (const ErrorCell& error : errors) noted = noted || error.column == column;
-                    if (!noted) errors.push_back({column, ColumnName(column) + std::to_string(row), value});
-                }
+        switch (name[0]) {
+        case 'v':
+            if (name[1] == '\0') inValue = false;
+            return;
+        case 'i':
+            if (name[1] == 's' && name[2] == '\0') inInline = false;
+            return;
+        case 'c':
+            if (name[1] == '\0') CloseCell();
+            return;
+        case 'd':
+            if (std::strcmp(name, "dimension") == 0 && dimensionEndSize == 0 &&
+                static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)) > dimensionAt) {
+                dimensionEndAt = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
+                dimensionEndSize = XML_GetCurrentByteCount(parser);
             }
-            maxColumn = std::max(maxColumn, column);
-            if (!text.empty() || !style.empty()) cells.emplace_back(column, std::move(text));
-            if (!headerSeen && !style.empty()) headerStyle = style;
-        } else if (std::strcmp(name, "dimension") == 0 && dimensionEndSize == 0 &&
-                   static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)) > dimensionAt) {
-            dimensionEndAt = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
-            dimensionEndSize = XML_GetCurrentByteCount(parser);
-        } else if (std::strcmp(name, "row") == 0) {
-            // An empty element's end comes as an event of its own, of no bytes.
-            const bool empty = XML_GetCurrentByteCount(parser) == 0;
-            rowEnds.push_back({empty ? rowStart + static_cast<std::uint64_t>(rowStartSize) - 2
-                                     : static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)),
-                               empty, row});
-            maxRow = std::max(maxRow, row);
-            bool any = false;
-            for (const auto& cell : cells) any = any || !cell.second.empty();
-            if (any) {
-                std::int64_t at = 1;
-                for (const auto& cell : cells) {
-                    if (cell.first < at) continue;  // out of order: the first of a column counts
-                    for (; at < cell.first; ++at) csv += ',';
-                    AppendField(csv, cell.second);
-                    csv += ',';
-                    ++at;
-                }
-                csv.pop_back();
-                headerSeen = true;
-            } else if (!headerSeen) {
-                headerStyle.clear();
-            }
-            csv += '\n';
+            return;
+        case 'r':
+            if (std::strcmp(name, "row") == 0) CloseRow();
+            return;
+        default:
+            return;
         }
     }
     void Text(const char* text, int length) {
@@ -434,6 +515,7 @@ struct SheetWriter {
     std::string prefix;              // the elements' namespace prefix, "x:" or ""
     std::string headerStyle;
     std::vector<bool> textColumn;    // an added column of texts (rd_flag, rd_wkt)
+    std::vector<std::string> columnNames;  // of the added columns: "F", "G"
     std::size_t headerLine = 0;      // the row element of the header
 
     enum class Kind { Row, Dimension, Drop };
@@ -454,32 +536,63 @@ struct SheetWriter {
                 edits.push_back({cells->dimensionEndAt, static_cast<std::uint64_t>(cells->dimensionEndSize), Kind::Drop, 0});
         }
         for (std::size_t i = 0; i < cells->rowEnds.size(); ++i)
-            if (!RowCells(i).empty())
+            if (HasCells(i))
                 edits.push_back({cells->rowEnds[i].offset, cells->rowEnds[i].empty ? 2u : 0u, Kind::Row, i});
         std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
     }
-    std::string Cell(std::size_t k, std::int64_t row, const std::string& value, bool header) const {
-        std::string cell = "<" + prefix + "c r=\"" + ColumnName(firstAddedColumn + static_cast<std::int64_t>(k)) +
-                           std::to_string(row) + "\"";
-        if (header && !headerStyle.empty()) cell += " s=\"" + headerStyle + "\"";
-        if (header || textColumn[k]) {
-            cell += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>";
-            AppendEscaped(cell, value.data(), value.data() + value.size());
-            cell += "</" + prefix + "t></" + prefix + "is></" + prefix + "c>";
-        } else {
-            cell += "><" + prefix + "v>" + value + "</" + prefix + "v></" + prefix + "c>";
+    void AppendCell(std::string& out, std::size_t k, const std::string& row, const std::string& value, bool header) const {
+        out += '<';
+        out += prefix;
+        out += "c r=\"";
+        out += columnNames[k];
+        out += row;
+        out += '"';
+        if (header && !headerStyle.empty()) {
+            out += " s=\"";
+            out += headerStyle;
+            out += '"';
         }
-        return cell;
+        if (header || textColumn[k]) {
+            out += " t=\"inlineStr\"><";
+            out += prefix;
+            out += "is><";
+            out += prefix;
+            out += "t>";
+            AppendEscaped(out, value.data(), value.data() + value.size());
+            out += "</";
+            out += prefix;
+            out += "t></";
+            out += prefix;
+            out += "is></";
+            out += prefix;
+            out += "c>";
+        } else {
+            out += "><";
+            out += prefix;
+            out += "v>";
+            out += value;
+            out += "</";
+            out += prefix;
+            out += "v></";
+            out += prefix;
+            out += "c>";
+        }
     }
-    std::string RowCells(std::size_t index) const {
-        std::string text;
-        if (columns == 0 || index >= values->size() / columns) return text;
+    bool HasCells(std::size_t index) const {
+        if (columns == 0 || index >= values->size() / columns) return false;
         const bool header = index == headerLine;
+        for (std::size_t k = 0; k < columns; ++k)
+            if (!(header ? (*addedNames)[k] : (*values)[index * columns + k]).empty()) return true;
+        return false;
+    }
+    void AppendRowCells(std::string& out, std::size_t index) const {
+        if (columns == 0 || index >= values->size() / columns) return;
+        const bool header = index == headerLine;
+        const std::string row = std::to_string(cells->rowEnds[index].row);
         for (std::size_t k = 0; k < columns; ++k) {
             const std::string& value = header ? (*addedNames)[k] : (*values)[index * columns + k];
-            if (!value.empty()) text += Cell(k, cells->rowEnds[index].row, value, header);
+            if (!value.empty()) AppendCell(out, k, row, value, header);
         }
-        return text;
     }
     std::string Dimension() const {
         // The range keeps its first cell and ends no sooner than it did.
@@ -502,16 +615,22 @@ struct SheetWriter {
         return "<" + cells->dimensionName + " ref=\"" + first + ":" + ColumnName(lastColumn) + std::to_string(lastRow) +
                "\"/>";
     }
-    std::string Replacement(const Edit& edit) const {
+    void AppendReplacement(std::string& out, const Edit& edit) const {
         switch (edit.kind) {
-        case Kind::Dimension: return Dimension();
-        case Kind::Drop: return {};
+        case Kind::Dimension: out += Dimension(); break;
+        case Kind::Drop: break;
         case Kind::Row:
-            if (cells->rowEnds[edit.index].empty)
-                return ">" + RowCells(edit.index) + "</" + cells->rowName + ">";
-            return RowCells(edit.index);
+            if (cells->rowEnds[edit.index].empty) {
+                out += '>';
+                AppendRowCells(out, edit.index);
+                out += "</";
+                out += cells->rowName;
+                out += '>';
+            } else {
+                AppendRowCells(out, edit.index);
+            }
+            break;
         }
-        return {};
     }
     // Copies the next `size` bytes of the sheet's XML into `out` with the edits that fall in them.
     void Feed(const char* data, std::size_t size, std::string& out) {
@@ -529,7 +648,7 @@ struct SheetWriter {
                 out.append(data + i, count);
                 i += count;
                 at += count;
-                out += Replacement(edits[next]);
+                AppendReplacement(out, edits[next]);
                 skip = edits[next].remove;
                 ++next;
                 continue;
@@ -581,12 +700,212 @@ bool StartsWith(const std::string& bytes, const char* start, std::size_t size) {
     return bytes.size() >= size && std::memcmp(bytes.data(), start, size) == 0;
 }
 
+// The current entry unpacked a block at a time, the next block on a thread
+// of its own while the caller reads the one it was given (zlib's inflate
+// is about a third of reading the sheet's XML).
+class EntryBlocks {
+public:
+    EntryBlocks(unzFile zip, bool ahead) : zip_(zip) {
+        if (ahead) job_.AllowThread();
+    }
+    ~EntryBlocks() { job_.Wait(); }
+    EntryBlocks(const EntryBlocks&) = delete;
+    EntryBlocks& operator=(const EntryBlocks&) = delete;
+
+    bool Open() {
+        if (unzOpenCurrentFile(zip_) != UNZ_OK) return false;
+        for (std::vector<char>& block : blocks_) block.resize(kSheetBlock);
+        ReadAhead(0);
+        return true;
+    }
+    // The next block (its size; 0 at the end, negative when it cannot be
+    // read); valid until the next call.
+    int Next(const char*& data) {
+        job_.Wait();
+        const int index = current_;
+        const int got = got_[index];
+        if (got > 0) {
+            current_ ^= 1;
+            ReadAhead(current_);
+        }
+        data = blocks_[index].data();
+        return got;
+    }
+    // False when the entry's CRC does not match.
+    bool Close() {
+        job_.Wait();
+        return unzCloseCurrentFile(zip_) == UNZ_OK;
+    }
+
+private:
+    void ReadAhead(int index) {
+        job_.Start([this, index] {
+            got_[index] = unzReadCurrentFile(zip_, blocks_[index].data(), static_cast<unsigned>(blocks_[index].size()));
+        });
+    }
+
+    unzFile zip_;
+    BackgroundJob job_;
+    std::vector<char> blocks_[2];
+    int got_[2] = {0, 0};
+    int current_ = 0;
+};
+
+// The converted sheet deflated in pieces of a fixed size of its XML on the
+// worker threads. Each piece is a raw deflate stream ended by a sync flush
+// (the last by the stream's end) with the 32 KiB before it as its
+// dictionary, so that the pieces laid end to end are one deflate stream,
+// which any unzip reads as it reads zlib's own. The pieces are cut at fixed
+// offsets, so the bytes are the same on any number of threads. A batch of
+// pieces is deflated while the next is filled.
+class SheetPacker {
+public:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    static constexpr std::size_t kWindow = std::size_t{1} << 15;
+    static constexpr std::size_t kBatch = 8;
+
+    SheetPacker(zipFile out, int threads) : out_(out), pool_(std::min<int>(threads <= 0 ? HardwareThreads() : threads,
+                                                                           static_cast<int>(kBatch))) {
+        if (threads != 1) job_.AllowThread();
+        for (std::vector<Piece>& batch : batches_) batch.resize(kBatch);
+    }
+    ~SheetPacker() { job_.Wait(); }
+    SheetPacker(const SheetPacker&) = delete;
+    SheetPacker& operator=(const SheetPacker&) = delete;
+
+    // Where the next bytes of the sheet's XML go; Cut() after each append.
+    std::string& Text() { return batches_[filling_][filled_].plain; }
+
+    // Closes the pieces that are full; false when the zip cannot be written.
+    bool Cut() {
+        while (Text().size() - batches_[filling_][filled_].dictionary >= kPiece) {
+            Piece& piece = batches_[filling_][filled_];
+            const std::size_t end = piece.dictionary + kPiece;
+            carry_.assign(piece.plain, end - kWindow, std::string::npos);
+            piece.plain.resize(end);
+            piece.last = false;
+            if (++filled_ == kBatch && !Flush()) return false;
+            Piece& next = batches_[filling_][filled_];
+            next.plain.swap(carry_);
+            next.dictionary = kWindow;
+        }
+        return true;
+    }
+
+    // Ends the stream: the last piece, and everything written into the zip.
+    bool Finish() {
+        batches_[filling_][filled_].last = true;
+        ++filled_;
+        if (!Flush()) return false;
+        job_.Wait();
+        if (failure_) std::rethrow_exception(failure_);
+        return WriteOut(batches_[filling_ ^ 1], deflating_);
+    }
+
+    uLong crc() const { return crc_; }
+    uLong size() const { return static_cast<uLong>(size_); }
+
+private:
+    struct Piece {
+        std::string plain;           // the dictionary, then the piece's own bytes
+        std::size_t dictionary = 0;
+        std::string packed;
+        uLong crc = 0;
+        bool last = false;
+    };
+
+    // Waits for the batch before and writes it out, then hands this one to the pool.
+    bool Flush() {
+        job_.Wait();
+        if (failure_) std::rethrow_exception(failure_);
+        if (!WriteOut(batches_[filling_ ^ 1], deflating_)) return false;
+        deflating_ = filled_;
+        std::vector<Piece>& batch = batches_[filling_];
+        const std::size_t count = filled_;
+        job_.Start([this, &batch, count] {
+            try {
+                pool_.ForEach(static_cast<int>(count), [&batch](int i) { Deflate(batch[static_cast<std::size_t>(i)]); });
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        });
+        filling_ ^= 1;
+        filled_ = 0;
+        Piece& first = batches_[filling_][0];
+        first.plain.clear();
+        first.dictionary = 0;
+        return true;
+    }
+
+    bool WriteOut(std::vector<Piece>& batch, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Piece& piece = batch[i];
+            if (zipWriteInFileInZip(out_, piece.packed.data(), static_cast<unsigned>(piece.packed.size())) != ZIP_OK)
+                return false;
+            const std::size_t own = piece.plain.size() - piece.dictionary;
+            crc_ = crc32_combine(crc_, piece.crc, static_cast<z_off_t>(own));
+            size_ += own;
+        }
+        return true;
+    }
+
+    static void Deflate(Piece& piece) {
+        z_stream stream{};
+        // minizip's own settings for the level: its window and memory level.
+        if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+        struct End {
+            z_stream& stream;
+            ~End() { deflateEnd(&stream); }
+        } end{stream};
+        const Bytef* plain = reinterpret_cast<const Bytef*>(piece.plain.data());
+        if (piece.dictionary > 0 &&
+            deflateSetDictionary(&stream, plain, static_cast<uInt>(piece.dictionary)) != Z_OK)
+            throw std::bad_alloc();
+        const std::size_t own = piece.plain.size() - piece.dictionary;
+        piece.crc = crc32(0, plain + piece.dictionary, static_cast<uInt>(own));
+        piece.packed.resize(deflateBound(&stream, static_cast<uLong>(own)) + 16);
+        stream.next_in = const_cast<Bytef*>(plain + piece.dictionary);
+        stream.avail_in = static_cast<uInt>(own);
+        const int flush = piece.last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            stream.next_out = reinterpret_cast<Bytef*>(&piece.packed[stream.total_out]);
+            stream.avail_out = static_cast<uInt>(piece.packed.size() - stream.total_out);
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR) throw std::bad_alloc();
+            const bool done = piece.last ? result == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out > 0;
+            if (done) break;
+            piece.packed.resize(piece.packed.size() * 2);
+        }
+        piece.packed.resize(stream.total_out);
+    }
+
+    zipFile out_;
+    WorkerPool pool_;
+    BackgroundJob job_;
+    std::vector<Piece> batches_[2];
+    int filling_ = 0;
+    std::size_t filled_ = 0;    // the pieces of the batch being filled before the open one
+    std::size_t deflating_ = 0; // the pieces of the other batch, being deflated
+    std::string carry_;
+    std::exception_ptr failure_;
+    uLong crc_ = 0;
+    std::uint64_t size_ = 0;
+};
+
 // Runs expat over the current entry a block at a time with `reader`'s
 // handlers; false with the problem when the entry cannot be read.
 template <typename Reader>
-bool StreamEntry(unzFile zip, Reader& reader, XML_Parser& parser, FormatProblem& problem) {
+bool StreamEntry(unzFile zip, Reader& reader, XML_Parser& parser, FormatProblem& problem, bool ahead) {
     parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) throw std::bad_alloc();
+    struct Free {
+        XML_Parser& parser;
+        ~Free() {
+            XML_ParserFree(parser);
+            parser = nullptr;
+        }
+    } free{parser};
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(
         parser,
@@ -594,17 +913,18 @@ bool StreamEntry(unzFile zip, Reader& reader, XML_Parser& parser, FormatProblem&
         [](void* data, const char* name) { static_cast<Reader*>(data)->Close(name); });
     XML_SetCharacterDataHandler(parser,
                                 [](void* data, const char* chars, int length) { static_cast<Reader*>(data)->Text(chars, length); });
-    bool ok = unzOpenCurrentFile(zip) == UNZ_OK;
+    EntryBlocks blocks(zip, ahead);
+    bool ok = blocks.Open();
     if (!ok) problem.code = Code::DamagedWorkbook;
-    std::vector<char> buffer(kChunk);
     while (ok) {
-        const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        const char* data = nullptr;
+        const int got = blocks.Next(data);
         if (got < 0) {
             problem.code = Code::DamagedWorkbook;
             ok = false;
             break;
         }
-        if (XML_Parse(parser, buffer.data(), got, got == 0) != XML_STATUS_OK) {
+        if (XML_Parse(parser, data, got, got == 0) != XML_STATUS_OK) {
             problem.code = Code::InvalidXml;
             problem.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
             problem.choice = XML_ErrorString(XML_GetErrorCode(parser));
@@ -613,17 +933,15 @@ bool StreamEntry(unzFile zip, Reader& reader, XML_Parser& parser, FormatProblem&
         }
         if (got == 0) break;
     }
-    if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
+    if (!blocks.Close() && ok) {
         problem.code = Code::DamagedWorkbook;  // a CRC that does not match
         ok = false;
     }
-    XML_ParserFree(parser);
-    parser = nullptr;
     return ok;
 }
 
 ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions, const std::string& sheetChoice,
-                          const PointTransform& transform, ByteSink& output) {
+                          const PointTransform& transform, ByteSink& output, int threads) {
     static const char kOle[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (StartsWith(bytes, kOle, 8)) {
         // An encrypted workbook is an OLE file holding the package as the
@@ -692,7 +1010,7 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
     SheetCells cells;
     cells.shared = &shared;
     unzLocateFile(zip.file, chosen->path.c_str(), 1);
-    if (!StreamEntry<SheetCells>(zip.file, cells, cells.parser, outcome.problem)) {
+    if (!StreamEntry<SheetCells>(zip.file, cells, cells.parser, outcome.problem, threads != 1)) {
         outcome.status = ConversionStatus::InputUnreadable;
         return outcome;
     }
@@ -791,8 +1109,10 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
     writer.columns = columns;
     writer.firstAddedColumn = cells.maxColumn + 1;
     writer.headerStyle = cells.headerStyle;
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         writer.textColumn.push_back(name == "rd_flag" || name == "rd_wkt" || name == "wkt");
+        writer.columnNames.push_back(ColumnName(writer.firstAddedColumn + static_cast<std::int64_t>(writer.columnNames.size())));
+    }
     {
         // The header row is the first with a value.
         std::size_t line = 0;
@@ -833,22 +1153,25 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
         const char* entryComment = info.size_file_comment > 0 ? comment.data() : nullptr;
         if (entryComment != nullptr) comment[info.size_file_comment] = '\0';
         if (chosen->path == name) {
-            if (zipOpenNewFileInZip(out, name, &placed, nullptr, 0, nullptr, 0, entryComment,
-                                    Z_DEFLATED, Z_BEST_SPEED) != ZIP_OK) {
+            // Deflated here in pieces (SheetPacker), given to minizip as raw
+            // data under the level it would have deflated at.
+            if (zipOpenNewFileInZip2(out, name, &placed, nullptr, 0, nullptr, 0, entryComment, Z_DEFLATED, Z_BEST_SPEED,
+                                     1) != ZIP_OK) {
                 ok = false;
                 break;
             }
-            ok = unzOpenCurrentFile(zip.file) == UNZ_OK;
-            std::string written;
+            SheetPacker packer(out, threads);
+            EntryBlocks blocks(zip.file, threads != 1);
+            ok = blocks.Open();
             int got = 0;
-            while (ok && (got = unzReadCurrentFile(zip.file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-                writer.Feed(buffer.data(), static_cast<std::size_t>(got), written);
-                ok = zipWriteInFileInZip(out, written.data(), static_cast<unsigned>(written.size())) == ZIP_OK;
-                written.clear();
+            const char* data = nullptr;
+            while (ok && (got = blocks.Next(data)) > 0) {
+                writer.Feed(data, static_cast<std::size_t>(got), packer.Text());
+                ok = packer.Cut();
             }
-            ok = ok && got == 0 && writer.Done();
-            ok = unzCloseCurrentFile(zip.file) == UNZ_OK && ok;
-            ok = zipCloseFileInZip(out) == ZIP_OK && ok;
+            ok = ok && got == 0 && writer.Done() && packer.Finish();
+            ok = blocks.Close() && ok;
+            ok = zipCloseFileInZipRaw(out, packer.size(), packer.crc()) == ZIP_OK && ok;
         } else {
             int method = 0, level = 0;
             if (unzOpenCurrentFile2(zip.file, &method, &level, 1) != UNZ_OK) {
@@ -897,9 +1220,9 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
 bool WorkbookAvailable() { return true; }
 
 ConversionOutcome ConvertWorkbook(const std::string& bytes, const CsvOptions& csv, const std::string& sheet,
-                                  const PointTransform& transform, ByteSink& output) {
+                                  const PointTransform& transform, ByteSink& output, int threads) {
     try {
-        return Convert(bytes, csv, sheet, transform, output);
+        return Convert(bytes, csv, sheet, transform, output, threads);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -913,7 +1236,7 @@ ConversionOutcome ConvertWorkbook(const std::string& bytes, const CsvOptions& cs
 bool WorkbookAvailable() { return false; }
 
 ConversionOutcome ConvertWorkbook(const std::string&, const CsvOptions&, const std::string&, const PointTransform&,
-                                  ByteSink&) {
+                                  ByteSink&, int) {
     ConversionOutcome outcome;
     outcome.status = ConversionStatus::InputUnreadable;
     outcome.problem.code = FormatProblem::Code::FormatNotInThisBuild;

@@ -30,6 +30,8 @@ bool WorkbookAvailable();
 // InputUnreadable (not a workbook: an encrypted one, the older binary
 // format, a ZIP of something else, a damaged one; a position cell that
 // holds an error value), OptionsDoNotFit (no such sheet; the columns
-// cannot be found), OutputWriteFailed or OutOfMemory.
+// cannot be found), OutputWriteFailed or OutOfMemory. `threads` as the
+// conversion's option (0: one per core; 1: no thread besides the caller's);
+// the bytes are the same on any number.
 ConversionOutcome ConvertWorkbook(const std::string& bytes, const CsvOptions& csv, const std::string& sheet,
-                                  const PointTransform& transform, ByteSink& output);
+                                  const PointTransform& transform, ByteSink& output, int threads = 0);

@@ -1,8 +1,12 @@
-"""convert_file on Excel workbooks: the command line's bytes, its refusals."""
+"""convert_file and Dask's convert_files on Excel workbooks: the command
+line's bytes, its refusals."""
+
+import os
 
 import pytest
 
 import wgs84rd
+import wgs84rd.dask
 from conftest import run_cli
 
 openpyxl = pytest.importorskip("openpyxl")
@@ -51,3 +55,26 @@ def test_workbook_refused_with_the_sentence_and_the_output_kept(tmp_path, name, 
     with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)").replace(".", r"\.")):
         wgs84rd.convert_file(source, output, xlsx=True, **keywords)
     assert output.read_bytes() == b"earlier"
+
+
+def test_dask_convert_files_on_workbooks(tmp_path):
+    # A workbook larger than split_bytes is still converted whole (a ZIP
+    # cannot be cut into ranges), with the command line's bytes; a
+    # workbook that is refused is reported and stops nothing.
+    folder = tmp_path / "in"
+    folder.mkdir()
+    make_workbook(folder / "a.xlsx")
+    book = openpyxl.Workbook()
+    book.active.append(["lat", "lon"])
+    for i in range(3000):
+        book.active.append([50.8 + i * 0.0008, 3.4 + i * 0.0012])
+    book.save(folder / "b.xlsx")
+    (folder / "c.xlsx").write_bytes(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 600)
+    results = wgs84rd.dask.convert_files(str(folder / "*.xlsx"), tmp_path / "out", split_bytes=1000, xlsx=True)
+    assert [(r.input, r.records, r.skipped) for r in results[:2]] == [
+        (str(folder / "a.xlsx"), 2, 1), (str(folder / "b.xlsx"), 3000, 0)]
+    for name in ("a.xlsx", "b.xlsx"):
+        run_cli("--xlsx", folder / name, tmp_path / f"cli-{name}")
+        assert (tmp_path / "out" / name).read_bytes() == (tmp_path / f"cli-{name}").read_bytes()
+    assert results[2].output is None and "Excel 97-2003" in str(results[2].error)
+    assert sorted(os.listdir(tmp_path / "out")) == ["a.xlsx", "b.xlsx"]

@@ -6,10 +6,12 @@ The workbook (--rows rows of id, naam, lat, lon, opmerking, made by
 openpyxl, kept in --work between runs) is converted by each: the command
 line writes the same workbook with rd_x and rd_y; pandas reads the sheet,
 pyproj's Transformer (EPSG:4326 to EPSG:28992) adds the two columns and
-to_excel writes a new workbook (openpyxl). Medians of --runs runs, the
-ratio of the two, and the command line's peak memory (its maximum resident
-set, by GNU time). Writes a markdown report
-(--report) and prints it.
+to_excel writes a new workbook (openpyxl). The command line runs as it
+does by default (a thread per core: the sheet's XML unpacked a block ahead
+and the converted sheet deflated in pieces on the workers) and with
+--threads 1, in turn with pandas in each round. Medians of --runs runs, the
+ratios, and the command line's peak memory (its maximum resident set, by
+GNU time). Writes a markdown report (--report) and prints it.
 
 Usage: /usr/bin/python3 bench/xlsx_bench.py [--rows 200000] [--runs 3]
        [--cli build/native/wgs84rd] [--work build/bench] [--report FILE]
@@ -36,10 +38,11 @@ def make_workbook(path, rows):
     book.save(path)
 
 
-def run_cli(cli, source, target):
+def run_cli(cli, source, target, options=()):
     """Seconds, and the peak resident set in KB by GNU time (None without it)."""
     timed = os.path.exists("/usr/bin/time")
-    command = (["/usr/bin/time", "-f", "%M"] if timed else []) + [cli, "--xlsx", "--quiet", source, target]
+    command = (["/usr/bin/time", "-f", "%M"] if timed else []) + [cli, "--xlsx", "--quiet"] + list(options) + [source,
+                                                                                                           target]
     start = time.perf_counter()
     finished = subprocess.run(command, check=True, capture_output=True, text=True)
     seconds = time.perf_counter() - start
@@ -72,25 +75,30 @@ def main():
     source = os.path.join(args.work, "workbook-%d.xlsx" % args.rows)
     if not os.path.exists(source):
         make_workbook(source, args.rows)
-    ours, theirs, peaks = [], [], []
+    load = os.getloadavg()[0]
+    ours, single, theirs, peaks = [], [], [], []
+    target = os.path.join(args.work, "workbook-rd.xlsx")
     for _ in range(args.runs):
-        seconds, peak = run_cli(args.cli, source, os.path.join(args.work, "workbook-rd.xlsx"))
+        seconds, peak = run_cli(args.cli, source, target)
         ours.append(seconds)
-        if peak is not None:
-            peaks.append(peak)
+        seconds, single_peak = run_cli(args.cli, source, target, ["--threads", "1"])
+        single.append(seconds)
+        peaks.extend(p for p in (peak, single_peak) if p is not None)
         theirs.append(run_pandas(source, os.path.join(args.work, "workbook-pandas.xlsx")))
-    mine, other = statistics.median(ours), statistics.median(theirs)
+    mine, one, other = statistics.median(ours), statistics.median(single), statistics.median(theirs)
     peak = "%.0f MB" % (max(peaks) / 1024) if peaks else "not measured"
     report = "\n".join([
         "# Excel workbooks: wgs84rd --xlsx against pandas + pyproj",
         "",
-        "%s UTC, %d rows (%.1f MB workbook), medians of %d runs, one after the other." % (
+        "%s UTC, %d rows (%.1f MB workbook), medians of %d runs, in turn, on %d cores (load average %.1f at the "
+        "start)." % (
             datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), args.rows, os.path.getsize(source) / 1e6,
-            args.runs),
+            args.runs, os.cpu_count() or 1, load),
         "",
         "| Tool | Seconds | Rows per second | Ratio |",
         "|---|---|---|---|",
         "| wgs84rd --xlsx (the same workbook back) | %.2f | %.0f | %.1f |" % (mine, args.rows / mine, other / mine),
+        "| wgs84rd --xlsx --threads 1 | %.2f | %.0f | %.1f |" % (one, args.rows / one, other / one),
         "| pandas.read_excel + pyproj + to_excel (a new workbook) | %.2f | %.0f | 1.0 |" % (other, args.rows / other),
         "",
         "The command line's peak memory: %s." % peak,

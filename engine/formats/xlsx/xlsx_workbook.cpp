@@ -760,7 +760,7 @@ private:
 // pieces is deflated while the next is filled.
 class SheetPacker {
 public:
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    static constexpr std::size_t kPiece = std::size_t{1} << 19;
     static constexpr std::size_t kWindow = std::size_t{1} << 15;
     static constexpr std::size_t kBatch = 8;
 
@@ -864,7 +864,8 @@ private:
             throw std::bad_alloc();
         const std::size_t own = piece.plain.size() - piece.dictionary;
         piece.crc = crc32(0, plain + piece.dictionary, static_cast<uInt>(own));
-        piece.packed.resize(deflateBound(&stream, static_cast<uLong>(own)) + 16);
+        // XML packs to about a quarter at this level; more room only when it does not.
+        piece.packed.resize(own / 2 + 4096);
         stream.next_in = const_cast<Bytef*>(plain + piece.dictionary);
         stream.avail_in = static_cast<uInt>(own);
         const int flush = piece.last ? Z_FINISH : Z_SYNC_FLUSH;

@@ -8,10 +8,12 @@
 // values, number cells as written, text numbers with a decimal comma read
 // as with a point) and converted by CsvFormat, so that a workbook and the
 // same values as CSV give the same numbers. The sheet's XML is unpacked
-// twice, a block at a time: once for expat to read its cells and where
-// each row ends, once to copy it through with the new cells put before
-// each row's end and its dimension's range widened. Every other entry of the ZIP is copied raw, its
-// compressed bytes as they were.
+// twice, a block at a time (the next block on a thread of its own): once
+// for expat to read its cells and where each row ends, once to copy it
+// through with the new cells put before each row's end and its
+// dimension's range widened, deflated in pieces on the worker threads.
+// Every other entry of the ZIP is copied raw, its compressed bytes as
+// they were.
 #pragma once
 
 #include <string>

@@ -7,7 +7,8 @@
 # Debian's archive is at hand.
 #   sh scripts/libraries.sh emscripten|mingw-i686 DIR
 # Installs static libraries and their headers under DIR/prefix (include/,
-# lib/, simdjson's and expat's CMake files), where the build's CMake finds
+# lib/, simdjson's and expat's CMake files, each licence in
+# share/licenses/NAME/licence.txt), where the build's CMake finds
 # them through CMAKE_FIND_ROOT_PATH; the sources are fetched once into
 # DIR/src, and a second run with the same sources and script does nothing.
 set -eu
@@ -58,6 +59,12 @@ fetch() {  # package; sets source_dir and version
 }
 
 built() { [ -f "$prefix/.built-$toolchain-$version-$recipe" ]; }
+# Each library's licence beside it, for the programs that link it in to
+# carry (the Windows zip's NOTICE.txt): its own file, in the source's folder.
+licence() {  # package, the licence file in its source
+    mkdir -p "$prefix/share/licenses/$1"
+    cp "$source_dir/$2" "$prefix/share/licenses/$1/licence.txt"
+}
 mark_built() { touch "$prefix/.built-$toolchain-$version-$recipe"; }
 fail() {  # log
     tail -n 40 "$1" >&2
@@ -88,6 +95,7 @@ cmake_library() {  # package, the folder of its CMakeLists.txt in the source, it
         sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$build/expat_config.h"
     fi
     { cmake --build "$build" -j "$jobs" && cmake --install "$build"; } >>"$log" 2>&1 || fail "$log"
+    licence "$package" "$licence_file"
     mark_built
 }
 
@@ -121,7 +129,9 @@ archive() {  # library name, header folder under include/ ("" for none), headers
     for header in $headers; do cp "$source_dir/$header" "$headers_to/"; done
 }
 
+licence_file=LICENSE
 cmake_library simdjson . -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJSON_ENABLE_THREADS=OFF
+licence_file=expat/COPYING
 cmake_library expat expat -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
     -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
 
@@ -134,6 +144,7 @@ if ! built; then
         "$source_dir/zconf.h.in" >"$source_dir/zconf.h"
     archive z "" zlib.h zconf.h -- adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c \
         gzwrite.c infback.c inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c
+    licence zlib LICENSE
     mark_built
 fi
 
@@ -144,5 +155,8 @@ if ! built; then
     # shellcheck disable=SC2086
     archive minizip minizip crypt.h ioapi.h mztools.h unzip.h zip.h -- ioapi.c mztools.c unzip.c zip.c $windows_files
     [ -n "$windows_files" ] && cp "$source_dir/iowin32.h" "$prefix/include/minizip/"
+    # minizip has no licence file of its own: its headers give zlib's
+    # licence, which Debian's record of the package holds in full.
+    licence minizip debian/copyright
     mark_built
 fi

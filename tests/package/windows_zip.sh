@@ -1,6 +1,7 @@
 #!/bin/sh
 # `make windows-zip`: one folder holding the two programs, the Dutch and the
-# English read-me (three lines each, CR LF) and the licences; nothing else.
+# English read-me (three lines each, CR LF) and the licences (NSGI's data and
+# the libraries linked in, in NOTICE.txt); nothing else.
 #
 #     windows_zip.sh WIN32_BUILD_DIR      (exit 77, skipped, without that build)
 set -eu
@@ -34,7 +35,16 @@ for text in LEESMIJ.txt README.txt; do
     crlf=$(grep -c "$(printf '\r')\$" "$scratch/unpacked/$folder/$text" || true)
     [ "$crlf" -eq "$lines" ] || fail "$text does not end its lines with CR LF"
 done
-grep -q "CC BY 4.0" "$scratch/unpacked/$folder/NOTICE.txt" || fail "NOTICE.txt lacks NSGI's licence"
+notice=$scratch/unpacked/$folder/NOTICE.txt
+grep -q "CC BY 4.0" "$notice" || fail "NOTICE.txt lacks NSGI's licence"
+# The libraries linked in, each named with its licence's own words.
+for library in "expat:Permission is hereby granted" "minizip:License: zlib" "simdjson:Apache License" \
+    "zlib:Jean-loup Gailly"; do
+    grep -q "^==== ${library%%:*} ====" "$notice" || fail "NOTICE.txt does not name ${library%%:*}"
+    grep -q "${library#*:}" "$notice" || fail "NOTICE.txt lacks the licence of ${library%%:*}"
+done
+crlf=$(grep -c "$(printf '\r')\$" "$notice" || true)
+[ "$crlf" -eq "$(wc -l < "$notice")" ] || fail "NOTICE.txt does not end its lines with CR LF"
 
 [ "$failed" = 0 ] && echo "windows zip: $(basename "$zip") holds $(wc -l < "$scratch/listed") files as expected"
 exit "$failed"

@@ -19,6 +19,11 @@ std::string WhatToDo(const FailedConversion& failed) {
     const std::string& start = *failed.start;
     const char* first = start.data();
     const char* last = first + start.size();
+    // A workbook's bytes are compressed, and not looked at as text: nothing
+    // to judge by there.
+    if (OptionsFor(failed.boxes).format == FormatKind::Xlsx)
+        return "The first sheet needs a column of latitudes and one of longitudes in decimal degrees, such as "
+               "52.1551744 and 5.38720621; the command line's --sheet converts another sheet.";
     if (start.empty()) return "Choose a file of latitudes and longitudes with the Input File button.";
     if (LooksLikeRdCoordinates(first, last))
         return "The file holds RD coordinates (x and y in metres), not latitude and longitude: it needs no "
@@ -46,7 +51,8 @@ std::string FailureText(const FailedConversion& failed) {
     if (outcome.status == ConversionStatus::NothingConverted) {
         std::string text = std::string(kNothingConverted) + "\n" + said;
         const std::string understood = UnderstoodLine(outcome, word);
-        if (!understood.empty() && !failed.start->empty()) text += "\n" + understood + ".";
+        const bool workbook = options.format == FormatKind::Xlsx;
+        if (!understood.empty() && (!failed.start->empty() || workbook)) text += "\n" + understood + ".";
         text += "\n\n" + WhatToDo(failed) + kKept;
         return text;
     }

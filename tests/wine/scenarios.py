@@ -1311,6 +1311,22 @@ def workbook_through_the_dialog(s):
     expect_bytes(read(out), wanted, "output after the bad workbook")
     expect(status(s), "Not converted", "status bar after the bad workbook")
 
+    # Columns named for positions that hold none: nothing converted, said as
+    # for any file, with what a workbook needs.
+    addresses = os.path.join(s.files, "adressen.xlsx")
+    book = workbooks.openpyxl.Workbook()
+    book.active.append(["naam", "breedte", "lengte"])
+    book.active.append(["Dom", "Domplein 21", "Utrecht"])
+    book.save(addresses)
+    s.choose_file(INPUT_FILE, OPEN_TITLE, addresses)
+    [(caption, text)] = s.convert(1)
+    expect(caption, "Error!", "the box of a workbook without positions")
+    expect(text.startswith("Nothing converted\n") and text.endswith(
+        "\n\nThe first sheet needs a column of latitudes and one of longitudes in decimal degrees, such as 52.1551744 "
+        "and 5.38720621; the command line's --sheet converts another sheet.\n\nThe output file was left as it was."),
+        True, "the box of a workbook without positions: %r" % text)
+    expect_bytes(read(out), wanted, "output after the workbook without positions")
+
 
 class Context:
     def __init__(self, options):

@@ -5,10 +5,16 @@
 # input in BUILD_DIR/fuzz-findings and makes this script fail.
 #
 #   sh fuzz/run.sh build/fuzz          (FUZZ_SECONDS=28 per target by default)
+#
+# The mutations start from a fixed seed, so that a run on another machine
+# walks the same inputs in the same order (as far as its time allows) and a
+# finding shows on the change that made it, not by chance on a later one.
+# FUZZ_SEED=0 lets libFuzzer pick one, for longer runs of exploration.
 set -u
 build=${1:?usage: fuzz/run.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${FUZZ_SECONDS:-28}  # per target
+seed=${FUZZ_SEED:-1}
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 work=$(mktemp -d)
@@ -28,7 +34,7 @@ for target in fuzz_lines fuzz_stream fuzz_csv fuzz_geojson fuzz_grid; do
     # The grid target mutates grid files, the others text.
     corpus="$here/corpus"
     [ "$target" = fuzz_grid ] && corpus="$here/corpus-grid"
-    if "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=16384 \
+    if "$binary" -seed="$seed" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=16384 \
         -print_final_stats=1 -artifact_prefix="$findings/$target-" \
         "$work/$target" "$corpus" >"$work/$target.log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geojson_text.h"
-#include "gpx_document.h"
+#include "format_registry.h"
 
 namespace {
 
@@ -55,18 +54,14 @@ std::string Word(const std::string& value) { return value; }
 
 // The table's option that `arg` (after the dashes, before any '=') names.
 const OptionSpec* OptionNamed(const std::string& name) {
-    int count = 0;
-    const OptionSpec* table = OptionTable(count);
-    for (int i = 0; i < count; ++i)
-        if (Mention(table[i]) == "--" + name) return &table[i];
+    for (int i = 0; i < OptionCount(); ++i)
+        if (Mention(OptionAt(i)) == "--" + name) return &OptionAt(i);
     return nullptr;
 }
 
 const OptionSpec* ShortOption(char letter) {
-    int count = 0;
-    const OptionSpec* table = OptionTable(count);
-    for (int i = 0; i < count; ++i)
-        if (table[i].shortName != 0 && table[i].shortName == letter) return &table[i];
+    for (int i = 0; i < OptionCount(); ++i)
+        if (OptionAt(i).shortName != 0 && OptionAt(i).shortName == letter) return &OptionAt(i);
     return nullptr;
 }
 
@@ -83,10 +78,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     int conversionOptions = 0;
     OptionReader reader;
     // The values as typed, for the sentences about them.
-    std::string given[static_cast<int>(OptionId::Count)];
+    std::vector<std::string> given(OptionIdLimit());
     auto problemSentence = [&](const OptionProblem& problem) {
         const int index = static_cast<int>(problem.option);
-        return ProblemSentence(problem, kCommandLineSpelling, index < static_cast<int>(OptionId::Count) ? given[index] : "");
+        return ProblemSentence(problem, kCommandLineSpelling, index < OptionIdLimit() ? given[index] : "");
     };
     auto valueProblem = [&](OptionProblem::Code code, OptionId id) {
         OptionProblem problem{};
@@ -224,15 +219,13 @@ void PrintUsage(const char* program, bool toStdout) {
                  "\n"
                  "Options:\n",
                  program, program);
-    int count = 0;
-    const OptionSpec* table = OptionTable(count);
-    for (int i = 0; i < count; ++i) {
-        const OptionSpec& spec = table[i];
+    for (int i = 0; i < OptionCount(); ++i) {
+        const OptionSpec& spec = OptionAt(i);
         std::string names = spec.shortName != 0 ? std::string("-") + spec.shortName + ", " + Mention(spec) : Mention(spec);
         if (spec.valueName != nullptr) names += std::string(" ") + spec.valueName;
         std::string help = FillOptionText(spec.help, kCommandLineSpelling);
-        if ((spec.id == OptionId::GeoJson && !GeoJsonAvailable()) || (spec.id == OptionId::Gpx && !GpxAvailable()))
-            help += " (not in this build)";
+        const FormatEntry* format = FormatOfOption(spec.id);
+        if (format != nullptr && !FormatAvailable(*format)) help += " (not in this build)";
         std::fprintf(stream, "  %-17s  %s\n", names.c_str(), help.c_str());
     }
     std::fprintf(stream,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "format_registry.h"
 #include "document_conversion.h"
 #include "fuzz_input.h"
 #include "geojson_lines_format.h"
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The document whole and in parts, GPX at once and in blocks.
-    for (FormatKind kind : {FormatKind::GeoJson, FormatKind::Gpx}) {
+    for (FormatKind kind : {FormatNamed("geojson"), FormatNamed("gpx")}) {
         ConversionOutcome outcomes[2];
         std::string outputs[2];
         for (int parts = 0; parts < 2; ++parts) {
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             outputs[parts] = sink.bytes;
         }
         const bool converted = outcomes[0].status == ConversionStatus::Converted;
-        const std::string where = harness::Describe(settings) + (kind == FormatKind::Gpx ? " GPX" : " GeoJSON") + "\n";
+        const std::string where = harness::Describe(settings) + (kind == FormatNamed("gpx") ? " GPX" : " GeoJSON") + "\n";
         if (converted != (outcomes[1].status == ConversionStatus::Converted))
             fuzz::Mismatch(where + "converted whole " + std::to_string(converted) + ", in parts not\n");
         if (!converted) continue;

@@ -161,7 +161,7 @@ std::string OutputName(const std::string& input, FormatKind format) {
         base = input.substr(0, dot);
         extension = input.substr(dot);
     }
-    if (format == FormatKind::Gpx) extension = ".csv";
+    if (const char* own = FormatFor(format).outputExtension) extension = own;
     return base + "-rd" + extension;
 }
 

@@ -6,7 +6,6 @@
 
 #include "format_registry.h"
 #include "method_table.h"
-#include "xlsx_workbook.h"
 
 namespace {
 
@@ -26,27 +25,15 @@ constexpr Label kLabels[] = {
     {OptionId::Height, "Height column"},     {OptionId::Sheet, "Sheet"},
 };
 
-// The formats as the page's Format choice shows them.
-const char* FormatShown(FormatKind kind) {
-    switch (kind) {
-    case FormatKind::Plain: return "Lines of latitude, longitude, integer";
-    case FormatKind::Csv: return "Spreadsheet CSV";
-    case FormatKind::GeoJson: return "GeoJSON";
-    case FormatKind::Gpx: return "GPX (points to CSV)";
-    case FormatKind::Xlsx: return "Excel workbook";
-    }
-    return "";
-}
-
 // The formats the page's build reads: workbooks only where its engine was
 // built with minizip and zlib (from Debian's sources, as simdjson and expat).
-bool FormatInPage(FormatKind kind) { return kind != FormatKind::Xlsx || WorkbookAvailable(); }
+bool FormatInPage(const FormatEntry& format) { return FormatAvailable(format); }
 
 std::string LabelOf(const OptionSpec& option) {
     for (const Label& label : kLabels)
         if (label.id == option.id) return label.label;
     const FormatEntry* format = FormatOfOption(option.id);
-    if (format != nullptr) return std::string("Format \"") + FormatShown(format->kind) + "\"";
+    if (format != nullptr) return std::string("Format \"") + format->shown + "\"";
     std::string name = option.name;
     for (char& c : name)
         if (c == '_') c = ' ';
@@ -109,10 +96,8 @@ std::string PageId(const OptionSpec& option) {
 }
 
 const OptionSpec* FindPageOption(const std::string& id) {
-    int count = 0;
-    const OptionSpec* table = OptionTable(count);
-    for (int i = 0; i < count; ++i)
-        if (PageId(table[i]) == id) return &table[i];
+    for (int i = 0; i < OptionCount(); ++i)
+        if (PageId(OptionAt(i)) == id) return &OptionAt(i);
     return nullptr;
 }
 
@@ -202,8 +187,8 @@ std::string PageOptionsJson() {
     const FormatEntry* formats = FormatTable(formatCount);
     std::string formatChoices = "found:found from the file";
     for (int i = 0; i < formatCount; ++i)
-        if (FormatInPage(formats[i].kind))
-            formatChoices += std::string("|") + formats[i].name + ":" + FormatShown(formats[i].kind);
+        if (FormatInPage(formats[i]))
+            formatChoices += std::string("|") + formats[i].name + ":" + formats[i].shown;
     std::string json = "[{";
     Field(json, "id", "format");
     Field(json, "label", "Format");
@@ -214,14 +199,13 @@ std::string PageOptionsJson() {
     Field(json, "direction", "");
     Field(json, "methods", "", true);
     json += "}";
-    int count = 0;
-    const OptionSpec* table = OptionTable(count);
     // The method and direction first, as the form reads best.
     std::vector<const OptionSpec*> shown;
     for (const OptionId first : {OptionId::Method, OptionId::Reverse}) shown.push_back(&Option(first));
-    for (int i = 0; i < count; ++i)
-        if (Offered(table[i]) && table[i].id != OptionId::Method && table[i].id != OptionId::Reverse)
-            shown.push_back(&table[i]);
+    for (int i = 0; i < OptionCount(); ++i) {
+        const OptionSpec& option = OptionAt(i);
+        if (Offered(option) && option.id != OptionId::Method && option.id != OptionId::Reverse) shown.push_back(&option);
+    }
     for (const OptionSpec* option : shown) {
         json += ",{";
         Field(json, "id", PageId(*option));
@@ -239,10 +223,10 @@ std::string PageOptionsJson() {
 
 bool OptionsFromSettings(const std::string& settings, ConversionOptions& options, std::string& problem) {
     OptionReader reader;
-    std::string given[static_cast<int>(OptionId::Count)];
+    std::vector<std::string> given(OptionIdLimit());
     auto sentence = [&](const OptionProblem& found) {
         const int index = static_cast<int>(found.option);
-        return ProblemSentence(found, kSpelling, index < static_cast<int>(OptionId::Count) ? given[index] : "");
+        return ProblemSentence(found, kSpelling, index < OptionIdLimit() ? given[index] : "");
     };
     auto valueProblem = [&](OptionProblem::Code code, OptionId id) {
         OptionProblem found{};
@@ -262,11 +246,11 @@ bool OptionsFromSettings(const std::string& settings, ConversionOptions& options
         const std::string name = line.substr(0, equals), value = line.substr(equals + 1);
         if (name == "format") {
             const FormatEntry* format = FindFormat(value);
-            if (format == nullptr || !FormatInPage(format->kind)) {
+            if (format == nullptr || !FormatInPage(*format)) {
                 problem = "The page knows no format \"" + value + "\".";
                 return false;
             }
-            if (format->option != OptionId::Count) reader.Flag(format->option, true);
+            if (format->option != OptionId::None) reader.Flag(format->option, true);
             continue;
         }
         const OptionSpec* option = FindPageOption(name);

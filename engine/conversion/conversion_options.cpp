@@ -7,7 +7,7 @@ namespace {
 
 using Code = OptionProblem::Code;
 
-OptionProblem Problem(Code code, OptionId option = OptionId::Count, OptionId other = OptionId::Count) {
+OptionProblem Problem(Code code, OptionId option = OptionId::None, OptionId other = OptionId::None) {
     OptionProblem problem{};
     problem.code = code;
     problem.option = option;
@@ -130,7 +130,7 @@ void OptionReader::Flag(OptionId id, bool on) {
     ConversionOptions& o = options_;
     if (const FormatEntry* format = FormatOfOption(id)) {
         if (!on) return;
-        if (o.format != FormatKind::Plain && o.format != format->kind) {
+        if (formatOption_ != OptionId::None && o.format != format->kind) {
             problems_.push_back(Problem(Code::TwoFormats, formatOption_, id));
             return;
         }
@@ -211,7 +211,7 @@ std::string ProblemSentence(const OptionProblem& problem, const OptionSpelling& 
                     Number(spec.most));
     };
     const FormatEntry* format = FormatOfOption(problem.option);
-    if (format == nullptr) format = &FormatFor(FormatKind::Plain);
+    if (format == nullptr) format = &FormatFor(FormatKind{});
     switch (problem.code) {
     case Code::ThreadsOutOfRange: return range(OptionId::Threads, "a number") + ", not " + given;
     case Code::EpochOutOfRange: return range(OptionId::Epoch, "a year") + " such as 2025.5, not " + given;

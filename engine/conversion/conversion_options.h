@@ -16,15 +16,14 @@
 #include "option_table.h"
 #include "transform_method.h"
 
-// The record formats a conversion reads and writes. A new format is a
-// name here and an entry in the format registry (format_registry.h).
-enum class FormatKind {
-    Plain,  // the dialog program's "latitude,longitude[,integer]" lines
-    Csv,    // spreadsheet CSV, with rd_x and rd_y added
-    GeoJson,  // GeoJSON (a document, or newline-delimited), every position converted
-    Gpx,      // GPX in, CSV of its points with rd_x and rd_y out
-    Xlsx,     // an Excel workbook in, the same workbook with rd_x and rd_y on one sheet out
+// The record format a conversion reads and writes: an entry of the format
+// registry (format_registry.h), by its place there. The default is its
+// first, the dialog program's "latitude,longitude[,integer]" lines.
+struct FormatKind {
+    unsigned char index = 0;
 };
+constexpr bool operator==(FormatKind a, FormatKind b) { return a.index == b.index; }
+constexpr bool operator!=(FormatKind a, FormatKind b) { return a.index != b.index; }
 
 struct ConversionOptions {
     // The transformation. Without a method the method table picks the
@@ -45,9 +44,9 @@ struct ConversionOptions {
     bool heights = false;
 
     // The format and its settings.
-    FormatKind format = FormatKind::Plain;
-    CsvOptions csv;  // with FormatKind::Csv, and its columns with FormatKind::Xlsx
-    std::string sheet;  // with FormatKind::Xlsx: the sheet's name or number from 1; empty: the first
+    FormatKind format;  // the plain lines unless a format's option asks for another
+    CsvOptions csv;  // with the CSV format, and its columns with the workbook's
+    std::string sheet;  // with the workbook format: the sheet's name or number from 1; empty: the first
     // The columns were named as RD's x and y (csv.latitudeColumn holds x).
     bool rdColumns = false;
 };
@@ -76,8 +75,8 @@ struct OptionProblem {
     };
 
     Code code;
-    OptionId option = OptionId::Count;
-    OptionId other = OptionId::Count;
+    OptionId option = OptionId::None;
+    OptionId other = OptionId::None;
     TransformMethod method = TransformMethod::Polynomial;
     double number = 0.0;
     char character = 0;
@@ -110,7 +109,7 @@ public:
 private:
     ConversionOptions options_;
     std::vector<OptionProblem> problems_;
-    OptionId formatOption_ = OptionId::Count;
+    OptionId formatOption_ = OptionId::None;
 };
 
 // The problem's one sentence, with its options in the face's spelling;

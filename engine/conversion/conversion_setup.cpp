@@ -1,6 +1,7 @@
 #include "conversion_setup.h"
 
 #include "format_registry.h"
+#include "method_table.h"
 
 TransformOptions TransformOptionsFor(const ConversionOptions& options, const CorrectionGrid* grid,
                                      const NsgiGrids* nsgi) {
@@ -12,6 +13,7 @@ TransformOptions TransformOptionsFor(const ConversionOptions& options, const Cor
     transform.epoch = options.epoch.value_or(0.0);
     transform.nsgi = nsgi;
     transform.heights = options.heights;
+    transform.batch = MethodFor(transform.method).batch;
     return transform;
 }
 

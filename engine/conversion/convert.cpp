@@ -120,13 +120,12 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
     streamOptions.refuseStart = RefuseNonText;
     ConversionSetup setup(request.options, request.grid, request.nsgi);
     DeferredOutput output(files, request.outputPath, request.output);
-    const FormatKind format = request.options.format;
-    if (format == FormatKind::Xlsx) {
-        // A workbook is no text, and its reading takes the columns'
-        // settings, which a document's conversion is not given.
+    const FormatEntry& format = FormatFor(request.options.format);
+    if (format.convertDocument != nullptr && format.bytes) {
+        // A workbook is no text: what it is, is its reader's to say.
         std::string start;
-        outcome = ConvertWorkbookInput(start, *input, request.options, setup.transform(), output);
-    } else if (FormatFor(format).convertDocument != nullptr) {
+        outcome = ConvertDocument(request.options, start, *input, setup.transform(), output, request.documents);
+    } else if (format.convertDocument != nullptr) {
         // A document is read whole; newline-delimited GeoJSON streams.
         std::string start;
         int error = 0;
@@ -138,8 +137,8 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
         if (request.stream.inspectStart) request.stream.inspectStart(start.data(), start.data() + start.size());
         if (RefuseNonText(start.data(), start.data() + start.size(), outcome.problem)) {
             outcome.status = ConversionStatus::InputUnreadable;
-        } else if (ReadWhole(format, start)) {
-            outcome = ConvertDocument(format, start, *input, setup.transform(), output, request.documents);
+        } else if (ReadWhole(request.options.format, start)) {
+            outcome = ConvertDocument(request.options, start, *input, setup.transform(), output, request.documents);
         } else {
             PrefixedSource source(start, *input);
             StreamOptions stream = streamOptions;
@@ -174,7 +173,7 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
     // An output that cannot be made is said first: a rerun would fail so.
     if (outcome.status == ConversionStatus::Converted && openError == 0 && outcome.report.records == 0 &&
         (request.nothingConvertedFails ||
-         ((FormatFor(format).hasColumns || !outcome.understood.empty()) && outcome.report.skipped.count > 0)))
+         ((format.hasColumns || !outcome.understood.empty()) && outcome.report.skipped.count > 0)))
         outcome.status = ConversionStatus::NothingConverted;
 
     if (outcome.status == ConversionStatus::Converted) {

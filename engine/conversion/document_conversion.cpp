@@ -150,8 +150,8 @@ ConversionOutcome ConvertGpxInBlocks(std::string& start, ByteSource& input, cons
 
 }  // namespace
 
-ConversionOutcome ConvertGpxDocument(std::string& text, ByteSource& input, const PointTransform& transform,
-                                     ByteSink& output, const DocumentLimits& limits) {
+ConversionOutcome ConvertGpxDocument(const ConversionOptions&, std::string& text, ByteSource& input,
+                                     const PointTransform& transform, ByteSink& output, const DocumentLimits& limits) {
     ConversionOutcome outcome = ConvertGpxInBlocks(text, input, transform, output, limits);
     if (outcome.status == ConversionStatus::InputUnreadable &&
         outcome.problem.code == FormatProblem::Code::NoMemoryForHeader)
@@ -160,8 +160,9 @@ ConversionOutcome ConvertGpxDocument(std::string& text, ByteSource& input, const
     return outcome;
 }
 
-ConversionOutcome ConvertGeoJsonDocumentInput(std::string& text, ByteSource& input, const PointTransform& transform,
-                                              ByteSink& output, const DocumentLimits& limits) {
+ConversionOutcome ConvertGeoJsonDocumentInput(const ConversionOptions&, std::string& text, ByteSource& input,
+                                              const PointTransform& transform, ByteSink& output,
+                                              const DocumentLimits& limits) {
     ConversionOutcome outcome;
     if (!GeoJsonAvailable()) {
         // Said before the input is read: this build reads no GeoJSON.
@@ -227,18 +228,23 @@ ConversionOutcome ConvertWorkbookInput(std::string& start, ByteSource& input, co
     return ConvertWorkbook(bytes, options.csv, options.sheet, transform, output, options.threads.value_or(0));
 }
 
-ConversionOutcome ConvertWorkbookDocument(std::string& start, ByteSource& input, const PointTransform& transform,
-                                          ByteSink& output, const DocumentLimits&) {
-    ConversionOptions options;
-    options.format = FormatKind::Xlsx;
+ConversionOutcome ConvertWorkbookDocument(const ConversionOptions& options, std::string& start, ByteSource& input,
+                                          const PointTransform& transform, ByteSink& output, const DocumentLimits&) {
     return ConvertWorkbookInput(start, input, options, transform, output);
 }
 
 ConversionOutcome ConvertDocument(FormatKind format, std::string& text, ByteSource& input,
                                   const PointTransform& transform, ByteSink& output, const DocumentLimits& limits) {
+    ConversionOptions options;
+    options.format = format;
+    return ConvertDocument(options, text, input, transform, output, limits);
+}
+
+ConversionOutcome ConvertDocument(const ConversionOptions& options, std::string& text, ByteSource& input,
+                                  const PointTransform& transform, ByteSink& output, const DocumentLimits& limits) {
     ConversionOutcome outcome;
     try {
-        outcome = FormatFor(format).convertDocument(text, input, transform, output, limits);
+        outcome = FormatFor(options.format).convertDocument(options, text, input, transform, output, limits);
     } catch (const std::bad_alloc&) {
         outcome = ConversionOutcome{};
         outcome.status = ConversionStatus::OutOfMemory;

@@ -61,15 +61,20 @@ struct DocumentLimits {
 // (with the problem: not JSON, not GeoJSON, not XML, not GPX, a part over
 // its limit, or not in this build), OutputWriteFailed or OutOfMemory;
 // `understood` says what the input was.
+ConversionOutcome ConvertDocument(const ConversionOptions& options, std::string& start, ByteSource& input,
+                                  const PointTransform& transform, ByteSink& output,
+                                  const DocumentLimits& limits = DocumentLimits());
+// The same for the format `format` with the other options' defaults.
 ConversionOutcome ConvertDocument(FormatKind format, std::string& start, ByteSource& input,
                                   const PointTransform& transform, ByteSink& output,
                                   const DocumentLimits& limits = DocumentLimits());
 
 // The formats' document conversions, as their entries name them.
-ConversionOutcome ConvertGpxDocument(std::string& start, ByteSource& input, const PointTransform& transform,
-                                     ByteSink& output, const DocumentLimits& limits);
-ConversionOutcome ConvertGeoJsonDocumentInput(std::string& start, ByteSource& input, const PointTransform& transform,
-                                              ByteSink& output, const DocumentLimits& limits);
+ConversionOutcome ConvertGpxDocument(const ConversionOptions& options, std::string& start, ByteSource& input,
+                                     const PointTransform& transform, ByteSink& output, const DocumentLimits& limits);
+ConversionOutcome ConvertGeoJsonDocumentInput(const ConversionOptions& options, std::string& start, ByteSource& input,
+                                              const PointTransform& transform, ByteSink& output,
+                                              const DocumentLimits& limits);
 
 // An Excel workbook: read whole (a ZIP's directory is at its end), its
 // sheet's XML then in blocks (xlsx_workbook.h), the new workbook written
@@ -78,7 +83,8 @@ ConversionOutcome ConvertGeoJsonDocumentInput(std::string& start, ByteSource& in
 // `start` is what was read of it so far (the rest follows from `input`).
 ConversionOutcome ConvertWorkbookInput(std::string& start, ByteSource& input, const ConversionOptions& options,
                                        const PointTransform& transform, ByteSink& output);
-// The same as a document of the format registry: its first sheet, its
-// columns found.
-ConversionOutcome ConvertWorkbookDocument(std::string& start, ByteSource& input, const PointTransform& transform,
-                                          ByteSink& output, const DocumentLimits& limits);
+// The same as a document of the format registry, its sheet and columns
+// as the options say.
+ConversionOutcome ConvertWorkbookDocument(const ConversionOptions& options, std::string& start, ByteSource& input,
+                                          const PointTransform& transform, ByteSink& output,
+                                          const DocumentLimits& limits);

@@ -1,20 +1,25 @@
 #include "input_advice.h"
 
+#include <cstring>
+
 #include "format_registry.h"
 #include "xlsx_workbook.h"
 
 namespace {
 
-// The format option a hint names.
+// The format option a hint names (its sentence below names it too).
 OptionId HintedFormat(InputHintKind kind) {
+    const char* name = "csv";
     switch (kind) {
-    case InputHintKind::None: return OptionId::Count;
+    case InputHintKind::None: return OptionId::None;
     case InputHintKind::GeoJson:
-    case InputHintKind::Json: return OptionId::GeoJson;
+    case InputHintKind::Json: name = "geojson"; break;
     case InputHintKind::Gpx:
-    case InputHintKind::Xml: return OptionId::Gpx;
-    default: return OptionId::Csv;
+    case InputHintKind::Xml: name = "gpx"; break;
+    default: break;
     }
+    const FormatEntry* format = FindFormat(name);
+    return format != nullptr ? format->option : OptionId::None;
 }
 
 }  // namespace
@@ -65,7 +70,7 @@ std::string AdviceAfter(const ConversionOutcome& outcome, const ConversionOption
                         const OptionSpelling& spelling, const OptionWords& words) {
     const FormatEntry& format = FormatFor(options.format);
     const bool otherKind = IsOtherFileKind(hint.kind);
-    const bool plain = format.option == OptionId::Count;
+    const bool plain = format.option == OptionId::None;
     // Values of the other direction, in a format of lines or rows, are said
     // first whatever else went wrong: the other hints would not help.
     const bool read = outcome.status == ConversionStatus::Converted ||
@@ -77,7 +82,8 @@ std::string AdviceAfter(const ConversionOutcome& outcome, const ConversionOption
     }
     // A workbook given to another format: this build may read it as it is.
     if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::NotText &&
-        outcome.problem.fileKind == FileKind::ExcelWorkbook && format.option != OptionId::Xlsx && WorkbookAvailable())
+        outcome.problem.fileKind == FileKind::ExcelWorkbook && std::strcmp(format.name, "xlsx") != 0 &&
+        WorkbookAvailable())
         return FillOptionText("{xlsx} converts the workbook itself, rd_x and rd_y added to its sheet", spelling);
     // A GeoJSON document whose crs is the other direction's.
     if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::RdCrs)

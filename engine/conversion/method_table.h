@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "point_batch.h"
 #include "transform_method.h"
 
 struct MethodEntry {
@@ -21,6 +22,9 @@ struct MethodEntry {
     // placeholders (option_table.h); for the options the method does not take.
     const char* gridRefusal;
     const char* epochRefusal;
+    // Its formulas for many positions at once, which the fast paths take
+    // (point_batch.h); nullptr: each position goes through its steps.
+    const PointBatch* batch;
 };
 
 // The table, in the order the faces list it; the first is the default.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format_registry.h"
 #include "method_table.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr OptionSpec kOptions[] = {
      "apply an RD correction grid such as rdtrans2018.gsb; implies rigorous", kConversion},
     {OptionId::Epoch, "epoch", false, 0, Type::Year, "YEAR", 1900, 2200,
      "input is ITRF2014 at YEAR (today's GNSS); implies rigorous unless rdnaptrans", kConversion},
-    {OptionId::Csv, "csv", false, 0, Type::Flag, nullptr, 0, 0,
-     "spreadsheet CSV in, the same CSV with rd_x, rd_y columns out", kConversion},
     {OptionId::NoHeader, "header", true, 0, Type::Flag, nullptr, 0, 0,
      "with {csv}: the first line is data, not a header", kConversion},
     {OptionId::Separator, "separator", false, 0, Type::Character, "CHAR", 0, 0,
@@ -44,12 +43,6 @@ constexpr OptionSpec kOptions[] = {
      "with {csv}: add rd_flag (no-position, outside-area, outside-grid)", kConversion},
     {OptionId::Quiet, "quiet", false, 'q', Type::Flag, nullptr, 0, 0,
      "with {csv}, {geojson}, {gpx}: no line on what was understood", kCommandLine},
-    {OptionId::GeoJson, "geojson", false, 0, Type::Flag, nullptr, 0, 0,
-     "GeoJSON in, the same with RD x, y and RD's crs out (with {heights}: NAP H, RD + NAP's)", kConversion},
-    {OptionId::Gpx, "gpx", false, 0, Type::Flag, nullptr, 0, 0, "GPX in, CSV of its points with rd_x, rd_y out",
-     kConversion},
-    {OptionId::Xlsx, "xlsx", false, 0, Type::Flag, nullptr, 0, 0,
-     "Excel workbook in, the same with rd_x, rd_y on its first sheet out", kConversion},
     {OptionId::Sheet, "sheet", false, 0, Type::Column, "NAME", 0, 0,
      "with {xlsx}: the sheet to convert, by name or number from 1", kConversion},
     {OptionId::Height, "height", false, 0, Type::Column, "COL", 0, 0,
@@ -64,7 +57,17 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::Version, "version", false, 0, Type::Flag, nullptr, 0, 0, "show the version and exit", kCommandLine},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
-static_assert(kOptionCount == static_cast<int>(OptionId::Count), "every option has its line in the table");
+static_assert(kOptionCount == static_cast<int>(OptionId::Formats), "every option has its line in the table");
+// The formats' options come after the method's (up to the epoch's line).
+constexpr int kFormatsAt = static_cast<int>(OptionId::Epoch) + 1;
+
+int FormatOptionCount() {
+    int count = 0;
+    const FormatEntry* formats = FormatTable(count);
+    int options = 0;
+    for (int i = 0; i < count; ++i) options += formats[i].option != OptionId::None;
+    return options;
+}
 
 // "a, b or c"
 template <typename Piece>
@@ -81,12 +84,28 @@ std::string Listed(Piece piece) {
 
 }  // namespace
 
-const OptionSpec* OptionTable(int& count) {
-    count = kOptionCount;
-    return kOptions;
+int OptionCount() { return kOptionCount + FormatOptionCount(); }
+
+const OptionSpec& OptionAt(int index) {
+    if (index < kFormatsAt) return kOptions[index];
+    int count = 0;
+    const FormatEntry* formats = FormatTable(count);
+    int at = kFormatsAt;
+    for (int i = 0; i < count; ++i) {
+        if (formats[i].option == OptionId::None) continue;
+        if (at++ == index) return formats[i].optionSpec;
+    }
+    return kOptions[index - (at - kFormatsAt)];
+}
+
+int OptionIdLimit() {
+    int count = 0;
+    FormatTable(count);
+    return static_cast<int>(OptionId::Formats) + count;
 }
 
 const OptionSpec& Option(OptionId id) {
+    if (const FormatEntry* format = FormatOfOption(id)) return format->optionSpec;
     for (const OptionSpec& spec : kOptions)
         if (spec.id == id) return spec;
     return kOptions[0];  // every id has its line above
@@ -96,8 +115,8 @@ const OptionSpec* FindOption(const std::string& name) {
     std::string bare = name;
     for (char& c : bare)
         if (c == '-') c = '_';
-    for (const OptionSpec& spec : kOptions)
-        if (bare == spec.name) return &spec;
+    for (int i = 0; i < OptionCount(); ++i)
+        if (bare == OptionAt(i).name) return &OptionAt(i);
     return nullptr;
 }
 

@@ -15,7 +15,6 @@ enum class OptionId : unsigned char {
     Heights,
     Grid,
     Epoch,
-    Csv,
     NoHeader,
     Separator,
     DecimalComma,
@@ -26,17 +25,18 @@ enum class OptionId : unsigned char {
     Y,
     FlagColumn,
     Quiet,
-    GeoJson,
-    Gpx,
     Height,
-    Xlsx,
     Sheet,
     OutputDir,
     Threads,
     Validate,
     Help,
     Version,
-    Count,  // not an option: the number of them
+    // The formats' options follow, one a format of the format registry,
+    // each at this id plus its place there (format_registry.h); none is
+    // written here.
+    Formats,
+    None = 255,  // no option
 };
 
 enum class OptionType : unsigned char {
@@ -71,8 +71,12 @@ struct OptionSpec {
     OptionScope scope;
 };
 
-// The table, in the order --help lists it.
-const OptionSpec* OptionTable(int& count);
+// The table, in the order --help lists it: the options above, with the
+// formats' options (their entries', format_registry.h) after the method's.
+int OptionCount();
+const OptionSpec& OptionAt(int index);
+// One more than the greatest id of an option, for what a face keeps by id.
+int OptionIdLimit();
 const OptionSpec& Option(OptionId id);
 // The option called `name` (bare, '-' read as '_'); nullptr when none.
 const OptionSpec* FindOption(const std::string& name);
@@ -94,8 +98,8 @@ struct OptionSpelling {
 // the same with what each is; {option}, {other} and {chosen} stand for
 // the options a problem names and {given} for `given`.
 struct OptionPlaceholders {
-    OptionId option = OptionId::Count;
-    OptionId other = OptionId::Count;
+    OptionId option = OptionId::None;
+    OptionId other = OptionId::None;
     std::string chosen;  // the method's name, for {method=chosen}
     std::string given;
 };

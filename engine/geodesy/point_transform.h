@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "point_batch.h"
 #include "transform_method.h"
 #include "transform_step.h"
 
@@ -37,6 +38,7 @@ struct TransformOptions {
     const NsgiGrids* nsgi = nullptr;       // with the rdnaptrans method only
     bool heights = false;                  // with rdnaptrans: ellipsoidal h in, NAP H out (and back);
                                            // with rigorous (no grid): ETRS89 h in, Bessel h out (and back)
+    const PointBatch* batch = nullptr;     // the method's many-at-once formulas, where it has them
 };
 
 // The area a method holds for, in degrees: the polynomial's and NSGI's

@@ -29,7 +29,6 @@
 #include "validation.h"
 #include "parallel.h"
 #include "point_transform.h"
-#include "rd_polynomial_inverse.h"
 #include "python_options.h"
 #include "range_bindings.h"
 #include "system_files.h"
@@ -72,19 +71,19 @@ Array ShapedLike(const Array& a) {
     return Array(std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()));
 }
 
-// The polynomial for points [first, last), a batch at a time, with the
-// bits PointTransform::Apply gives each: forward PolynomialToRd on finite
-// positions and NaN for the rest, in reverse the batch inverse (NaN where
-// there is none, and for what is no number).
-void PolynomialBatches(const double* a, const double* b, double* outA, double* outB, std::int64_t first,
-                       std::int64_t last, bool reverse) {
+// The method's formulas for many points (the polynomial's) for points
+// [first, last), a batch at a time, with the bits PointTransform::Apply
+// gives each: forward on finite positions and NaN for the rest, in reverse
+// the batch inverse (NaN where there is none, and for what is no number).
+void Batches(const PointBatch& formulas, const double* a, const double* b, double* outA, double* outB,
+             std::int64_t first, std::int64_t last, bool reverse) {
     for (std::int64_t start = first; start < last; start += kRecordsPerBatch) {
         const int n = static_cast<int>(std::min(kRecordsPerBatch, last - start));
         if (reverse) {
-            PolynomialFromRd(a + start, b + start, outA + start, outB + start, n);
+            formulas.inverse(a + start, b + start, outA + start, outB + start, n);
             continue;
         }
-        PolynomialToRd(a + start, b + start, outA + start, outB + start, n);
+        formulas.forward(a + start, b + start, outA + start, outB + start, n);
         // Rare, and cheaper to find afterwards than to keep out of the batch.
         bool allFinite = true;
         for (int i = 0; i < n; ++i) allFinite &= std::isfinite(a[start + i]) & std::isfinite(b[start + i]);
@@ -135,9 +134,9 @@ py::tuple Transform(const Array& a, const Array& b, const Array* c, const Transf
     CheckSameSize(a, b);
     if (c != nullptr) CheckSameSize(a, *c);
     const PointTransform transform(options);
-    // The polynomial has no grid to miss: every point goes through the
-    // command line's batch loops.
-    const bool polynomial = options.method == TransformMethod::Polynomial;
+    // A method with formulas for many points (the polynomial) has no grid
+    // to miss: every point goes through the command line's batch loops.
+    const PointBatch* const formulas = options.batch;
     const bool reverse = options.reverse;
 
     Array outA = ShapedLike(a);
@@ -156,8 +155,8 @@ py::tuple Transform(const Array& a, const Array& b, const Array* c, const Transf
         Split(a.size(), threads, [&](std::int64_t first, std::int64_t last) {
             const double* latitude = reverse ? outFirst : inFirst;
             const double* longitude = reverse ? outSecond : inSecond;
-            if (polynomial && inThird == nullptr) {
-                PolynomialBatches(inFirst, inSecond, outFirst, outSecond, first, last, reverse);
+            if (formulas != nullptr && inThird == nullptr) {
+                Batches(*formulas, inFirst, inSecond, outFirst, outSecond, first, last, reverse);
                 outsideArea.Add(area, latitude, longitude, inFirst, inSecond, first, last);
                 return;
             }
@@ -381,11 +380,9 @@ PYBIND11_MODULE(_core, m) {
     m.attr("MAX_THREADS") = kMaxThreads;
     // The option table's conversion options, by their keyword names.
     {
-        int count = 0;
-        const OptionSpec* table = OptionTable(count);
         py::list names;
-        for (int i = 0; i < count; ++i)
-            if (table[i].scope == OptionScope::Conversion) names.append(table[i].name);
+        for (int i = 0; i < OptionCount(); ++i)
+            if (OptionAt(i).scope == OptionScope::Conversion) names.append(OptionAt(i).name);
         m.attr("OPTIONS") = py::tuple(names);
     }
 

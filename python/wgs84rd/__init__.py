@@ -38,6 +38,7 @@ be read raise OSError.
 from __future__ import annotations
 
 import functools
+import inspect
 import os
 import warnings
 from dataclasses import dataclass
@@ -616,6 +617,7 @@ def convert_file(
     heights: bool = False,
     height: Union[None, str, int] = None,
     threads: Optional[int] = None,
+    **formats: bool,
 ) -> ConversionResult:
     """Converts a file as the command line does: the same output bytes.
 
@@ -685,6 +687,9 @@ def convert_file(
         heights=heights,
         height=height,
     )
+    # The option of a format registered in the engine after these were
+    # written: a flag, checked by the engine's table as every keyword is.
+    options.update(formats)
     outcome = _core.convert_file(_path(input), _path(output), grid=_grid(grid, **options), **options)
     status = outcome["status"]
     # The sentences name the paths: decoded as file names are, so that one
@@ -702,6 +707,25 @@ def convert_file(
         # failed, the message names the file that still holds all of it.
         raise _os_error(outcome["errno"], " ".join(line for line in (error, kept) if line))
     return _result_of(outcome, extra, understood=outcome["understood"], hint=outcome["hint"])
+
+
+def _signature_of_the_table(function: Any) -> Any:
+    """`function` with the engine's options as its keywords in its
+    signature, those without a parameter of their own (a format's flag) as
+    flags."""
+    signature = inspect.signature(function)
+    parameters = [p for p in signature.parameters.values() if p.kind is not inspect.Parameter.VAR_KEYWORD]
+    named = {p.name for p in parameters}
+    parameters += [
+        inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=False, annotation=bool)
+        for name in _core.OPTIONS
+        if name not in named
+    ]
+    function.__signature__ = signature.replace(parameters=parameters)
+    return function
+
+
+convert_file = _signature_of_the_table(convert_file)
 
 
 def _result_of(outcome: Dict[str, Any], extra: Tuple[str, ...] = (), **more: str) -> "ConversionResult":

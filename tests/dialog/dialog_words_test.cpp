@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "format_registry.h"
 #include "convert.h"
 #include "dialog_words.h"
 #include "done_advice.h"
@@ -46,19 +47,19 @@ TEST(OptionBoxes, EachCombinationAsksForWhatTheBoxesSay) {
         const char* longitudeWithoutNames;
     };
     const Case cases[] = {
-        {"every box clear", Boxes(false, false, false), FormatKind::Plain, false, false, "", ""},
-        {"Swap", Boxes(false, false, true), FormatKind::Plain, false, true, "", ""},
-        {"\"\"", Boxes(true, false, false), FormatKind::Csv, false, false, "1", "2"},
-        {"\"\" and Swap", Boxes(true, false, true), FormatKind::Csv, false, false, "2", "1"},
-        {"\",\" alone implies \"\"", Boxes(false, true, false), FormatKind::Csv, true, false, "1", "2"},
-        {"all three", Boxes(true, true, true), FormatKind::Csv, true, false, "2", "1"},
-        {"RDNAPTRANS alone", Boxes(false, false, false, true), FormatKind::Plain, false, false, "", ""},
-        {"RDNAPTRANS and \"\"", Boxes(true, false, false, true), FormatKind::Csv, false, false, "1", "2"},
+        {"every box clear", Boxes(false, false, false), FormatKind{}, false, false, "", ""},
+        {"Swap", Boxes(false, false, true), FormatKind{}, false, true, "", ""},
+        {"\"\"", Boxes(true, false, false), FormatNamed("csv"), false, false, "1", "2"},
+        {"\"\" and Swap", Boxes(true, false, true), FormatNamed("csv"), false, false, "2", "1"},
+        {"\",\" alone implies \"\"", Boxes(false, true, false), FormatNamed("csv"), true, false, "1", "2"},
+        {"all three", Boxes(true, true, true), FormatNamed("csv"), true, false, "2", "1"},
+        {"RDNAPTRANS alone", Boxes(false, false, false, true), FormatKind{}, false, false, "", ""},
+        {"RDNAPTRANS and \"\"", Boxes(true, false, false, true), FormatNamed("csv"), false, false, "1", "2"},
         // A workbook is read as --xlsx reads it, whatever "," and Swap say.
-        {"a workbook, \"\"", Workbook(Boxes(true, false, false)), FormatKind::Xlsx, false, false, "", ""},
-        {"a workbook, \",\" alone", Workbook(Boxes(false, true, false)), FormatKind::Xlsx, false, false, "", ""},
-        {"a workbook, all three", Workbook(Boxes(true, true, true, true)), FormatKind::Xlsx, false, false, "", ""},
-        {"a workbook, every box clear", Workbook(Boxes(false, false, false)), FormatKind::Plain, false, false, "", ""},
+        {"a workbook, \"\"", Workbook(Boxes(true, false, false)), FormatNamed("xlsx"), false, false, "", ""},
+        {"a workbook, \",\" alone", Workbook(Boxes(false, true, false)), FormatNamed("xlsx"), false, false, "", ""},
+        {"a workbook, all three", Workbook(Boxes(true, true, true, true)), FormatNamed("xlsx"), false, false, "", ""},
+        {"a workbook, every box clear", Workbook(Boxes(false, false, false)), FormatKind{}, false, false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

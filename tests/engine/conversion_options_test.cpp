@@ -1,6 +1,7 @@
 // The options' one check: each rule as a code with its value, the rules
 // the faces rely on (a grid or an epoch means the rigorous method), and
 // the sentences about an input named in a face's own words.
+#include "format_registry.h"
 #include "conversion_options.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using Code = OptionProblem::Code;
 
 ConversionOptions Csv() {
     ConversionOptions options;
-    options.format = FormatKind::Csv;
+    options.format = FormatNamed("csv");
     return options;
 }
 
@@ -45,7 +46,7 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     zero.csv.latitudeColumn = "00";
     zero.csv.longitudeColumn = "1";
     ConversionOptions gpxHeights;
-    gpxHeights.format = FormatKind::Gpx;
+    gpxHeights.format = FormatNamed("gpx");
     gpxHeights.method = TransformMethod::Rdnaptrans;
     gpxHeights.heights = true;
     ConversionOptions csvHeightsBack = Csv();
@@ -80,7 +81,7 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     rdColumnsForward.csv.longitudeColumn = "y";
     rdColumnsForward.rdColumns = true;
     ConversionOptions gpxBack;
-    gpxBack.format = FormatKind::Gpx;
+    gpxBack.format = FormatNamed("gpx");
     gpxBack.reverse = true;
     ConversionOptions plainHeightColumn;
     plainHeightColumn.method = TransformMethod::Rdnaptrans;
@@ -131,7 +132,7 @@ TEST(CheckOptions, EachRuleIsACodeWithItsValue) {
     EXPECT_EQ(CheckOptions(manyThreads)[0].number, kMaxThreads + 1);
     EXPECT_EQ(CheckOptions(epoch)[0].number, 2201.0);
     EXPECT_EQ(CheckOptions(header)[0].option, OptionId::NoHeader);
-    EXPECT_EQ(CheckOptions(header)[0].other, OptionId::Csv);
+    EXPECT_EQ(CheckOptions(header)[0].other, FindFormat("csv")->option);
     EXPECT_EQ(CheckOptions(quote)[0].character, '"');
     EXPECT_EQ(CheckOptions(zero)[0].option, OptionId::Lat);
     EXPECT_EQ(CheckOptions(gridWithPolynomial)[0].option, OptionId::Grid);
@@ -177,7 +178,7 @@ TEST(CheckOptions, MethodsAndFormatsByName) {
 // method) are the engine's.
 TEST(OptionReader, TakesValuesByIdAndRefusesTwoFormatsAndUnknownMethods) {
     OptionReader reader;
-    reader.Flag(OptionId::Csv, true);
+    reader.Flag(FindFormat("csv")->option, true);
     reader.Flag(OptionId::NoHeader, true);
     reader.Text(OptionId::X, "rd_x");
     reader.Text(OptionId::Y, "rd_y");
@@ -186,7 +187,7 @@ TEST(OptionReader, TakesValuesByIdAndRefusesTwoFormatsAndUnknownMethods) {
     reader.Character(OptionId::Separator, ';');
     EXPECT_TRUE(reader.problems().empty());
     ConversionOptions& options = reader.options();
-    EXPECT_EQ(options.format, FormatKind::Csv);
+    EXPECT_EQ(options.format, FormatNamed("csv"));
     EXPECT_FALSE(options.csv.header);
     EXPECT_EQ(options.csv.latitudeColumn, "rd_x");
     EXPECT_TRUE(options.rdColumns);
@@ -195,13 +196,13 @@ TEST(OptionReader, TakesValuesByIdAndRefusesTwoFormatsAndUnknownMethods) {
     EXPECT_EQ(reader.Finish()[0].code, Code::ThreadsOutOfRange);
     EXPECT_EQ(*options.threads, kMaxThreads + 1);  // far out of range stays out of range
 
-    reader.Flag(OptionId::Gpx, false);  // not asked for: no second format
+    reader.Flag(FindFormat("gpx")->option, false);  // not asked for: no second format
     EXPECT_TRUE(reader.problems().empty());
-    reader.Flag(OptionId::Gpx, true);
+    reader.Flag(FindFormat("gpx")->option, true);
     ASSERT_EQ(reader.problems().size(), 1u);
     EXPECT_EQ(reader.problems()[0].code, Code::TwoFormats);
-    EXPECT_EQ(reader.problems()[0].option, OptionId::Csv);
-    EXPECT_EQ(reader.problems()[0].other, OptionId::Gpx);
+    EXPECT_EQ(reader.problems()[0].option, FindFormat("csv")->option);
+    EXPECT_EQ(reader.problems()[0].other, FindFormat("gpx")->option);
     reader.Text(OptionId::Method, "Rigorous");
     EXPECT_EQ(reader.problems().back().code, Code::UnknownMethod);
 }
@@ -221,7 +222,7 @@ TEST(ProblemSentence, OneSentenceWithTheOptionsAsPlaceholders) {
         const char* given;
         const char* sentence;
     };
-    const OptionId none = OptionId::Count;
+    const OptionId none = OptionId::None;
     const TransformMethod polynomial = TransformMethod::Polynomial;
     const Case cases[] = {
         {Code::EpochOutOfRange, OptionId::Epoch, none, polynomial, "2500",
@@ -229,15 +230,15 @@ TEST(ProblemSentence, OneSentenceWithTheOptionsAsPlaceholders) {
         {Code::ThreadsOutOfRange, OptionId::Threads, none, polynomial, "0", "threads takes a number from 1 to 1024, not 0"},
         {Code::UnknownMethod, OptionId::Method, none, polynomial, "exact",
          "method takes polynomial, rigorous or rdnaptrans, not exact"},
-        {Code::SettingNeedsFormat, OptionId::NoHeader, OptionId::Csv, polynomial, "", "header goes with csv"},
+        {Code::SettingNeedsFormat, OptionId::NoHeader, FindFormat("csv")->option, polynomial, "", "header goes with csv"},
         {Code::ColumnZero, OptionId::X, none, polynomial, "", "x 0: columns count from 1"},
         {Code::NotWithMethod, OptionId::Grid, none, TransformMethod::Rdnaptrans, "",
          "grid does not go with method rdnaptrans, which has NSGI's grids built in"},
         {Code::NotWithMethod, OptionId::Grid, none, polynomial, "",
          "grid does not go with method polynomial, which takes no grid (method rigorous does)"},
-        {Code::ReverseNotWithFormat, OptionId::Gpx, none, polynomial, "",
+        {Code::ReverseNotWithFormat, FindFormat("gpx")->option, none, polynomial, "",
          "reverse does not go with gpx (GPX holds WGS84 positions)"},
-        {Code::HeightsNotWithFormat, OptionId::Gpx, none, polynomial, "",
+        {Code::HeightsNotWithFormat, FindFormat("gpx")->option, none, polynomial, "",
          "heights goes with the plain format, csv and geojson; gpx keeps its elevations as written"},
     };
     for (const Case& c : cases) {

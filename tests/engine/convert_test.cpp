@@ -1,5 +1,6 @@
 // The Convert command: what is read, what is written and put in place, and
 // the boxes the user sees, in order, for each outcome.
+#include "format_registry.h"
 #include "convert.h"
 
 #include <gtest/gtest.h>
@@ -214,16 +215,16 @@ TEST_F(ConvertFilesTest, NothingConvertedFailsWhenAskedAndKeepsTheOutput) {
         std::int64_t skipped;
     };
     const Case cases[] = {
-        {"empty, plain", "", FormatKind::Plain, ConversionStatus::NothingConverted, 0},
-        {"empty, CSV", "", FormatKind::Csv, ConversionStatus::NothingConverted, 0},
-        {"addresses, plain", "Dorpsstraat 1, Utrecht\nKerkweg 2, Gouda\n", FormatKind::Plain,
+        {"empty, plain", "", FormatKind{}, ConversionStatus::NothingConverted, 0},
+        {"empty, CSV", "", FormatNamed("csv"), ConversionStatus::NothingConverted, 0},
+        {"addresses, plain", "Dorpsstraat 1, Utrecht\nKerkweg 2, Gouda\n", FormatKind{},
          ConversionStatus::NothingConverted, 2},
-        {"no positions in the rows, CSV", "lat;lon\nnoord;oost\n", FormatKind::Csv,
+        {"no positions in the rows, CSV", "lat;lon\nnoord;oost\n", FormatNamed("csv"),
          ConversionStatus::NothingConverted, 1},
         // A program file is refused for what it is before any of it is read as lines.
-        {"binary, plain", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0", FormatKind::Plain,
+        {"binary, plain", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0", FormatKind{},
          ConversionStatus::InputUnreadable, 0},
-        {"one record among the skipped", "naam\n52,5,1\nnaam\n", FormatKind::Plain, ConversionStatus::Converted, 2},
+        {"one record among the skipped", "naam\n52,5,1\nnaam\n", FormatKind{}, ConversionStatus::Converted, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

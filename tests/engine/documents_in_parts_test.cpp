@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "format_registry.h"
 #include "conversion_messages.h"
 #include "convert.h"
 #include "converted.h"
@@ -121,14 +122,14 @@ TEST(GeoJsonInParts, SameBytesAsTheWholeDocument) {
         for (bool reverse : {false, true}) {
             std::string input = c.input;
             if (reverse) {
-                const Converted forward = Convert(FormatKind::GeoJson, c.input, false, DocumentLimits());
+                const Converted forward = Convert(FormatNamed("geojson"), c.input, false, DocumentLimits());
                 ASSERT_EQ(forward.outcome.status, ConversionStatus::Converted) << c.name << ": " << forward.said;
                 input = forward.output;
             }
-            const Converted whole = Convert(FormatKind::GeoJson, input, reverse, DocumentLimits());
+            const Converted whole = Convert(FormatNamed("geojson"), input, reverse, DocumentLimits());
             for (std::size_t chunk : {std::size_t{7}, std::string::npos}) {
                 SCOPED_TRACE(std::string(c.name) + (reverse ? ", back" : "") + ", reads of " + std::to_string(chunk));
-                const Converted parts = Convert(FormatKind::GeoJson, input, reverse, InParts(), chunk);
+                const Converted parts = Convert(FormatNamed("geojson"), input, reverse, InParts(), chunk);
                 EXPECT_EQ(parts.outcome.status, whole.outcome.status) << parts.said;
                 EXPECT_EQ(parts.output, whole.output);
                 ExpectSameReport(parts.outcome.report, whole.outcome.report);
@@ -146,12 +147,12 @@ TEST(GeoJsonInParts, HeightsTheSameAsTheWholeDocument) {
         "{\"type\": \"Feature\", \"geometry\": {\"type\": \"LineString\", \"coordinates\": "
         "[[5.38720621, 52.1551744, 43.2], [9.5, 49.0, 10], [5.3, 52.1]]}},\n"
         "{\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [4.9, 52.37, -2.5]}}\n]}";
-    const Converted whole = Convert(FormatKind::GeoJson, input, false, DocumentLimits(), std::string::npos, true);
+    const Converted whole = Convert(FormatNamed("geojson"), input, false, DocumentLimits(), std::string::npos, true);
     ASSERT_EQ(whole.outcome.status, ConversionStatus::Converted) << whole.said;
     EXPECT_EQ(whole.outcome.report.records, 4);
     EXPECT_EQ(whole.outcome.report.outsideGeoid.count, 1) << whole.output;
     for (std::size_t chunk : {std::size_t{5}, std::string::npos}) {
-        const Converted parts = Convert(FormatKind::GeoJson, input, false, InParts(), chunk, true);
+        const Converted parts = Convert(FormatNamed("geojson"), input, false, InParts(), chunk, true);
         EXPECT_EQ(parts.output, whole.output);
         ExpectSameReport(parts.outcome.report, whole.outcome.report);
         EXPECT_EQ(parts.outcome.report.outsideGeoid.firstLine, whole.outcome.report.outsideGeoid.firstLine);
@@ -168,7 +169,7 @@ TEST(GeoJsonInParts, ACrsAfterManyFeaturesGoesWhenRdsIsAtTheTop) {
     for (const std::string& features : {"[" + kPoint + ", " + kPoint + "], ", "[\n" + kPoint + ",\n" + kPoint + "\n],\n"}) {
         SCOPED_TRACE(features);
         const std::string input = "{\"type\": \"FeatureCollection\", \"features\": " + features + kCrs + "}";
-        const Converted parts = Convert(FormatKind::GeoJson, input, false, InParts(0), 5);
+        const Converted parts = Convert(FormatNamed("geojson"), input, false, InParts(0), 5);
         ASSERT_EQ(parts.outcome.status, ConversionStatus::Converted) << parts.said;
         const std::string rd =
             "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::28992\"}}";
@@ -202,7 +203,7 @@ TEST(GeoJsonInParts, BrokenDocumentsAreNotJson) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Converted parts = Convert(FormatKind::GeoJson, c.input, false, InParts(), 11);
+        const Converted parts = Convert(FormatNamed("geojson"), c.input, false, InParts(), 11);
         EXPECT_EQ(parts.outcome.status, ConversionStatus::InputUnreadable);
         EXPECT_EQ(parts.output, "(none)");
         EXPECT_NE(parts.said.find(c.said), std::string::npos) << parts.said;
@@ -232,7 +233,7 @@ TEST(GeoJsonInParts, APartLongerThanMayBeHeldIsRefused) {
     limits.geoJsonPartBytes = 4096;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Converted parts = Convert(FormatKind::GeoJson, c.input, false, limits, 100);
+        const Converted parts = Convert(FormatNamed("geojson"), c.input, false, limits, 100);
         EXPECT_EQ(parts.outcome.status, ConversionStatus::InputUnreadable);
         EXPECT_EQ(parts.outcome.problem.code, FormatProblem::Code::GeoJsonPartTooLong) << parts.said;
         EXPECT_EQ(parts.outcome.problem.line, c.line) << parts.said;
@@ -245,10 +246,10 @@ TEST(GeoJsonInParts, APartLongerThanMayBeHeldIsRefused) {
 // longer than may be held is refused, not gathered.
 TEST(GpxInBlocks, SameRowsAndTooLongPartsRefused) {
     const std::string fixture = ReadFile(WGS84RD_GPX_FIXTURES "/track.gpx");
-    const Converted whole = Convert(FormatKind::Gpx, fixture, false, DocumentLimits());
+    const Converted whole = Convert(FormatNamed("gpx"), fixture, false, DocumentLimits());
     ASSERT_EQ(whole.outcome.status, ConversionStatus::Converted) << whole.said;
     EXPECT_EQ(whole.output, ReadFile(WGS84RD_GPX_FIXTURES "/track.expected.csv"));
-    const Converted blocks = Convert(FormatKind::Gpx, fixture, false, DocumentLimits(), 3);
+    const Converted blocks = Convert(FormatNamed("gpx"), fixture, false, DocumentLimits(), 3);
     EXPECT_EQ(blocks.output, whole.output);
     ExpectSameReport(blocks.outcome.report, whole.outcome.report);
 
@@ -267,14 +268,14 @@ TEST(GpxInBlocks, SameRowsAndTooLongPartsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Converted run = Convert(FormatKind::Gpx, c.input, false, limits, 1000);
+        const Converted run = Convert(FormatNamed("gpx"), c.input, false, limits, 1000);
         EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
         EXPECT_EQ(run.outcome.problem.code, FormatProblem::Code::GpxPartTooLong) << run.said;
         EXPECT_EQ(run.outcome.problem.line, c.line) << run.said;
         EXPECT_EQ(run.output, "(none)");
     }
     // Within the bound, the same text converts.
-    const Converted fits = Convert(FormatKind::Gpx, start + "<wpt lat=\"52.1\" lon=\"5.3\"><name>" +
+    const Converted fits = Convert(FormatNamed("gpx"), start + "<wpt lat=\"52.1\" lon=\"5.3\"><name>" +
                                                         std::string(3000, 'n') + "</name></wpt></gpx>",
                                    false, limits, 1000);
     EXPECT_EQ(fits.outcome.status, ConversionStatus::Converted) << fits.said;
@@ -294,7 +295,7 @@ TEST(GeoJsonLines, LongLinesConvertUpToTheirOwnLimit) {
     ConversionRequest request;
     request.inputPath = "in";
     request.outputPath = "out";
-    request.options.format = FormatKind::GeoJson;
+    request.options.format = FormatNamed("geojson");
     request.options.threads = 3;
     Quiet notifier;
     const ConversionOutcome outcome = ConvertFiles(request, files, notifier);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "format_registry.h"
 #include "convert.h"
 #include "converted.h"
 #include "fixture_text.h"
@@ -41,14 +42,14 @@ Converted Convert(FormatKind format, const std::string& input, bool reverse = fa
 
 TEST(GeoJson, EveryGeometryTypeConvertedAndTheRestAsWritten) {
     const std::string input = ReadFile(WGS84RD_GEOJSON_FIXTURES "/every-geometry.geojson");
-    const Converted run = Convert(FormatKind::GeoJson, input);
+    const Converted run = Convert(FormatNamed("geojson"), input);
     ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
     EXPECT_EQ(run.output, ReadFile(WGS84RD_GEOJSON_FIXTURES "/every-geometry.expected.geojson"));
     EXPECT_EQ(run.outcome.report.records, 20);
     EXPECT_EQ(run.outcome.report.skipped.count, 0);
     // Back again: the crs member goes, every position within 1e-8 degrees
     // (1 mm) of where it came from, the rest as it was.
-    const Converted back = Convert(FormatKind::GeoJson, run.output, true);
+    const Converted back = Convert(FormatNamed("geojson"), run.output, true);
     ASSERT_EQ(back.outcome.status, ConversionStatus::Converted) << back.said;
     EXPECT_EQ(back.output.find("crs"), std::string::npos);
     EXPECT_NE(back.output.find("[5.387206210, 52.155174400, 3.50]"), std::string::npos);
@@ -98,7 +99,7 @@ TEST(GeoJson, EdgesOfTheDocument) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Converted run = Convert(FormatKind::GeoJson, c.input, c.reverse);
+        const Converted run = Convert(FormatNamed("geojson"), c.input, c.reverse);
         if (c.output.empty()) {
             EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
             EXPECT_EQ(run.output, "(none)");
@@ -110,7 +111,7 @@ TEST(GeoJson, EdgesOfTheDocument) {
         EXPECT_EQ(run.outcome.report.records, c.records);
         EXPECT_EQ(run.outcome.report.skipped.count, c.skipped);
     }
-    const Converted nothing = Convert(FormatKind::GeoJson, "{\"type\":\"Point\",\"coordinates\":[500,500]}");
+    const Converted nothing = Convert(FormatNamed("geojson"), "{\"type\":\"Point\",\"coordinates\":[500,500]}");
     EXPECT_EQ(nothing.outcome.status, ConversionStatus::NothingConverted);
     EXPECT_EQ(nothing.output, "(none)");
 }
@@ -127,13 +128,13 @@ TEST(GeoJson, NestingBeyondAnyGeometryIsRefusedNotACrash) {
     collections += "{\"type\":\"Point\",\"coordinates\":[5.3,52.1]}";
     for (int i = 0; i < 100000; ++i) collections += "]}";
     for (const std::string& document : {coordinates, collections}) {
-        const Converted run = Convert(FormatKind::GeoJson, document);
+        const Converted run = Convert(FormatNamed("geojson"), document);
         EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
         EXPECT_EQ(run.output, "(none)");
         EXPECT_NE(run.said.find("nested more than 1024 levels deep"), std::string::npos) << run.said;
     }
     const std::string point = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}\n";
-    const Converted lines = Convert(FormatKind::GeoJson, point + coordinates + "\n" + point, false, 2);
+    const Converted lines = Convert(FormatNamed("geojson"), point + coordinates + "\n" + point, false, 2);
     ASSERT_EQ(lines.outcome.status, ConversionStatus::Converted) << lines.said;
     EXPECT_EQ(lines.outcome.report.records, 2);
     EXPECT_EQ(lines.outcome.report.skipped.count, 1);
@@ -141,7 +142,7 @@ TEST(GeoJson, NestingBeyondAnyGeometryIsRefusedNotACrash) {
     // Real geometries, however nested a collection of them is, still convert.
     std::string nested = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}";
     for (int i = 0; i < 100; ++i) nested = "{\"type\":\"GeometryCollection\",\"geometries\":[" + nested + "]}";
-    const Converted fine = Convert(FormatKind::GeoJson, nested);
+    const Converted fine = Convert(FormatNamed("geojson"), nested);
     ASSERT_EQ(fine.outcome.status, ConversionStatus::Converted) << fine.said;
     EXPECT_NE(fine.output.find("[155000.000,463000.000]"), std::string::npos);
 }
@@ -149,7 +150,7 @@ TEST(GeoJson, NestingBeyondAnyGeometryIsRefusedNotACrash) {
 TEST(GeoJson, ByteOrderMarkBeforeTheFirstLineIsKept) {
     const std::string line = "{\"type\":\"Point\",\"coordinates\":[5.38720621,52.1551744]}\n";
     const std::string converted = "{\"type\":\"Point\",\"coordinates\":[155000.000,463000.000]}\n";
-    const Converted run = Convert(FormatKind::GeoJson, "\xEF\xBB\xBF" + line + line);
+    const Converted run = Convert(FormatNamed("geojson"), "\xEF\xBB\xBF" + line + line);
     ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
     EXPECT_EQ(run.output, "\xEF\xBB\xBF" + converted + converted);
     EXPECT_EQ(run.outcome.report.skipped.count, 0);
@@ -159,7 +160,7 @@ TEST(GeoJson, ByteOrderMarkBeforeTheFirstLineIsKept) {
 // whole block as from many threads, small blocks and a pipe's short reads.
 TEST(GeoJson, NewlineDelimitedStreamsTheSameAtAnyThreadCountAndBlock) {
     const std::string fixture = ReadFile(WGS84RD_GEOJSON_FIXTURES "/lines.geojsonl");
-    const Converted run = Convert(FormatKind::GeoJson, fixture);
+    const Converted run = Convert(FormatNamed("geojson"), fixture);
     ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
     EXPECT_EQ(run.output, ReadFile(WGS84RD_GEOJSON_FIXTURES "/lines.expected.geojsonl"));
     EXPECT_EQ(run.outcome.report.records, 3);
@@ -177,13 +178,13 @@ TEST(GeoJson, NewlineDelimitedStreamsTheSameAtAnyThreadCountAndBlock) {
                  "}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [" + position + ", " + position + "]}}" +
                  (i % 7 == 0 ? "\r\n" : "\n");
     }
-    const Converted whole = Convert(FormatKind::GeoJson, lines);
+    const Converted whole = Convert(FormatNamed("geojson"), lines);
     ASSERT_EQ(whole.outcome.status, ConversionStatus::Converted) << whole.said;
     EXPECT_EQ(whole.outcome.report.records, 6000);
     for (int threads : {2, 7}) {
         for (std::size_t block : {std::size_t{4096}, std::size_t{1} << 16}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, blocks of " + std::to_string(block));
-            const Converted run2 = Convert(FormatKind::GeoJson, lines, false, threads, 1000, block);
+            const Converted run2 = Convert(FormatNamed("geojson"), lines, false, threads, 1000, block);
             EXPECT_EQ(run2.output, whole.output);
             EXPECT_EQ(run2.outcome.report.records, 6000);
         }
@@ -191,19 +192,19 @@ TEST(GeoJson, NewlineDelimitedStreamsTheSameAtAnyThreadCountAndBlock) {
 }
 
 TEST(Gpx, WaypointsRoutesAndTracksOfTwoSegments) {
-    const Converted run = Convert(FormatKind::Gpx, ReadFile(WGS84RD_GPX_FIXTURES "/track.gpx"));
+    const Converted run = Convert(FormatNamed("gpx"), ReadFile(WGS84RD_GPX_FIXTURES "/track.gpx"));
     ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
     EXPECT_EQ(run.output, ReadFile(WGS84RD_GPX_FIXTURES "/track.expected.csv"));
     EXPECT_EQ(run.outcome.report.records, 6);
     EXPECT_EQ(run.outcome.report.skipped.firstLine, 13);
     EXPECT_EQ(run.outcome.report.outsideArea.firstLine, 20);
 
-    const Converted notXml = Convert(FormatKind::Gpx, "<gpx><wpt lat=\"52\" lon=\"5\"></gpx>");
+    const Converted notXml = Convert(FormatNamed("gpx"), "<gpx><wpt lat=\"52\" lon=\"5\"></gpx>");
     EXPECT_EQ(notXml.outcome.status, ConversionStatus::InputUnreadable);
     EXPECT_NE(notXml.said.find("not XML (line 1"), std::string::npos) << notXml.said;
-    const Converted notGpx = Convert(FormatKind::Gpx, "<kml/>");
+    const Converted notGpx = Convert(FormatNamed("gpx"), "<kml/>");
     EXPECT_NE(notGpx.said.find("not GPX"), std::string::npos) << notGpx.said;
-    const Converted empty = Convert(FormatKind::Gpx, "<gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:wpt lat=\"52.1551744\" lon=\"5.38720621\"/></gpx>");
+    const Converted empty = Convert(FormatNamed("gpx"), "<gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:wpt lat=\"52.1551744\" lon=\"5.38720621\"/></gpx>");
     EXPECT_EQ(empty.output, "type,name,time,ele,lat,lon,track,segment,rd_x,rd_y\r\nwaypoint,,,,52.1551744,5.38720621,,,155000.000,463000.000\r\n");
 }
 

@@ -7,7 +7,6 @@
 
 #include "csv_columns.h"
 #include "csv_rows.h"
-#include "dialog_polynomial.h"
 #include "utf16_start.h"
 #include "double_format.h"
 #include "wkt_geometry.h"
@@ -552,7 +551,9 @@ char* CsvFormat::WriteWithHeight(double latitude, double longitude, const char* 
 bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const {
     const RowScanner scanner(separator_);
     const bool reverse = kind_ == csv::PositionKind::Rd;
-    const bool polynomial = transform_.options().method == TransformMethod::Polynomial && !reverse;
+    // By a method with formulas for many at once (the polynomial), a finite
+    // position needs nothing of Apply but its forward formula.
+    const PointBatch* const formulas = reverse ? nullptr : transform_.options().batch;
     const std::ptrdiff_t latitudeColumn = latitude_;
     const std::ptrdiff_t longitudeColumn = longitude_;
     const std::ptrdiff_t wktColumn = wkt_;
@@ -679,9 +680,8 @@ bool CsvFormat::ConvertPiece(const char* first, const char* last, TextBuffer& ou
             ++piece.records;
         } else if (position) {
             double outFirst = 0, outSecond = 0;
-            // By the polynomial, a finite position needs nothing of Apply but PolynomialToRd.
-            if (polynomial) {
-                PolynomialToRd(inFirst, inSecond, outFirst, outSecond);
+            if (formulas != nullptr) {
+                formulas->forwardOne(inFirst, inSecond, outFirst, outSecond);
             } else if (!transform_.Apply(inFirst, inSecond, outFirst, outSecond)) {
                 piece.outsideGrid.Note(rowLine);
                 flag = RowFlag::OutsideGrid;

@@ -16,7 +16,6 @@
 
 #include "csv_fixed3.h"
 #include "csv_rows.h"
-#include "dialog_polynomial.h"
 #include "double_format.h"
 #include "exact_decimal.h"
 #include "inlining.h"
@@ -139,7 +138,7 @@ bool CsvFormat::TakesPlainRows() const {
     // A separator that is a line break or a quote (which the options
     // refuse) would read differently here.
     if (separator_ == '\n' || separator_ == '\r' || separator_ == '"') return false;
-    return kind_ == csv::PositionKind::Geographic && transform_.options().method == TransformMethod::Polynomial &&
+    return kind_ == csv::PositionKind::Geographic && transform_.options().batch != nullptr &&
            height_ < 0 && wkt_ < 0 && !options_.flagColumn && !quoteNumbers_ && latitude_ >= 0 && longitude_ >= 0 &&
            latitude_ < kColumns && longitude_ < kColumns && headerCells_ <= kColumns && maxHeldLine_ >= kWindow;
 #else
@@ -248,7 +247,7 @@ WGS84RD_ROWS_CLONES bool CsvFormat::ConvertPlainRows(const char*& row, const cha
     batchEnd:
         if (n == 0) break;
         starts[n] = p;
-        PolynomialToRd(latitude, longitude, x, y, n);
+        transform_.options().batch->forward(latitude, longitude, x, y, n);
         for (int i = 0; i < n; ++i)
             if (!transform_.InArea(latitude[i], longitude[i])) piece.outsideArea.Note(lines + i + 1);
         constexpr std::size_t kRowRoom = kWindow + 2 * (kMaxFixedDoubleLength + 3) + kFixedDoubleSlack + 2;

@@ -604,12 +604,13 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
     const TransformOptions& options = transform_->options();
     const bool reverse = options.reverse;
     const ConversionArea area = transform_->area();  // a copy: the calls in the loop cannot change it
-    // By the polynomial, the lines read in one pass go through it as a
-    // batch (forward PolynomialToRd on each, as Apply does for finite
-    // values); in reverse every record does (the batch inverse gives
-    // Apply's bits, and NaN for what is no number, as Apply does). Every
-    // other record goes through Apply.
-    const bool polynomial = options.method == TransformMethod::Polynomial;
+    // By a method with formulas for many at once (the polynomial's), the
+    // lines read in one pass go through them as a batch (forward as Apply
+    // does for finite values); in reverse every record does (the batch
+    // inverse gives Apply's bits, and NaN for what is no number, as Apply
+    // does). Every other record goes through Apply.
+    const PointBatch* const batchFormulas = options.batch;
+    const bool polynomial = batchFormulas != nullptr;
     const DoubleLineRule rule{longitudeFirst_, reverse, polynomial, area};
     const DoubleLinesTaker takeCommonLines = DoubleLinesTakerHere();
     DoubleBatch batch;
@@ -701,9 +702,9 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
         const int count = batch.count;
         if (rule.batchPolynomial) {
             if (reverse)
-                PolynomialFromRd(batch.firsts, batch.seconds, batch.outFirsts, batch.outSeconds, count);
+                batchFormulas->inverse(batch.firsts, batch.seconds, batch.outFirsts, batch.outSeconds, count);
             else
-                PolynomialToRd(batch.firsts, batch.seconds, batch.outFirsts, batch.outSeconds, count);
+                batchFormulas->forward(batch.firsts, batch.seconds, batch.outFirsts, batch.outSeconds, count);
         }
         if (batch.anyGeneral && transform_->HasBatch()) {
             // Every record of the batch is general here: the method's own batch.

@@ -356,6 +356,7 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     const std::string rows = Count(problem.line) + (problem.line == 1 ? " row" : " rows");
     switch (problem.code) {
     case Code::None: return {};
+    case Code::OfFormat: return problem.sentence != nullptr ? problem.sentence(problem, words) : std::string();
     case Code::Utf16:
         return std::string("The input is UTF-16 text, which ") + words.csv +
                " does not read. Save it as UTF-8 (in Excel: \"CSV UTF-8 (comma delimited)\") and convert that.";
@@ -378,7 +379,6 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
                Count(static_cast<std::int64_t>(problem.bytes)) + " bytes; " + words.csv +
                " keeps every row whole and cannot hold it (is the quote never closed?).";
     case Code::NotText: return NotTextSentence(problem, words);
-    case Code::Utf16Lines: return "The input is UTF-16 text, which is not read: save it as UTF-8 and convert that.";
     case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
     case Code::InvalidJson:
         return "The input is not JSON (line " + Count(problem.line) + ": " + problem.choice + ").";
@@ -412,25 +412,6 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
     case Code::FormatNotInThisBuild:
         return "This build of the program does not read " + problem.choice +
                " (the 32-bit Windows programs leave it out); the Linux command line and the Python package do.";
-    case Code::EncryptedWorkbook:
-        return "The workbook is encrypted (saved with a password), which cannot be read: save it without one and "
-               "convert that.";
-    case Code::OldWorkbook:
-        return "The input is an Excel 97-2003 workbook (.xls), which is not read: save it as an Excel workbook "
-               "(.xlsx) and convert that.";
-    case Code::NotAWorkbook: return "The input is not an Excel workbook (" + problem.choice + ").";
-    case Code::DamagedWorkbook: return "The workbook is damaged: its parts cannot be read.";
-    case Code::ErrorCell:
-        return "Cell " + problem.choice + " holds the error value " +
-               (problem.header.empty() ? std::string("#N/A") : problem.header[0]) +
-               " where a position should be: correct it in the workbook (or its formula) and convert again.";
-    case Code::NoSuchSheet: {
-        std::string sheets;
-        for (std::size_t i = 0; i < problem.header.size(); ++i)
-            sheets += (i == 0 ? "" : ", ") + csv::ShownCell(problem.header[i]);
-        return "The workbook has no sheet " + csv::ShownCell(problem.choice) + "; its sheets: " + sheets +
-               " (a name, or a number from 1).";
-    }
     case Code::NoPositionsInRows:
         return std::string("No columns hold ") + (problem.rd ? "RD x and y" : "latitudes and longitudes") +
                " in the first " + rows + " (tried " + Choice(problem, 0) + "): " + ListColumns(problem.header) +

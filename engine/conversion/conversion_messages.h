@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "conversion_outcome.h"
+#include "option_words.h"
 #include "point_transform.h"
 #include "record_format.h"
 
 // What the report calls the records: plain lines, rows of a CSV file,
 // positions of GeoJSON, points of GPX.
 enum class RowWord { Lines, Rows, Positions, Points };
-
-// How a face names the options the sentences about an input mention. The
-// defaults name what the options do, for a face that offers none of them.
-struct OptionWords {
-    const char* csv = "the CSV format";               // the CSV format: "--csv", "csv=True"
-    const char* latitude = "the latitude column";     // the latitude column: "--lat", "lat"
-    const char* longitude = "the longitude column";   // "--lon", "lon"
-    const char* valueJoin = " ";                      // between an option and its value: " ", "="
-    const char* placeholder = "";                     // a column still to be chosen: "COL", ""
-    const char* bothColumns = "the latitude and longitude columns";  // "--lat COL --lon COL", "lat= and lon="
-    const char* wkt = "the WKT column";               // a column of WKT points: "--wkt", "wkt"
-    const char* x = "the x column";                   // the RD x column when converting back: "--x", "x"
-    const char* y = "the y column";                   // "--y", "y"
-    const char* bothRdColumns = "the x and y columns";  // "--x COL --y COL", "x= and y="
-    const char* height = "the height column";         // with heights: "--height", "height"
-};
 
 // One sentence per thing worth a word, in this order, each empty when its
 // count is 0: skipped lines, records outside the area (the method's,

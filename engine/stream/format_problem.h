@@ -1,13 +1,17 @@
 // Why a format cannot read an input at all, as a code with the values that
 // go with it. The words are each face's: the command line says "--lat 3",
-// the Python package "lat=3" (see conversion_messages.h), so nothing here
-// names an option.
+// the Python package "lat=3" (OptionWords), so nothing here names an
+// option. A problem only one format has is that format's own (OfFormat):
+// its folder numbers it and says it, and nothing here or in the sentences
+// of the conversion knows it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "option_words.h"
 
 // What a file that is not text is, as far as its first bytes tell.
 enum class FileKind {
@@ -32,6 +36,7 @@ enum class FileKind {
 struct FormatProblem {
     enum class Code {
         None,
+        OfFormat,            // the format's own problem `own`, said by its `sentence`
         // The input is not text the format reads.
         Utf16,               // UTF-16 text (the CSV format reads UTF-8)
         FirstLineTooLong,    // no line end in the first `bytes` bytes, needed whole to find the separator
@@ -40,7 +45,6 @@ struct FormatProblem {
         RowTooLong,          // the row at `line` is longer than `bytes`, and the format keeps rows whole
         QuoteNeverClosed,    // the quote opened on `line` is still open at the end of the input
         QuoteNotClosedWithin,  // the quote opened on `line` is still open `bytes` later
-        Utf16Lines,          // UTF-16 text (the plain format reads ASCII or UTF-8 lines)
         NotText,             // a file of `fileKind`, not text; with Binary its first control byte at `bytes`
         NoMemoryForHeader,
         InvalidJson,            // not JSON at `line` (`choice`: what the reader said)
@@ -55,13 +59,7 @@ struct FormatProblem {
         GpxPartTooLong,         // the GPX at `line` has a tag, or an element's text, longer than `bytes`
         GpxPointInPoint,        // the GPX point at `line` is inside the point at line `bytes`
         FormatNotInThisBuild,   // `choice` names a format this build leaves out
-        EncryptedWorkbook,      // a workbook saved with a password (an OLE file holding EncryptedPackage)
-        OldWorkbook,            // the older binary Excel format (.xls), an OLE file
-        NotAWorkbook,           // not an Excel workbook (`choice`: what it is instead)
-        DamagedWorkbook,        // a workbook whose ZIP or parts cannot be read
-        ErrorCell,              // the position cell `choice` holds the error value header[0] (#N/A)
         // The options do not fit the input (the columns cannot be had).
-        NoSuchSheet,            // the workbook has no sheet `choice`; its sheets are `header`
         NoColumnsFound,         // neither column is named in `header`
         ColumnNotFound,         // `column` is named nowhere in `header`
         ColumnAmbiguous,        // `column` could be `candidates[0]` or `candidates[1]` (from 0)
@@ -91,7 +89,22 @@ struct FormatProblem {
     std::size_t bytes = 0;
     FileKind fileKind = FileKind::Text;  // with NotText
 
+    // With OfFormat: the problem's number among the format's own, the
+    // format's sentence for it in the face's words, and whether it means
+    // that the options do not fit the input.
+    int own = 0;
+    std::string (*sentence)(const FormatProblem& problem, const OptionWords& words) = nullptr;
+    bool ownOptionsDoNotFit = false;
+
     // The options do not fit this input (rather than the input being
     // unreadable): the command line's exit status 2.
-    bool OptionsDoNotFit() const { return code >= Code::NoColumnsFound; }
+    bool OptionsDoNotFit() const { return code == Code::OfFormat ? ownOptionsDoNotFit : code >= Code::NoColumnsFound; }
+
+    // Makes this the format's own problem `number`, which `say` words.
+    void Own(int number, std::string (*say)(const FormatProblem&, const OptionWords&), bool optionsDoNotFit = false) {
+        code = Code::OfFormat;
+        own = number;
+        sentence = say;
+        ownOptionsDoNotFit = optionsDoNotFit;
+    }
 };

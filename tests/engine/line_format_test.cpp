@@ -11,6 +11,7 @@
 
 #include "exact_decimal.h"
 #include "line_parser.h"
+#include "line_problems.h"
 #include "memory_files.h"
 #include "parallel.h"
 #include "stream_converter.h"
@@ -392,7 +393,7 @@ TEST(ConvertStream, RefusesUtf16BeforeWritingAnything) {
             SCOPED_TRACE(testing::PrintToString(input) + (chunk == 1 ? ", a byte a read" : ""));
             const Streamed s = Stream(input, 2, kBytesPerWorker, kMaxHeldLine, chunk);
             EXPECT_EQ(s.outcome.status, ConversionStatus::InputUnreadable);
-            EXPECT_EQ(s.outcome.problem.code, FormatProblem::Code::Utf16Lines);
+            EXPECT_TRUE(IsLineProblem(s.outcome.problem, LineProblem::Utf16));
             EXPECT_EQ(s.output, "");
         }
     }

@@ -14,6 +14,7 @@
 #include "utf16_start.h"
 #include "double_format.h"
 #include "dialog_polynomial.h"
+#include "line_problems.h"
 #include "rd_polynomial_inverse.h"
 #include "exact_decimal.h"
 #include "fixed_pair.h"
@@ -463,7 +464,7 @@ std::ptrdiff_t LineFormat::Start(const char* first, const char* last, bool atEnd
     // Read as bytes, UTF-16 text would be lines of nothing: an empty output
     // reported as a success.
     if (StartsAsUtf16(first, last)) {
-        problem.code = FormatProblem::Code::Utf16Lines;
+        SetLineProblem(problem, LineProblem::Utf16);
         return kFailed;
     }
     // A UTF-8 byte-order mark (as "CSV UTF-8" exports write) is no text.

@@ -11,6 +11,7 @@
 #include "csv_format.h"
 #include "parallel.h"
 #include "text_buffer.h"
+#include "xlsx_problems.h"
 
 #if defined(WGS84RD_HAVE_MINIZIP) && defined(WGS84RD_HAVE_EXPAT)
 #include <expat.h>
@@ -688,10 +689,10 @@ void AddedFields(const char* first, const char* last, std::vector<std::string>& 
     }
 }
 
-ConversionOutcome Unreadable(Code code, const std::string& choice = std::string()) {
+ConversionOutcome Unreadable(WorkbookProblem which, const std::string& choice = std::string()) {
     ConversionOutcome outcome;
     outcome.status = ConversionStatus::InputUnreadable;
-    outcome.problem.code = code;
+    SetWorkbookProblem(outcome.problem, which);
     outcome.problem.choice = choice;
     return outcome;
 }
@@ -916,12 +917,12 @@ bool StreamEntry(unzFile zip, Reader& reader, XML_Parser& parser, FormatProblem&
                                 [](void* data, const char* chars, int length) { static_cast<Reader*>(data)->Text(chars, length); });
     EntryBlocks blocks(zip, ahead);
     bool ok = blocks.Open();
-    if (!ok) problem.code = Code::DamagedWorkbook;
+    if (!ok) SetWorkbookProblem(problem, WorkbookProblem::Damaged);
     while (ok) {
         const char* data = nullptr;
         const int got = blocks.Next(data);
         if (got < 0) {
-            problem.code = Code::DamagedWorkbook;
+            SetWorkbookProblem(problem, WorkbookProblem::Damaged);
             ok = false;
             break;
         }
@@ -935,7 +936,7 @@ bool StreamEntry(unzFile zip, Reader& reader, XML_Parser& parser, FormatProblem&
         if (got == 0) break;
     }
     if (!blocks.Close() && ok) {
-        problem.code = Code::DamagedWorkbook;  // a CRC that does not match
+        SetWorkbookProblem(problem, WorkbookProblem::Damaged);  // a CRC that does not match
         ok = false;
     }
     return ok;
@@ -950,28 +951,28 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
         static const char kEncrypted[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";
         const bool encrypted =
             std::search(bytes.begin(), bytes.end(), kEncrypted, kEncrypted + sizeof kEncrypted - 1) != bytes.end();
-        return Unreadable(encrypted ? Code::EncryptedWorkbook : Code::OldWorkbook);
+        return Unreadable(encrypted ? WorkbookProblem::Encrypted : WorkbookProblem::Old);
     }
     if (!StartsWith(bytes, "PK\x03\x04", 4) && !StartsWith(bytes, "PK\x05\x06", 4))
-        return Unreadable(Code::NotAWorkbook, "not a ZIP file");
+        return Unreadable(WorkbookProblem::NotAWorkbook, "not a ZIP file");
 
     MemoryFile inputFile;
     inputFile.input = &bytes;
     zlib_filefunc_def readFunctions = MemoryFunctions(inputFile);
     Unzip zip;
     zip.file = unzOpen2("workbook", &readFunctions);
-    if (zip.file == nullptr) return Unreadable(Code::DamagedWorkbook);
+    if (zip.file == nullptr) return Unreadable(WorkbookProblem::Damaged);
 
     std::string text;
     if (!ReadEntry(zip.file, "xl/workbook.xml", text))
-        return Unreadable(Code::NotAWorkbook, "a ZIP without xl/workbook.xml");
+        return Unreadable(WorkbookProblem::NotAWorkbook, "a ZIP without xl/workbook.xml");
     WorkbookReader workbook;
     if (!ParseWhole(text, workbook) || workbook.sheets.empty())
-        return Unreadable(Code::NotAWorkbook, "its xl/workbook.xml lists no sheets");
+        return Unreadable(WorkbookProblem::NotAWorkbook, "its xl/workbook.xml lists no sheets");
     text.clear();
     RelationsReader relations;
     if (!ReadEntry(zip.file, "xl/_rels/workbook.xml.rels", text) || !ParseWhole(text, relations))
-        return Unreadable(Code::DamagedWorkbook);
+        return Unreadable(WorkbookProblem::Damaged);
     for (SheetEntry& sheet : workbook.sheets)
         for (const auto& relation : relations.targets)
             if (relation.first == sheet.relation) sheet.path = PartPath(relation.second);
@@ -989,19 +990,19 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
     if (chosen == nullptr) {
         ConversionOutcome outcome;
         outcome.status = ConversionStatus::OptionsDoNotFit;
-        outcome.problem.code = Code::NoSuchSheet;
+        SetWorkbookProblem(outcome.problem, WorkbookProblem::NoSuchSheet);
         outcome.problem.choice = sheetChoice;
         for (const SheetEntry& sheet : workbook.sheets) outcome.problem.header.push_back(sheet.name);
         return outcome;
     }
     if (chosen->path.empty() || unzLocateFile(zip.file, chosen->path.c_str(), 1) != UNZ_OK)
-        return Unreadable(Code::DamagedWorkbook);
+        return Unreadable(WorkbookProblem::Damaged);
 
     std::vector<std::string> shared;
     text.clear();
     if (unzLocateFile(zip.file, "xl/sharedStrings.xml", 1) == UNZ_OK) {
         SharedStringsReader strings;
-        if (!ReadCurrent(zip.file, text) || !ParseWhole(text, strings)) return Unreadable(Code::DamagedWorkbook);
+        if (!ReadCurrent(zip.file, text) || !ParseWhole(text, strings)) return Unreadable(WorkbookProblem::Damaged);
         shared = std::move(strings.strings);
     }
     std::string().swap(text);
@@ -1015,7 +1016,7 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
         outcome.status = ConversionStatus::InputUnreadable;
         return outcome;
     }
-    if (cells.badIndex) return Unreadable(Code::DamagedWorkbook);
+    if (cells.badIndex) return Unreadable(WorkbookProblem::Damaged);
     outcome.bytesRead = bytes.size();
 
     CsvOptions options = csvOptions;
@@ -1037,7 +1038,7 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
     for (const SheetCells::ErrorCell& error : cells.errors) {
         const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(error.column - 1);
         if (column == format.latitudeColumn() || column == format.longitudeColumn() || column == format.wktColumn()) {
-            ConversionOutcome refused = Unreadable(Code::ErrorCell, error.reference);
+            ConversionOutcome refused = Unreadable(WorkbookProblem::ErrorCell, error.reference);
             refused.problem.header.push_back(error.value);
             return refused;
         }
@@ -1074,10 +1075,10 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
             const char* inLineEnd = static_cast<const char*>(std::memchr(in, '\n', static_cast<std::size_t>(inEnd - in)));
             const char* outLineEnd =
                 static_cast<const char*>(std::memchr(out, '\n', static_cast<std::size_t>(outEnd - out)));
-            if (inLineEnd == nullptr || outLineEnd == nullptr) return Unreadable(Code::DamagedWorkbook);
+            if (inLineEnd == nullptr || outLineEnd == nullptr) return Unreadable(WorkbookProblem::Damaged);
             const std::size_t inSize = static_cast<std::size_t>(inLineEnd - in);
             if (static_cast<std::size_t>(outLineEnd - out) < inSize || std::memcmp(in, out, inSize) != 0)
-                return Unreadable(Code::DamagedWorkbook);
+                return Unreadable(WorkbookProblem::Damaged);
             AddedFields(out + inSize, outLineEnd, fields);
             if (header && inSize > 0) {
                 names = fields;
@@ -1206,7 +1207,7 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
     }
     const bool closed = zipClose(out, globalComment.empty() ? nullptr : globalComment.c_str()) == ZIP_OK;
     if (outputFile.failed) throw std::bad_alloc();
-    if (!ok || !closed) return Unreadable(Code::DamagedWorkbook);
+    if (!ok || !closed) return Unreadable(WorkbookProblem::Damaged);
 
     int error = 0;
     if (!output.Write(zipped.data(), zipped.size(), error)) {

@@ -66,6 +66,24 @@ public:
         return registered_;
     }
 
+    bool Skip(std::int64_t count, int& error) override {
+        if (!registered_) return ByteSource::Skip(count, error);
+        if (lseek(fd_, static_cast<off_t>(count), SEEK_CUR) >= 0) return true;
+        error = errno;
+        return false;
+    }
+
+    bool Size(std::int64_t& size, int& error) const override {
+        struct stat status;
+        if (!registered_) return false;
+        if (fstat(fd_, &status) != 0) {
+            error = errno;
+            return false;
+        }
+        size = static_cast<std::int64_t>(status.st_size);
+        return true;
+    }
+
     std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
         if (size > kMaxTransfer) size = kMaxTransfer;
         for (;;) {

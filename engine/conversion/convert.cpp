@@ -121,7 +121,28 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
     ConversionSetup setup(request.options, request.grid, request.nsgi);
     DeferredOutput output(files, request.outputPath, request.output);
     const FormatEntry& format = FormatFor(request.options.format);
-    if (format.convertDocument != nullptr && format.bytes) {
+    if (request.range != nullptr) {
+        // A range of a stream format's input: refused as the whole input is,
+        // by its start, and converted from the format started on that.
+        const InputRange& range = *request.range;
+        if (format.make == nullptr) {
+            outcome.status = ConversionStatus::OptionsDoNotFit;
+            return outcome;
+        }
+        if (RefuseNonText(range.start.data(), range.start.data() + range.start.size(), outcome.problem)) {
+            outcome.status = ConversionStatus::InputUnreadable;
+            return outcome;
+        }
+        RangeSource source(*input, range);
+        StartedFormat started(setup.format(), range);
+        StreamOptions stream = request.stream;
+        stream.refuseStart = nullptr;
+        {
+            WorkerPool pool(request.options.threads.value_or(0));
+            outcome = ConvertStream(source, started, output, &pool, stream);
+        }
+        outcome.understood = setup.format().Understood();
+    } else if (format.convertDocument != nullptr && format.bytes) {
         // A workbook is no text: what it is, is its reader's to say.
         std::string start;
         outcome = ConvertDocument(request.options, start, *input, setup.transform(), output, request.documents);
@@ -171,9 +192,8 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
     // output). So does any conversion of not one record when the face
     // asks, for a person who would take an empty file for a result.
     // An output that cannot be made is said first: a rerun would fail so.
-    if (outcome.status == ConversionStatus::Converted && openError == 0 && outcome.report.records == 0 &&
-        (request.nothingConvertedFails ||
-         ((format.hasColumns || !outcome.understood.empty()) && outcome.report.skipped.count > 0)))
+    if (openError == 0 && request.range == nullptr &&
+        NothingConverted(outcome, request.options, request.nothingConvertedFails))
         outcome.status = ConversionStatus::NothingConverted;
 
     if (outcome.status == ConversionStatus::Converted) {
@@ -193,6 +213,13 @@ ConversionOutcome Convert(const ConversionRequest& request, FileAccess& files) {
 }
 
 }  // namespace
+
+bool NothingConverted(const ConversionOutcome& outcome, const ConversionOptions& options, bool nothingConvertedFails) {
+    const FormatEntry& format = FormatFor(options.format);
+    return outcome.status == ConversionStatus::Converted && outcome.report.records == 0 &&
+           (nothingConvertedFails ||
+            ((format.hasColumns || !outcome.understood.empty()) && outcome.report.skipped.count > 0));
+}
 
 ConversionOutcome ConvertFiles(const ConversionRequest& request, FileAccess& files, Notifier& notifier) {
     const ConversionOutcome outcome = Convert(request, files);

@@ -9,6 +9,7 @@
 #include "conversion_outcome.h"
 #include "document_conversion.h"
 #include "file_access.h"
+#include "input_range.h"
 #include "stream_converter.h"
 
 class CorrectionGrid;
@@ -58,7 +59,18 @@ struct ConversionRequest {
     // was, whatever the format; without this only a format that finds its
     // own columns fails so, and plain lines give an empty output.
     bool nothingConvertedFails = false;
+    // Only this byte range of the input, as its part of the whole
+    // (input_range.h): a stream format's; whether the whole converted not
+    // one record is for the one who joins the ranges (NothingConverted).
+    const InputRange* range = nullptr;
 };
+
+// Whether a conversion that ended Converted converted nothing that counts:
+// not one record of an input that has some, in a format of lines or rows
+// or one that found its own columns, or not one at all when the face asks
+// (`nothingConvertedFails`). Then it is NothingConverted and the output is
+// left as it was; a conversion in ranges asks it of the joined report.
+bool NothingConverted(const ConversionOutcome& outcome, const ConversionOptions& options, bool nothingConvertedFails);
 
 // Runs one whole conversion synchronously; the outcome is also shown
 // through the notifier before this returns. The options must have passed

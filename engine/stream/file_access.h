@@ -34,6 +34,30 @@ public:
     // fewer bytes than asked whenever fewer are at hand, as a pipe or a
     // terminal does, so that what has arrived can be converted at once.
     virtual std::ptrdiff_t Read(char* into, std::size_t size, int& error) = 0;
+
+    // Passes over the next `count` bytes (fewer at the end of the input);
+    // false with `error` set when they cannot be read. A file seeks; the
+    // rest read them.
+    virtual bool Skip(std::int64_t count, int& error) {
+        char buffer[1 << 14];
+        while (count > 0) {
+            const std::ptrdiff_t got =
+                Read(buffer, count < static_cast<std::int64_t>(sizeof buffer) ? static_cast<std::size_t>(count)
+                                                                             : sizeof buffer,
+                     error);
+            if (got < 0) return false;
+            if (got == 0) return true;
+            count -= got;
+        }
+        return true;
+    }
+
+    // The size of the regular file this reads; false for a pipe or a device.
+    virtual bool Size(std::int64_t& size, int& error) const {
+        (void)size;
+        (void)error;
+        return false;
+    }
 };
 
 // Bytes to write, one of several runs written together.

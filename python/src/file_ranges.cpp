@@ -1,17 +1,23 @@
 #include "file_ranges.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "conversion_setup.h"
+#include "convert.h"
+#include "input_hint.h"
 #include "nsgi_grids.h"
 #include "parallel.h"
 #include "stream_converter.h"
 #include "system_files.h"
 
 namespace {
+
+// The join says what became of the whole input (range_bindings.cpp).
+class QuietNotifier final : public Notifier {
+public:
+    void Show(const Notice&) override {}
+};
 
 // The start is tried on the first 4 KiB, then twice as much each time,
 // up to what the converter's first block holds at one thread.
@@ -21,131 +27,6 @@ constexpr std::size_t kScanBlock = std::size_t{4} << 20;
 // A stretch this long without a record end is one record the format
 // cannot hold anyway: no range boundary is looked for past it.
 constexpr std::size_t kMaxScanHold = std::size_t{64} << 20;
-
-class File {
-public:
-    File(const std::string& path, int& error) : file_(std::fopen(path.c_str(), "rb")) {
-        if (file_ == nullptr) {
-            error = errno != 0 ? errno : EIO;
-            return;
-        }
-        std::setvbuf(file_, nullptr, _IONBF, 0);  // large reads go straight into our buffers
-    }
-    ~File() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    bool ok() const { return file_ != nullptr; }
-
-    bool Seek(std::int64_t offset, int& error) {
-#ifdef _WIN32
-        const int result = _fseeki64(file_, offset, SEEK_SET);
-#else
-        const int result = fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
-#endif
-        if (result == 0) return true;
-        error = errno != 0 ? errno : EIO;
-        return false;
-    }
-
-    std::int64_t Size(int& error) {
-#ifdef _WIN32
-        if (_fseeki64(file_, 0, SEEK_END) == 0) return _ftelli64(file_);
-#else
-        if (fseeko(file_, 0, SEEK_END) == 0) return static_cast<std::int64_t>(ftello(file_));
-#endif
-        error = errno != 0 ? errno : EIO;
-        return -1;
-    }
-
-    // Fills up to `size` bytes; fewer only at the end. -1 with `error` on failure.
-    std::ptrdiff_t Read(char* into, std::size_t size, int& error) {
-        const std::size_t got = std::fread(into, 1, size, file_);
-        if (got < size && std::ferror(file_)) {
-            error = errno != 0 ? errno : EIO;
-            return -1;
-        }
-        return static_cast<std::ptrdiff_t>(got);
-    }
-
-private:
-    std::FILE* file_;
-};
-
-// [first, first + length) of a file, as a source the converter reads.
-class FileRangeSource final : public ByteSource {
-public:
-    FileRangeSource(File& file, std::int64_t length) : file_(file), left_(length) {}
-
-    std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
-        if (left_ <= 0) return 0;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left_, static_cast<std::int64_t>(size)));
-        const std::ptrdiff_t got = file_.Read(into, wanted, error);
-        if (got > 0) left_ -= got;
-        if (got == 0) left_ = 0;  // the file became shorter: its end is the range's
-        return got;
-    }
-
-private:
-    File& file_;
-    std::int64_t left_;
-};
-
-bool StartHasAll(const std::string& start, bool startIsWhole) {
-    // As the converter decides: nothing more comes once the start holds
-    // more than a line may.
-    return startIsWhole || start.size() > kMaxHeldLine + 1;
-}
-
-// A format started on the input's first bytes rather than on the range's:
-// the converter's call of Start takes nothing of the range, and writes
-// what the start writes only for the first range, as End writes what the
-// output ends with only for the last.
-class StartedFormat final : public RecordFormat {
-public:
-    StartedFormat(RecordFormat& format, const RangeConversion& range) : format_(format), range_(range) {}
-
-    LongLines LongLineRule() const override { return format_.LongLineRule(); }
-    const char* BlankBytes() const override { return format_.BlankBytes(); }
-
-    std::ptrdiff_t Start(const char*, const char*, bool, TextBuffer& out, PieceReport& report, FormatProblem& problem,
-                         std::size_t maxHeldLine) override {
-        TextBuffer unused;
-        PieceReport unusedReport;
-        const char* first = range_.start.data();
-        const std::ptrdiff_t took =
-            format_.Start(first, first + range_.start.size(), StartHasAll(range_.start, range_.startIsWhole),
-                          range_.writeStart ? out : unused, range_.writeStart ? report : unusedReport, problem,
-                          maxHeldLine);
-        if (took == kNeedMoreInput) problem.code = FormatProblem::Code::StartTooLong;
-        return took < 0 ? kFailed : 0;
-    }
-    const char* CompleteRecordsEnd(const char* first, const char* last) const override {
-        return format_.CompleteRecordsEnd(first, last);
-    }
-    void SplitPieces(const char* first, const char* last, int count, const char** bounds) const override {
-        format_.SplitPieces(first, last, count, bounds);
-    }
-    bool ConvertPiece(const char* first, const char* last, TextBuffer& out, PieceReport& report) const override {
-        return format_.ConvertPiece(first, last, out, report);
-    }
-    bool ConvertLongLine(const char* first, const char* last, bool restHasText, TextBuffer& out,
-                         PieceReport& report) const override {
-        return format_.ConvertLongLine(first, last, restHasText, out, report);
-    }
-    std::int64_t OpenQuoteLine(const char* first, const char* last) const override {
-        return format_.OpenQuoteLine(first, last);
-    }
-    bool End(TextBuffer& out, PieceReport& report, FormatProblem& problem) override {
-        return !range_.writeEnd || format_.End(out, report, problem);
-    }
-
-private:
-    RecordFormat& format_;
-    const RangeConversion& range_;
-};
 
 // NSGI's grids when the method needs them. They were read when the
 // options were (module.cpp's NsgiGridsFor), which raises if they cannot be.
@@ -158,7 +39,7 @@ const NsgiGrids* NsgiGridsOf(const ConversionOptions& options) {
 // Finds the shortest start, by doubling, on which the format decides
 // without asking for more; the setup is left started on it. false when
 // the input's start fails or needs more than kStartLimit.
-bool FindStart(File& file, const ConversionOptions& options, const CorrectionGrid* grid,
+bool FindStart(ByteSource& file, const ConversionOptions& options, const CorrectionGrid* grid,
                std::unique_ptr<ConversionSetup>& setup, RangePlan& plan, std::ptrdiff_t& took, std::vector<char>& held, int& error) {
     held.resize(kStartLimit);
     const std::ptrdiff_t have = file.Read(held.data(), held.size(), error);
@@ -187,11 +68,12 @@ RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, 
                      int ranges, std::int64_t rangeBytes) {
     RangePlan plan;
     int error = 0;
-    File file(path, error);
-    if (!file.ok()) {
+    std::unique_ptr<ByteSource> opened = SystemFiles().OpenInput(path.c_str(), error);
+    if (opened == nullptr) {
         plan.systemError = error;
         return plan;
     }
+    ByteSource& file = *opened;
     std::unique_ptr<ConversionSetup> setup;
     std::ptrdiff_t took = 0;
     std::vector<char> held;  // the input's bytes from `base` on
@@ -199,6 +81,11 @@ RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, 
         plan.systemError = error;
         return plan;
     }
+    // A file that is no text is refused whole, by the conversion of the
+    // whole file, with the sentence that says what it is.
+    std::size_t controlAt = 0;
+    if (SniffFileKind(plan.start.data(), plan.start.data() + plan.start.size(), controlAt) != FileKind::Text)
+        return plan;
     RecordFormat& format = setup->format();
 
     held.erase(held.begin(), held.begin() + took);
@@ -241,8 +128,8 @@ RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, 
         atEnd = got == 0;
     }
     while (static_cast<int>(plan.bounds.size()) < ranges) plan.bounds.push_back(base);
-    const std::int64_t size = file.Size(error);
-    if (size < 0) {
+    std::int64_t size = 0;
+    if (!file.Size(size, error)) {
         plan.systemError = error;
         plan.bounds.clear();
         return plan;
@@ -254,33 +141,21 @@ RangePlan PlanRanges(const std::string& path, const ConversionOptions& options, 
 
 ConversionOutcome ConvertRange(const RangeConversion& range, const ConversionOptions& options,
                                const CorrectionGrid* grid) {
-    ConversionOutcome outcome;
-    File file(range.input, outcome.systemError);
-    if (!file.ok()) {
-        outcome.status = ConversionStatus::InputOpenFailed;
-        return outcome;
-    }
-    if (!file.Seek(range.first, outcome.systemError)) {
-        outcome.status = ConversionStatus::InputReadFailed;
-        return outcome;
-    }
-    std::unique_ptr<OutputFile> output = SystemFiles().CreateOutput(range.output.c_str(), outcome.systemError);
-    if (output == nullptr) {
-        outcome.status = ConversionStatus::OutputWriteFailed;
-        return outcome;
-    }
-    FileRangeSource source(file, range.last - range.first);
-    ConversionSetup setup(options, grid, NsgiGridsOf(options));
-    StartedFormat format(setup.format(), range);
-    {
-        WorkerPool pool(options.threads.value_or(1));
-        outcome = ConvertStream(source, format, *output, &pool, StreamOptions{});
-    }
-    // Whether the format found its own columns, which makes a whole input
-    // of which not one record converted a failure (see ConvertFiles).
-    if (outcome.status == ConversionStatus::Converted) outcome.understood = setup.format().Understood();
-    if (outcome.status == ConversionStatus::Converted && !output->Commit(outcome.systemError))
-        outcome.status = ConversionStatus::OutputWriteFailed;
-    if (outcome.status != ConversionStatus::Converted) output->Abandon();
-    return outcome;
+    InputRange part;
+    part.start = range.start;
+    part.startIsWhole = range.startIsWhole;
+    part.first = range.first;
+    part.last = range.last;
+    part.writeStart = range.writeStart;
+    part.writeEnd = range.writeEnd;
+    ConversionRequest request;
+    request.inputPath = range.input.c_str();
+    request.outputPath = range.output.c_str();
+    request.options = options;
+    request.grid = grid;
+    request.nsgi = NsgiGridsOf(options);
+    request.range = &part;
+    if (!request.options.threads) request.options.threads = 1;
+    QuietNotifier quiet;
+    return ConvertFiles(request, SystemFiles(), quiet);
 }

@@ -7,6 +7,7 @@
 
 #include "conversion_messages.h"
 #include "conversion_setup.h"
+#include "convert.h"
 #include "file_ranges.h"
 #include "format_registry.h"
 #include "python_options.h"
@@ -123,13 +124,20 @@ py::dict ConvertRangeBinding(const std::string& input, const std::string& output
 
 // The reports of an input's ranges, in order, as one, with the sentences
 // the command line says of the whole input (the area named is the
-// method's own).
-py::dict CombineReports(const py::list& reports, const py::kwargs& keywords) {
+// method's own); `understood` when a range's format found its own columns.
+py::dict CombineReports(const py::list& reports, bool understood, const py::kwargs& keywords) {
     const Grid* grid = nullptr;
     const ConversionOptions options = OptionsFromKeywords(keywords, grid);
     PieceReport whole;
     for (const py::handle report : reports) whole.Append(ReportOf(report));
+    // Whether the whole input, had it been converted at once, would have
+    // converted nothing that counts: then the join converts it whole, for
+    // that conversion's failure, and leaves the output as it was.
+    ConversionOutcome outcome;
+    outcome.report = whole;
+    if (understood) outcome.understood = "found its own columns";
     py::dict d;
+    d["nothing_converted"] = NothingConverted(outcome, options, false);
     d["lines"] = whole.lines;
     d["records"] = whole.records;
     d["skipped"] = whole.skipped.count;
@@ -150,5 +158,5 @@ void DefineRangeFunctions(py::module_& m) {
     m.def("convert_range", &ConvertRangeBinding, py::arg("input"), py::arg("output"), py::arg("start"),
           py::arg("start_is_whole"), py::arg("first"), py::arg("last"), py::arg("write_start"),
           py::arg("write_end"));
-    m.def("combine_reports", &CombineReports, py::arg("reports"));
+    m.def("combine_reports", &CombineReports, py::arg("reports"), py::arg("understood"));
 }

@@ -381,17 +381,30 @@ def test_a_worker_killed_mid_way(client, inputs, tmp_path, gate):
     assert victim not in set(client.run(os.getpid).values())
 
 
-def test_nothing_converted_in_ranges_is_convert_files_failure(tmp_path):
-    # Columns found by name, and not one row with a position: converted in
-    # ranges, it fails as the whole file does and leaves the output as it was.
-    source = tmp_path / "names.csv"
-    source.write_text("lat,lon,name\n" + "".join(f"north,east,{i}\n" for i in range(400)))
+# name, bytes, keyword arguments: inputs of which not one record converts,
+# or that are no text, each refused in ranges as convert_file refuses the
+# whole file, the output left as it was.
+REFUSED_IN_RANGES = [
+    # Columns found by name, and not one row with a position.
+    ("names.csv", ("lat,lon,name\n" + "".join(f"north,east,{i}\n" for i in range(400))).encode(), {"csv": True}),
+    # Plain lines of which not one has a position.
+    ("words.txt", "".join(f"Dorpsstraat {i}, Utrecht\n" for i in range(400)).encode(), {}),
+    # A gzip file, as plain lines and as CSV: its start says it is no text.
+    ("packed.txt", b"\x1f\x8b\x08\x00" + bytes(range(256)) * 8, {}),
+    ("packed.csv", b"\x1f\x8b\x08\x00" + bytes(range(256)) * 8, {"csv": True}),
+]
+
+
+@pytest.mark.parametrize("name, data, keywords", REFUSED_IN_RANGES, ids=[case[0] for case in REFUSED_IN_RANGES])
+def test_refused_in_ranges_as_convert_file_refuses(tmp_path, name, data, keywords):
+    source = tmp_path / name
+    source.write_bytes(data)
     out = tmp_path / "out"
     out.mkdir()
-    (out / "names.csv").write_bytes(b"earlier\n")
+    (out / name).write_bytes(b"earlier\n")
     with pytest.raises(ValueError) as whole:
-        wgs84rd.convert_file(source, tmp_path / "whole.csv", csv=True)
-    [result] = wgs84rd.dask.convert_files([source], out, split_bytes=500, csv=True)
+        wgs84rd.convert_file(source, tmp_path / "whole", **keywords)
+    [result] = wgs84rd.dask.convert_files([source], out, split_bytes=500, **keywords)
     assert isinstance(result.error, ValueError) and str(result.error) == str(whole.value)
-    assert (out / "names.csv").read_bytes() == b"earlier\n"
-    assert sorted(os.listdir(out)) == ["names.csv"]
+    assert (out / name).read_bytes() == b"earlier\n"
+    assert sorted(os.listdir(out)) == [name]

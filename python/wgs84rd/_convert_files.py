@@ -159,11 +159,13 @@ def _join(
         # when what failed is gone, its output).
         return _convert_whole(source, target, staged, options)
     reports = [part["report"] for part in parts if part["report"] is not None]
-    combined = _core.combine_reports(reports, **_engine_options(options))
-    if any(part["understood"] for part in parts) and combined["records"] == 0 and combined["skipped"] > 0:
-        # A format that found its own columns and converted not one row:
-        # the whole file again gives convert_file's failure, and the
-        # output stays as it was.
+    combined = _core.combine_reports(
+        reports, any(part["understood"] for part in parts), **_engine_options(options)
+    )
+    if combined["nothing_converted"]:
+        # Not one record converted of an input that has some (the engine's
+        # rule, as for a whole conversion): the whole file again gives
+        # convert_file's failure, and the output stays as it was.
         for part in parts:
             if part["part"] is not None and os.path.exists(part["part"]):
                 os.remove(part["part"])

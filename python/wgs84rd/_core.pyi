@@ -43,7 +43,9 @@ def convert_range(
     write_end: bool,
     **options: Any,
 ) -> Dict[str, Any]: ...
-def combine_reports(reports: List[Dict[str, Any]], **options: Any) -> Dict[str, Union[int, List[str]]]: ...
+def combine_reports(
+    reports: List[Dict[str, Any]], understood: bool, **options: Any
+) -> Dict[str, Union[bool, int, List[str]]]: ...
 
 # wgs84rd.geopandas on Shapely 1.x: `geos` is (GEOS context handle, {name:
 # address} for each of GEOS_FUNCTIONS), from Shapely's lgeos; `classes`

@@ -223,7 +223,9 @@ void PrintUsage(const char* program, bool toStdout) {
         const OptionSpec& spec = OptionAt(i);
         std::string names = spec.shortName != 0 ? std::string("-") + spec.shortName + ", " + Mention(spec) : Mention(spec);
         if (spec.valueName != nullptr) names += std::string(" ") + spec.valueName;
-        std::string help = FillOptionText(spec.help, kCommandLineSpelling);
+        OptionPlaceholders about;
+        about.option = spec.id;
+        std::string help = FillOptionText(spec.help, kCommandLineSpelling, about);
         const FormatEntry* format = FormatOfOption(spec.id);
         if (format != nullptr && !FormatAvailable(*format)) help += " (not in this build)";
         std::fprintf(stream, "  %-17s  %s\n", names.c_str(), help.c_str());

@@ -61,7 +61,9 @@ bool Offered(const OptionSpec& option) {
 std::string Help(const OptionSpec& option) {
     // The method's line lists the methods, which its choices show already.
     if (option.type == OptionType::Method) return "how RD x and y are computed";
-    std::string help = FillOptionText(option.help, kSpelling);
+    OptionPlaceholders about;
+    about.option = option.id;
+    std::string help = FillOptionText(option.help, kSpelling, about);
     const std::size_t colon = help.find(": ");
     if (help.compare(0, 5, "with ") == 0 && colon != std::string::npos) help = help.substr(colon + 2);
     return help;

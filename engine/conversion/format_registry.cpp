@@ -62,18 +62,18 @@ constexpr int CountOf(const OptionId (&)[N]) {
 }
 
 // One entry a format: name, its option's help line, the page's words, the
-// build's test; records' word, columns; document conversion, test and
+// build's test; records' word, columns, whether it says what it understood; document conversion, test and
 // whether bytes;
 // settings; reverse; heights; output extension; how it is built.
 constexpr FormatEntry kListed[] = {
-    {"plain", nullptr, "Lines of latitude, longitude, integer", nullptr, RowWord::Lines, true,
+    {"plain", nullptr, "Lines of latitude, longitude, integer", nullptr, RowWord::Lines, true, false,
      nullptr, nullptr, false,
      nullptr, 0,
      true, nullptr,
      PlainHeights, nullptr,
      nullptr, MakePlain},
     {"csv", "spreadsheet CSV in, the same CSV with rd_x, rd_y columns out", "Spreadsheet CSV", nullptr,
-     RowWord::Rows, true,
+     RowWord::Rows, true, true,
      nullptr, nullptr, false,
      kCsvSettings, CountOf(kCsvSettings),
      true, nullptr,
@@ -82,21 +82,21 @@ constexpr FormatEntry kListed[] = {
      "{wkt}",
      nullptr, MakeCsv},
     {"geojson", "GeoJSON in, the same with RD x, y and RD's crs out (with {heights}: NAP H, RD + NAP's)", "GeoJSON",
-     GeoJsonAvailable, RowWord::Positions, false,
+     GeoJsonAvailable, RowWord::Positions, false, true,
      ConvertGeoJsonDocumentInput, GeoJsonIsDocument, false,
      nullptr, 0,
      true, nullptr,
      GeoJsonHeights, nullptr,
      nullptr, MakeWith<GeoJsonLinesFormat>},
     {"gpx", "GPX in, CSV of its points with rd_x, rd_y out", "GPX (points to CSV)", GpxAvailable, RowWord::Points,
-     false,
+     false, true,
      ConvertGpxDocument, nullptr, false,
      nullptr, 0,
      false, "{reverse} does not go with {gpx} (GPX holds WGS84 positions)",
      nullptr, kKeepsThirdCoordinate,
      ".csv", nullptr},
     {"xlsx", "Excel workbook in, the same with rd_x, rd_y on its first sheet out", "Excel workbook",
-     WorkbookAvailable, RowWord::Rows, true,
+     WorkbookAvailable, RowWord::Rows, true, true,
      ConvertWorkbookDocument, nullptr, true,
      kXlsxSettings, CountOf(kXlsxSettings),
      true, nullptr,

@@ -27,6 +27,7 @@ struct FormatEntry {
     bool (*available)();  // whether this build reads it (its library); nullptr: always
     RowWord rowWord;   // what the report calls its records
     bool hasColumns;   // its records are lines of fields, whose columns may be chosen
+    bool saysUnderstood;  // says what it understood of an input (the line --quiet leaves out)
     // How an input that is one document converts (document_conversion.h),
     // never split into byte ranges; nullptr for a format that only
     // streams. With isDocument, an input is a document only when its

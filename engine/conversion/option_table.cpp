@@ -1,6 +1,7 @@
 #include "option_table.h"
 
 #include <cstring>
+#include <vector>
 
 #include "format_registry.h"
 #include "method_table.h"
@@ -24,29 +25,29 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::Epoch, "epoch", false, 0, Type::Year, "YEAR", 1900, 2200,
      "input is ITRF2014 at YEAR (today's GNSS); implies rigorous unless rdnaptrans", kConversion},
     {OptionId::NoHeader, "header", true, 0, Type::Flag, nullptr, 0, 0,
-     "with {csv}: the first line is data, not a header", kConversion},
+     "with {formats}: the first line is data, not a header", kConversion},
     {OptionId::Separator, "separator", false, 0, Type::Character, "CHAR", 0, 0,
-     "with {csv}: the separator (a character, or tab); default: found", kConversion},
+     "with {formats}: the separator (a character, or tab); default: found", kConversion},
     {OptionId::DecimalComma, "decimal_comma", false, 0, Type::Flag, nullptr, 0, 0,
-     "with {csv}: numbers use a decimal comma; default: found", kConversion},
+     "with {formats}: numbers use a decimal comma; default: found", kConversion},
     {OptionId::Lat, "lat", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv}: the latitude column, by header name or number from 1", kConversion},
+     "with {formats}: the latitude column, by header name or number from 1", kConversion},
     {OptionId::Lon, "lon", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv}: the longitude column, by header name or number from 1", kConversion},
+     "with {formats}: the longitude column, by header name or number from 1", kConversion},
     {OptionId::Wkt, "wkt", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv}: a column of WKT, POINT(lon lat) or lines and polygons, in place of the two", kConversion},
+     "with {formats}: a column of WKT, POINT(lon lat) or lines and polygons, in place of the two", kConversion},
     {OptionId::X, "x", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv} {reverse}: the RD x column, by header name or number from 1", kConversion},
+     "with {formats} and {reverse}: the RD x column, by header name or number from 1", kConversion},
     {OptionId::Y, "y", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv} {reverse}: the RD y column (lat and lon are added)", kConversion},
+     "with {formats} and {reverse}: the RD y column (lat and lon are added)", kConversion},
     {OptionId::FlagColumn, "flag_column", false, 0, Type::Flag, nullptr, 0, 0,
-     "with {csv}: add rd_flag (no-position, outside-area, outside-grid)", kConversion},
+     "with {formats}: add rd_flag (no-position, outside-area, outside-grid)", kConversion},
     {OptionId::Quiet, "quiet", false, 'q', Type::Flag, nullptr, 0, 0,
-     "with {csv}, {geojson}, {gpx}: no line on what was understood", kCommandLine},
+     "with {understanding}: no line on what was understood", kCommandLine},
     {OptionId::Sheet, "sheet", false, 0, Type::Column, "NAME", 0, 0,
-     "with {xlsx}: the sheet to convert, by name or number from 1", kConversion},
+     "with {formats}: the sheet to convert, by name or number from 1", kConversion},
     {OptionId::Height, "height", false, 0, Type::Column, "COL", 0, 0,
-     "with {csv} {heights}: the ellipsoidal height column; default: found", kConversion},
+     "with {formats} and {heights}: the ellipsoidal height column; default: found", kConversion},
     {OptionId::OutputDir, "output_dir", false, 0, Type::Path, "DIR", 0, 0,
      "convert each INPUT into DIR under its own name, several at once", kCommandLine},
     {OptionId::Threads, "threads", false, 0, Type::Whole, "N", 1, 1024,
@@ -78,6 +79,25 @@ std::string Listed(Piece piece) {
     for (int i = 0; i < count; ++i) {
         if (i > 0) text += i + 1 == count ? " or " : ", ";
         text += piece(i);
+    }
+    return text;
+}
+
+// "--csv or --xlsx": the formats that take `option` as a setting, or
+// (`settings` false) those that say what they understood of an input.
+std::string FormatsOf(bool settings, OptionId option, const OptionSpelling& spelling) {
+    int count = 0;
+    const FormatEntry* formats = FormatTable(count);
+    std::vector<const FormatEntry*> taking;
+    for (int i = 0; i < count; ++i) {
+        bool takes = !settings && formats[i].saysUnderstood;
+        for (int s = 0; settings && s < formats[i].settingCount; ++s) takes |= formats[i].settings[s] == option;
+        if (takes && formats[i].option != OptionId::None) taking.push_back(&formats[i]);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < taking.size(); ++i) {
+        if (i > 0) text += i + 1 == taking.size() ? " or " : ", ";
+        text += spelling.mention(taking[i]->optionSpec);
     }
     return text;
 }
@@ -139,6 +159,8 @@ std::string FillOptionText(const char* text, const OptionSpelling& spelling, con
         };
         if (name == ",") {
             filled += spelling.join;
+        } else if (name == "formats" || name == "understanding") {
+            filled += FormatsOf(name == "formats", placeholders.option, spelling);
         } else if (name == "given") {
             filled += placeholders.given;
         } else if (name == "methods") {

@@ -64,8 +64,8 @@ struct OptionSpec {
     OptionType type;
     const char* valueName;  // what the help calls the value: "COL", "FILE"; nullptr for a flag
     double least, most;     // the range of a Whole or Year
-    // One line of help, the options in it as placeholders ({csv},
-    // {reverse}; see FillOptionText) and {methods} for the method table's
+    // One line of help, the options in it as placeholders ({reverse},
+    // {formats}: see FillOptionText) and {methods} for the method table's
     // list.
     const char* help;
     OptionScope scope;
@@ -92,6 +92,9 @@ struct OptionSpelling {
 };
 
 // `text` with its placeholders spelt: {name} an option named alone,
+// {formats} the formats that take {option} as a setting ("--csv or
+// --xlsx"), {understanding} those that say what they understood of an
+// input,
 // {name=value} with a value, {'word'} a value word, {methods} the method
 // table's names ("polynomial, rigorous or rdnaptrans"), {,} the join
 // between options given together, {methods-help}

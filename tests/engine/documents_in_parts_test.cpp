@@ -316,10 +316,10 @@ TEST(GeoJsonLines, LongLinesConvertUpToTheirOwnLimit) {
 // line.
 TEST(GpxInBlocks, DetailsColumnsFromTheHeldRows) {
     const std::string fixture = ReadFile(WGS84RD_GPX_FIXTURES "/details.gpx");
-    const Converted whole = Convert(FormatKind::Gpx, fixture, false, DocumentLimits());
+    const Converted whole = Convert(FormatNamed("gpx"), fixture, false, DocumentLimits());
     ASSERT_EQ(whole.outcome.status, ConversionStatus::Converted) << whole.said;
     EXPECT_EQ(whole.output, ReadFile(WGS84RD_GPX_FIXTURES "/details.expected.csv"));
-    EXPECT_EQ(Convert(FormatKind::Gpx, fixture, false, DocumentLimits(), 3).output, whole.output);
+    EXPECT_EQ(Convert(FormatNamed("gpx"), fixture, false, DocumentLimits(), 3).output, whole.output);
 
     const std::string plain = "<wpt lat=\"52.1551744\" lon=\"5.38720621\"/>\n";
     const std::string row = "waypoint,,,,52.1551744,5.38720621,,,155000.000,463000.000";
@@ -350,7 +350,7 @@ TEST(GpxInBlocks, DetailsColumnsFromTheHeldRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Converted run = Convert(FormatKind::Gpx, c.input, false, limits, 7);
+        const Converted run = Convert(FormatNamed("gpx"), c.input, false, limits, 7);
         ASSERT_EQ(run.outcome.status, ConversionStatus::Converted) << run.said;
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.outcome.report.detailsNotKept.count, c.notKept);

@@ -113,7 +113,7 @@ public:
           kind_(kind),
           swapped_(swapped),
           decimals_(decimals),
-          polynomial_(transform.options().method == TransformMethod::Polynomial && kind == csv::PositionKind::Geographic) {}
+          formulas_(kind == csv::PositionKind::Geographic ? transform.options().batch : nullptr) {}
 
     // The point's result already computed for its rd_x and rd_y: written as it is.
     void Known(double first, double second) {
@@ -129,8 +129,8 @@ public:
             csv::WktPosition(kind_, swapped_, a, b, inFirst, inSecond);
             const bool reverse = kind_ == csv::PositionKind::Rd;
             if (!reverse && !csv::PlausiblePosition(kind_, inFirst, inSecond)) return nullptr;
-            if (polynomial_) {
-                PolynomialToRd(inFirst, inSecond, first, second);
+            if (formulas_ != nullptr) {
+                formulas_->forwardOne(inFirst, inSecond, first, second);
             } else if (!transform_.Apply(inFirst, inSecond, first, second)) {
                 outsideGrid = true;
             }
@@ -151,7 +151,7 @@ private:
     csv::PositionKind kind_;
     bool swapped_;
     int decimals_;
-    bool polynomial_;
+    const PointBatch* formulas_;  // the method's own for a finite position (the polynomial's), or none
     bool known_ = false;
     double knownFirst_ = 0, knownSecond_ = 0;
 };

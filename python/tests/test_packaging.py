@@ -31,9 +31,10 @@ def test_the_sdist_builds_a_wheel_offline_whose_doctests_hold(tmp_path):
     # A clone's files, nothing built: the package and what setup.py collects.
     clone = tmp_path / "clone"
     ignore = shutil.ignore_patterns("build", "dist", "vendor", "*.egg-info", "__pycache__")
-    for folder in ("python", "engine", "platform", "data"):
+    for folder in ("python", "engine", "platform", "data", "cmake"):
         shutil.copytree(ROOT / folder, clone / folder, ignore=ignore)
-    shutil.copy(ROOT / "VERSION", clone / "VERSION")
+    for name in ("VERSION", "CMakeLists.txt"):
+        shutil.copy(ROOT / name, clone / name)
     version = (ROOT / "VERSION").read_text().strip()
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     env["WGS84RD_BUILD_JOBS"] = "4"
@@ -45,9 +46,9 @@ def test_the_sdist_builds_a_wheel_offline_whose_doctests_hold(tmp_path):
         members = archive.getmembers()
     assert not [m.name for m in members if m.issym() or m.islnk()], "no links"
     packed = {m.name.split("/", 1)[1] for m in members if "/" in m.name}
-    for folder in ("engine", "platform"):
+    for folder in ("engine", "platform", "python/src"):
         for path in (ROOT / folder).rglob("*"):
-            if path.suffix in (".h", ".cpp") and not path.name.endswith("_win32.cpp"):
+            if (path.suffix in (".h", ".cpp") or path.name == "CMakeLists.txt") and "_win32." not in path.name:
                 assert f"vendor/{path.relative_to(ROOT)}" in packed, f"{path.relative_to(ROOT)} is not in the sdist"
 
     # The sdist on its own, away from the clone: no ../engine to fall back on.

@@ -5,6 +5,7 @@
 #include "conversion_messages.h"
 #include "conversion_setup.h"
 #include "dialog_words.h"
+#include "format_registry.h"
 #include "input_hint.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::string FailureText(const FailedConversion& failed) {
         // A workbook read as text, its "" box cleared by the user: the box
         // reads it, where the sentence would have it saved as CSV.
         const ConversionOptions asRead = OptionsFor(failed.boxes);
-        if (failed.boxes.workbook && asRead.format != FormatKind::Xlsx)
+        if (failed.boxes.workbook && asRead.format != FormatNamed("xlsx"))
             return "The input is an Excel workbook: tick the \"\" box and convert again; rd_x and rd_y are then "
                    "added to its first sheet." +
                    std::string(kKept);

@@ -30,11 +30,13 @@ print(wgs84rd.__file__)
 
 def test_pip_install_builds_offline_and_gives_the_same_bits(tmp_path, points, rd_points):
     clone = tmp_path / "clone"
-    # What a clone holds: the package, and the engine and platform layer it links to.
+    # What a clone holds: the package, the engine and platform layer it
+    # links to, and the CMake build it is built by.
     ignore = shutil.ignore_patterns("build", "dist", "vendor", "*.egg-info", "__pycache__")
-    for folder in ("python", "engine", "platform", "data"):
+    for folder in ("python", "engine", "platform", "data", "cmake"):
         shutil.copytree(ROOT / folder, clone / folder, ignore=ignore)
-    shutil.copy(ROOT / "VERSION", clone / "VERSION")
+    for name in ("VERSION", "CMakeLists.txt"):
+        shutil.copy(ROOT / name, clone / name)
     venv = tmp_path / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], check=True)
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}

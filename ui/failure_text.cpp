@@ -22,7 +22,7 @@ std::string WhatToDo(const FailedConversion& failed) {
     const char* last = first + start.size();
     // A workbook's bytes are compressed, and not looked at as text: nothing
     // to judge by there.
-    if (OptionsFor(failed.boxes).format == FormatKind::Xlsx)
+    if (OptionsFor(failed.boxes).format == FormatNamed("xlsx"))
         return "The first sheet needs a column of latitudes and one of longitudes in decimal degrees, such as "
                "52.1551744 and 5.38720621; the command line's --sheet converts another sheet.";
     if (start.empty()) return "Choose a file of latitudes and longitudes with the Input File button.";
@@ -52,7 +52,7 @@ std::string FailureText(const FailedConversion& failed) {
     if (outcome.status == ConversionStatus::NothingConverted) {
         std::string text = std::string(kNothingConverted) + "\n" + said;
         const std::string understood = UnderstoodLine(outcome, word);
-        const bool workbook = options.format == FormatKind::Xlsx;
+        const bool workbook = options.format == FormatNamed("xlsx");
         if (!understood.empty() && (!failed.start->empty() || workbook)) text += "\n" + understood + ".";
         text += "\n\n" + WhatToDo(failed) + kKept;
         return text;

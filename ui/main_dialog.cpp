@@ -16,7 +16,8 @@ struct BoxTip {
 };
 constexpr BoxTip kBoxTips[] = {
     {IDC_OPTION_QUOTES,
-     "The file is a spreadsheet file (CSV) with a header: every column is kept, and rd_x and rd_y are added."},
+     "The file is a spreadsheet file (CSV, or an Excel workbook) with a header: every column is kept, and rd_x "
+     "and rd_y are added."},
     {IDC_OPTION_COMMA,
      "The spreadsheet file has decimal commas, as Dutch Excel writes it (52,1551744); ticks \"\" too."},
     {IDC_OPTION_SWAP,

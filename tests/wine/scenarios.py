@@ -1091,8 +1091,8 @@ def boxes_have_tooltips(s):
     """Resting the pointer on each of the four boxes shows a tooltip saying
     what it does."""
     wanted = {
-        OPTION_QUOTES: "The file is a spreadsheet file (CSV) with a header: every column is kept, and rd_x and rd_y "
-                       "are added.",
+        OPTION_QUOTES: "The file is a spreadsheet file (CSV, or an Excel workbook) with a header: every column is "
+                       "kept, and rd_x and rd_y are added.",
         OPTION_COMMA: "The spreadsheet file has decimal commas, as Dutch Excel writes it (52,1551744); ticks \"\" too.",
         OPTION_SWAP: "The longitude comes first (5.38720621,52.1551744), in each line or in a spreadsheet file "
                      "without a header.",

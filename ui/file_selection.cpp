@@ -27,6 +27,9 @@ constexpr wchar_t kOpenFilter[] =
 constexpr wchar_t kWorkbookFilter[] =
     L"Excel Workbook (*.xlsx)\0*.xlsx\0"
     L"All Files (*.*)\0*.*\0";
+constexpr wchar_t kMacroWorkbookFilter[] =
+    L"Excel Macro-Enabled Workbook (*.xlsm)\0*.xlsm\0"
+    L"All Files (*.*)\0*.*\0";
 
 // The path buffer is the dialog's file-name buffer both ways: it opens on the
 // path chosen last and receives the new one. No default extension, so a name
@@ -68,18 +71,33 @@ void TickBoxesFor(HWND dialog) {
     Mark(dialog, IDC_OPTION_SWAP, boxes.longitudeFirst);
 }
 
-// The name the Save dialog proposes for a workbook's output: the output
-// chosen before as a workbook, else the input's name with _rd before .xlsx.
-void ProposeWorkbookName(wchar_t* path) {
-    std::wstring name = chosenOutput[0] != L'\0' ? std::wstring(chosenOutput) : std::wstring(chosenInput);
+// A name's extension (".xlsx"), lower case; empty when it has none.
+std::wstring ExtensionOf(const std::wstring& name) {
     const std::size_t slash = name.find_last_of(L"\\/");
     const std::size_t dot = name.find_last_of(L'.');
-    const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    const std::wstring stem = hasExtension ? name.substr(0, dot) : name;
-    const std::wstring extension = hasExtension ? name.substr(dot) : std::wstring();
-    if (chosenOutput[0] != L'\0' && (extension == L".xlsx" || extension == L".XLSX")) return;
-    name = chosenOutput[0] != L'\0' ? stem + L".xlsx" : stem + L"_rd.xlsx";
-    if (name.size() < kPathChars) wcscpy(path, name.c_str());
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return std::wstring();
+    std::wstring extension = name.substr(dot);
+    for (wchar_t& c : extension)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return extension;
+}
+
+// A workbook with macros stays one (.xlsm): Excel opens no macros in a
+// file named .xlsx.
+bool MacroWorkbook() { return ExtensionOf(chosenInput) == L".xlsm"; }
+
+// The name the Save dialog proposes for a workbook's output: the output
+// chosen before, as a workbook, else the input's name with _rd before its
+// extension.
+void ProposeWorkbookName(wchar_t* path) {
+    const std::wstring extension = MacroWorkbook() ? L".xlsm" : L".xlsx";
+    const bool before = chosenOutput[0] != L'\0';
+    const std::wstring name = before ? std::wstring(chosenOutput) : std::wstring(chosenInput);
+    const std::wstring had = ExtensionOf(name);
+    if (before && had == extension) return;
+    const std::wstring stem = name.substr(0, name.size() - had.size());
+    const std::wstring proposed = before ? stem + extension : stem + L"_rd" + extension;
+    if (proposed.size() < kPathChars) wcscpy(path, proposed.c_str());
 }
 
 }  // namespace
@@ -106,9 +124,9 @@ int ChooseOutputFile(HWND dialog) {
                                         OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     if (chosenWorkbook) {
         // A workbook converts to a workbook: offered as one, and a name typed
-        // without an extension gets .xlsx.
-        request.lpstrFilter = kWorkbookFilter;
-        request.lpstrDefExt = L"xlsx";
+        // without an extension gets .xlsx (.xlsm for one with macros).
+        request.lpstrFilter = MacroWorkbook() ? kMacroWorkbookFilter : kWorkbookFilter;
+        request.lpstrDefExt = MacroWorkbook() ? L"xlsm" : L"xlsx";
         ProposeWorkbookName(path);
     }
     if (!GetSaveFileNameW(&request)) return 0;

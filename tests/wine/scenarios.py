@@ -1311,6 +1311,20 @@ def workbook_through_the_dialog(s):
     expect_bytes(read(out), wanted, "output after the bad workbook")
     expect(status(s), "Not converted", "status bar after the bad workbook")
 
+    # A workbook with macros keeps its extension, which Excel opens them by;
+    # the save dialog cancelled keeps the output chosen.
+    macros = os.path.join(s.files, "macros.xlsm")
+    with open(macros, "wb") as f:
+        f.write(read(source))
+    s.choose_file(INPUT_FILE, OPEN_TITLE, macros)
+    expect(marks(s), [True, False, False, False], "marks of a workbook with macros")
+    dialog = s.file_dialog(OUTPUT_FILE, SAVE_TITLE)
+    expect_filters(s, dialog, ["Excel Macro-Enabled Workbook (*.xlsm)", "All Files (*.*)"])
+    expect(s.path_text(s.file_name_box(dialog)), "resultaat.xlsm", "the name proposed for a workbook with macros")
+    s.key(dialog, "Escape")
+    s.wait_gone(dialog, "the save dialog")
+    expect(s.path_text(s.main, OUTPUT_PATH), windows_path(out), "the output path after the cancelled save dialog")
+
     # Columns named for positions that hold none: nothing converted, said as
     # for any file, with what a workbook needs.
     addresses = os.path.join(s.files, "adressen.xlsx")

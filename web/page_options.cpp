@@ -61,6 +61,10 @@ bool Offered(const OptionSpec& option) {
 std::string Help(const OptionSpec& option) {
     // The method's line lists the methods, which its choices show already.
     if (option.type == OptionType::Method) return "how RD x and y are computed";
+    // The command line's lines for these speak of the plain lines' fields;
+    // the page shows them for every format that takes them.
+    if (option.id == OptionId::Reverse) return "RD x and y in, latitude and longitude out";
+    if (option.id == OptionId::Heights) return "ETRS89 height h in, NAP height out (RD to WGS84: back)";
     OptionPlaceholders about;
     about.option = option.id;
     std::string help = FillOptionText(option.help, kSpelling, about);

@@ -76,6 +76,9 @@ def main():
     if not os.path.exists(source):
         make_workbook(source, args.rows)
     load = os.getloadavg()[0]
+    # The run named by the commit it was built from, when there is one.
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
+    built = " on %s" % commit.stdout.strip() if commit.returncode == 0 else ""
     ours, single, theirs, peaks = [], [], [], []
     target = os.path.join(args.work, "workbook-rd.xlsx")
     for _ in range(args.runs):
@@ -90,9 +93,9 @@ def main():
     report = "\n".join([
         "# Excel workbooks: wgs84rd --xlsx against pandas + pyproj",
         "",
-        "%s UTC, %d rows (%.1f MB workbook), medians of %d runs, in turn, on %d cores (load average %.1f at the "
-        "start)." % (
-            datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), args.rows, os.path.getsize(source) / 1e6,
+        "make bench's workbook part%s, %s UTC, %d rows (%.1f MB workbook), medians of %d runs, in turn, on %d cores (load "
+        "average %.1f at the start)." % (
+            built, datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), args.rows, os.path.getsize(source) / 1e6,
             args.runs, os.cpu_count() or 1, load),
         "",
         "| Tool | Seconds | Rows per second | Ratio |",

@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
 """Turns the man page's Markdown source into roff for man(1).
 
-    md2man.py SOURCE.md VERSION OUTPUT.1
+    md2man.py SOURCE.md VERSION OUTPUT.1 [PROGRAM]
+
+Given the program, the OPTIONS section is made from its option table as
+`PROGRAM --help` prints it: every option in its order, its help line first,
+then what the source's `### --option` entry adds (more text, an example).
+An option the source has no entry for gets its help line alone, so that a
+new option (a new format's) is on the page at once.
 
 The source stays readable as Markdown (it is also a page on the web), so
 it keeps to a small part of it, every piece of which man renders well:
@@ -18,8 +24,12 @@ Anything else is an error, so that the page never shows Markdown
 the converter did not understand.
 """
 
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import help_options  # noqa: E402
 
 
 def escape(text):
@@ -106,6 +116,35 @@ def example(block, in_option):
     return [".PP", ".RS 4", ".nf"] + shown + [".fi", ".RE"]
 
 
+def help_sentence(description):
+    """A help line as the entry's first sentence: options as code, capitalized, ended."""
+    text = re.sub(r"(?<![\w`-])(-{1,2}[a-z][a-z0-9-]*)", r"`\1`", description)
+    text = text[:1].upper() + text[1:]
+    return text if text.endswith(".") else text + "."
+
+
+def with_options(source, options):
+    """The source with its OPTIONS section made from `options` (help_options.Option, in order)."""
+    section = re.search(r"^## OPTIONS\n(.*?)(?=^## )", source, re.S | re.M)
+    if not section:
+        raise ValueError("no '## OPTIONS' section")
+    parts = re.split(r"^### ", section.group(1), flags=re.M)
+    intro, entries = parts[0], {}
+    for entry in parts[1:]:
+        heading, _, body = entry.partition("\n")
+        entries[heading.strip()] = body.strip("\n")
+    listed = {option.signature for option in options}
+    unknown = [heading for heading in entries if heading not in listed]
+    if unknown:
+        raise ValueError("the OPTIONS section has entries --help does not list: " + ", ".join(unknown))
+    made = [intro.rstrip("\n") + "\n"]
+    for option in options:
+        body = entries.get(option.signature, "")
+        made.append("### %s\n\n%s\n" % (option.signature, help_sentence(option.description)) +
+                    ("\n" + body + "\n" if body else ""))
+    return source[:section.start(1)] + "\n".join(made) + "\n" + source[section.end(1):]
+
+
 def convert(source, version):
     lines = source.split("\n")
     title = re.match(r"# (\S+)\((\d)\) -- (.+)$", lines[0])
@@ -181,12 +220,15 @@ def convert(source, version):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: md2man.py SOURCE.md VERSION OUTPUT.1")
-    source_path, version, output_path = sys.argv[1:]
+    if len(sys.argv) not in (4, 5):
+        sys.exit("usage: md2man.py SOURCE.md VERSION OUTPUT.1 [PROGRAM]")
+    source_path, version, output_path = sys.argv[1:4]
     with open(source_path, encoding="ascii") as source:
         try:
-            page = convert(source.read(), version)
+            text = source.read()
+            if len(sys.argv) == 5:
+                text = with_options(text, help_options.from_program(sys.argv[4]))
+            page = convert(text, version)
         except ValueError as problem:
             sys.exit("md2man: %s: %s" % (source_path, problem))
     with open(output_path, "w", encoding="ascii") as output:

@@ -438,12 +438,22 @@ TEST(Rdnaptrans, HeightLinesInBatchesAsOneAtATime) {
     const char* odd[] = {"52.1,5.2,43.25",  "52.1,5.2,-3.5",   "52.1,5.2",        "52.1,5.2,abc",   "52.1,5.2,inf",
                          "91,5,3",          "45.0,5.0,3",      "56.9,8.9,10",     "",               "junk",
                          "52.1,5.2,007",    "52.1,5.2,0",      "52.1,5.2,1e2",    ",52.1,,5.2,,7,", "52.1, 5.2, 12",
-                         "52.1,5.2,123456789", "52.10000000000000000001,5.2,1", "-52.1,5.2,1"};
+                         "52.1,5.2,123456789", "52.10000000000000000001,5.2,1", "-52.1,5.2,1",
+                         "52.1,5.2,-0.0",   "52.1,5.2,43.",    "52.1,5.2,.5",     "52.1,,5.2,4.5",  "52.1,5.2,4.5,",
+                         "52.1,5.2,1234567890123456.5", "52.1,5.2,4.5 x", "52.1,5.2,+4.5", "52.1 ,5.2,4.5",
+                         "52.1,5.2,4.5\t", "52.1,5.2,--4.5"};
     std::string forward;
-    for (int i = 0; i < 5000; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%.*f,%.*f,%d", 3 + i % 8, latitudes(random), 2 + i % 9, longitudes(random),
-                      i % 3 == 0 ? i : i % 400);
+    std::uniform_real_distribution<double> heights(-20.0, 400.0);
+    for (int i = 0; i < 8000; ++i) {
+        char line[96];
+        // Integer heights (the common shape) and heights with decimals,
+        // after commas with and without a space, in runs of each.
+        if (i / 50 % 2 == 0)
+            std::snprintf(line, sizeof line, "%.*f,%.*f,%d", 3 + i % 8, latitudes(random), 2 + i % 9,
+                          longitudes(random), i % 3 == 0 ? i : i % 400);
+        else
+            std::snprintf(line, sizeof line, i % 4 == 0 ? "%.*f, %.*f, %.*f " : "%.*f,%.*f,%.*f", 3 + i % 8,
+                          latitudes(random), 2 + i % 9, longitudes(random), i % 7, heights(random));
         forward += line;
         forward += i % 5 == 0 ? "\r\n" : (i % 7 == 0 ? "\r" : "\n");
         if (i % 97 == 0) forward += std::string(odd[(i / 97) % (sizeof odd / sizeof odd[0])]) + "\n";

@@ -738,6 +738,73 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
     return true;
 }
 
+// A line of heights as they are usually written, "D.D,D.D,H" (each comma
+// perhaps followed by a space, H a decimal or an integer, perhaps negative,
+// perhaps followed by a space) then LF, CR LF or a lone CR, not longer
+// than `maxHeld`, each number of at most 15 digits. Such a line holds
+// nothing else, so its fields are exactly what ParseHeightLine reads from
+// it (each decimal one correctly rounded division of its exact mantissa,
+// as the scanner's value); false for every other line, which
+// ParseHeightLine reads.
+struct HeightShapeLine {
+    double first, second, height;
+    const char* next;
+};
+
+WGS84RD_ALWAYS_INLINE bool ShapeDigits(const char*& p, const char* last, std::uint64_t& mantissa, int& digits) {
+    const char* start = p;
+    while (p < last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    digits += static_cast<int>(p - start);
+    return p != start && digits <= 15;
+}
+
+// [-]D[.D] up to the byte after it; `point` whether the point is required.
+WGS84RD_ALWAYS_INLINE bool ShapeNumber(const char*& p, const char* last, bool point, double& value) {
+    const bool negative = !point && p < last && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    if (!ShapeDigits(p, last, mantissa, digits)) return false;
+    int decimals = 0;
+    if (p < last && *p == '.') {
+        ++p;
+        const int before = digits;
+        if (!ShapeDigits(p, last, mantissa, digits)) return false;
+        decimals = digits - before;
+    } else if (point) {
+        return false;
+    }
+    value = exact_decimal::DecimalToDouble(mantissa, decimals);
+    if (negative) value = -value;
+    return true;
+}
+
+WGS84RD_ALWAYS_INLINE bool ShapeSeparator(const char*& p, const char* last) {
+    if (p >= last || *p != ',') return false;
+    ++p;
+    if (p < last && *p == ' ') ++p;
+    return true;
+}
+
+WGS84RD_ALWAYS_INLINE bool ReadHeightShapeLine(const char* p, const char* last, std::size_t maxHeld,
+                                               HeightShapeLine& line) {
+    const char* start = p;
+    if (!ShapeNumber(p, last, true, line.first) || !ShapeSeparator(p, last) ||
+        !ShapeNumber(p, last, true, line.second) || !ShapeSeparator(p, last) ||
+        !ShapeNumber(p, last, false, line.height))
+        return false;
+    if (p < last && *p == ' ') ++p;
+    if (p >= last || static_cast<std::size_t>(p - start) > maxHeld) return false;
+    if (*p == '\n') {
+        line.next = p + 1;
+    } else if (*p == '\r') {
+        line.next = p + 1 < last && p[1] == '\n' ? p + 2 : p + 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool LineFormat::ConvertHeightLines(const char* first, const char* last, const char* commonFirst,
                                     const char* commonLast, TextBuffer& out, PieceReport& report) const {
     const bool reverse = transform_->options().reverse;
@@ -748,12 +815,21 @@ bool LineFormat::ConvertHeightLines(const char* first, const char* last, const c
     const DoubleLinesTaker takeCommonLines = DoubleLinesTakerHere();
     HeightBatch batch;
     DoubleBatch& records = batch.records;
+    bool shapeRun = false;
     for (const char* p = first; p < last;) {
         records.count = 0;
         bool longLine = false;
         LineBounds line{};
         while (records.count < kBatch && p < last) {
-            if (p >= commonFirst) {
+            // After a line of heights with decimals the next is most likely
+            // one too: the common shape is asked for only when it is not.
+            HeightShapeLine shaped;
+            bool isShaped = false;
+            if (shapeRun) {
+                isShaped = ReadHeightShapeLine(p, last, maxHeldLine_, shaped);
+                shapeRun = isShaped;
+            }
+            if (!isShaped && p >= commonFirst) {
                 const int before = records.count;
                 p = takeCommonLines(p, commonLast, rule, report, records);
                 for (int i = before; i < records.count; ++i) {
@@ -765,18 +841,26 @@ bool LineFormat::ConvertHeightLines(const char* first, const char* last, const c
                 }
                 if (records.count == kBatch) break;
             }
-            line = FindLineEnd(p, last);
-            if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
-                longLine = true;
-                break;
-            }
-            const std::int64_t number = ++report.lines;
             HeightLineFields parsed;
-            const LineKind kind = ParseHeightLine(p, line.textLast, line.lineLast, nullptr, parsed);
-            p = line.next;
-            if (kind != LineKind::Record) {
-                if (kind == LineKind::Skipped) report.skipped.Note(number);
-                continue;
+            std::int64_t number;
+            if (isShaped || ReadHeightShapeLine(p, last, maxHeldLine_, shaped)) {
+                shapeRun = true;
+                number = ++report.lines;
+                parsed = {shaped.first, shaped.second, shaped.height, true};
+                p = shaped.next;
+            } else {
+                line = FindLineEnd(p, last);
+                if (static_cast<std::size_t>(line.lineLast - p) > maxHeldLine_) {
+                    longLine = true;
+                    break;
+                }
+                number = ++report.lines;
+                const LineKind kind = ParseHeightLine(p, line.textLast, line.lineLast, nullptr, parsed);
+                p = line.next;
+                if (kind != LineKind::Record) {
+                    if (kind == LineKind::Skipped) report.skipped.Note(number);
+                    continue;
+                }
             }
             // Beyond a pole or the date line is no position.
             if (!reverse && !IsPosition(parsed.first, parsed.second)) {

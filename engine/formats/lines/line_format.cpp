@@ -749,6 +749,9 @@ bool LineFormat::ConvertDoubleLines(const char* first, const char* last, const c
 struct HeightShapeLine {
     double first, second, height;
     const char* next;
+    // Whether the common shape would take it too (no space, an integer
+    // height): a run of such lines is for the common shape's reader.
+    bool common;
 };
 
 WGS84RD_ALWAYS_INLINE bool ShapeDigits(const char*& p, const char* last, std::uint64_t& mantissa, int& digits) {
@@ -758,8 +761,9 @@ WGS84RD_ALWAYS_INLINE bool ShapeDigits(const char*& p, const char* last, std::ui
     return p != start && digits <= 15;
 }
 
-// [-]D[.D] up to the byte after it; `point` whether the point is required.
-WGS84RD_ALWAYS_INLINE bool ShapeNumber(const char*& p, const char* last, bool point, double& value) {
+// [-]D[.D] up to the byte after it; `point` whether the point is required,
+// `integer` whether it was an integer without a sign.
+WGS84RD_ALWAYS_INLINE bool ShapeNumber(const char*& p, const char* last, bool point, double& value, bool& integer) {
     const bool negative = !point && p < last && *p == '-';
     p += negative ? 1 : 0;
     std::uint64_t mantissa = 0;
@@ -776,24 +780,33 @@ WGS84RD_ALWAYS_INLINE bool ShapeNumber(const char*& p, const char* last, bool po
     }
     value = exact_decimal::DecimalToDouble(mantissa, decimals);
     if (negative) value = -value;
+    integer = !negative && decimals == 0;
     return true;
 }
 
-WGS84RD_ALWAYS_INLINE bool ShapeSeparator(const char*& p, const char* last) {
+WGS84RD_ALWAYS_INLINE bool ShapeSeparator(const char*& p, const char* last, bool& spaced) {
     if (p >= last || *p != ',') return false;
     ++p;
-    if (p < last && *p == ' ') ++p;
+    if (p < last && *p == ' ') {
+        ++p;
+        spaced = true;
+    }
     return true;
 }
 
 WGS84RD_ALWAYS_INLINE bool ReadHeightShapeLine(const char* p, const char* last, std::size_t maxHeld,
                                                HeightShapeLine& line) {
     const char* start = p;
-    if (!ShapeNumber(p, last, true, line.first) || !ShapeSeparator(p, last) ||
-        !ShapeNumber(p, last, true, line.second) || !ShapeSeparator(p, last) ||
-        !ShapeNumber(p, last, false, line.height))
+    bool spaced = false, unused, integer;
+    if (!ShapeNumber(p, last, true, line.first, unused) || !ShapeSeparator(p, last, spaced) ||
+        !ShapeNumber(p, last, true, line.second, unused) || !ShapeSeparator(p, last, spaced) ||
+        !ShapeNumber(p, last, false, line.height, integer))
         return false;
-    if (p < last && *p == ' ') ++p;
+    if (p < last && *p == ' ') {
+        ++p;
+        spaced = true;
+    }
+    line.common = integer && !spaced;
     if (p >= last || static_cast<std::size_t>(p - start) > maxHeld) return false;
     if (*p == '\n') {
         line.next = p + 1;
@@ -844,7 +857,7 @@ bool LineFormat::ConvertHeightLines(const char* first, const char* last, const c
             HeightLineFields parsed;
             std::int64_t number;
             if (isShaped || ReadHeightShapeLine(p, last, maxHeldLine_, shaped)) {
-                shapeRun = true;
+                shapeRun = !shaped.common;
                 number = ++report.lines;
                 parsed = {shaped.first, shaped.second, shaped.height, true};
                 p = shaped.next;

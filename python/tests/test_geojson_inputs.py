@@ -137,7 +137,8 @@ def test_the_crs_of_the_other_direction_names_the_option(tmp_path):
 
 @pytest.mark.parametrize("name", [b"EPSG:4326", b"urn:ogc:def:crs:OGC:1.3:CRS84", b"urn:ogc:def:crs:EPSG::4326",
                                   b"urn:ogc:def:crs:EPSG:6.6:4326", b"http://www.opengis.net/def/crs/EPSG/0/4326",
-                                  b"http://www.opengis.net/def/crs/OGC/1.3/CRS84", b"EPSG:4258"])
+                                  b"http://www.opengis.net/def/crs/OGC/1.3/CRS84", b"EPSG:4258", b"CRS:84",
+                                  b"urn:ogc:def:crs:OGC:2:84", b"[OGC:CRS84]"])
 def test_every_spelling_of_wgs84_converts(tmp_path, name):
     source, written = tmp_path / "in.geojson", tmp_path / "out.geojson"
     source.write_bytes(crs(name))

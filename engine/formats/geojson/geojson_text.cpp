@@ -158,7 +158,8 @@ int TypeAfter(const char* value, const char* end) {
 // Which system a crs names, in the forms GeoJSON writers use: EPSG:4326,
 // urn:ogc:def:crs:EPSG::4326 (or with a version), the
 // http://www.opengis.net/def/crs/EPSG/0/4326 and .../gml/srs/epsg.xml#4326
-// forms, [EPSG:4326], and OGC's CRS84 (CRS84h) in its URN and URL forms.
+// forms, [EPSG:4326], and OGC's CRS84 (CRS84h) in its URN and URL forms
+// (CRS:84, urn:ogc:def:crs:OGC:2:84 too).
 enum class CrsKind { Wgs84, Rd, Other };
 
 CrsKind KindOfCrs(std::string name) {
@@ -167,6 +168,8 @@ CrsKind KindOfCrs(std::string name) {
     const auto endsWith = [&](std::string_view tail) {
         return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
     };
+    // WMS's CRS:84 and OGC's older URN of it.
+    if (name == "crs:84" || name == "urn:ogc:def:crs:ogc:2:84") return CrsKind::Wgs84;
     if (name == "wgs84" || name == "wgs 84" || endsWith("crs84") || endsWith("crs84h")) {
         // CRS84 only under OGC's name, or alone.
         return name.find("ogc") != std::string::npos || name.find("crs84") <= 1 ? CrsKind::Wgs84 : CrsKind::Other;

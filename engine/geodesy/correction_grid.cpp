@@ -22,6 +22,10 @@ constexpr std::size_t kHeaderRecords = 11;
 constexpr std::size_t kHeaderBytes = kHeaderRecords * kRecord;
 constexpr std::int64_t kMaxNodes = static_cast<std::int64_t>(kMaxGridFileBytes / kRecord);
 
+}  // namespace
+
+namespace ntv2 {
+
 class Reader {
 public:
     Reader(const unsigned char* bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
@@ -64,6 +68,12 @@ private:
     bool bigEndian_;
 };
 
+}  // namespace ntv2
+
+namespace {
+
+using ntv2::Reader;
+
 // A datum grid's shifts are the difference between two realisations of
 // nearly the same datum: for RD's Bessel and ETRS89 about 100 m. Nothing a
 // grid holds can sensibly be more than this.
@@ -94,160 +104,199 @@ bool CorrectionGrid::StartsAsNtv2(const unsigned char* bytes, std::size_t size, 
     return true;
 }
 
+namespace {
+
+// What the overview header says: the byte order (whichever makes NUM_OREC
+// 11), the number of subgrids and the unit of every angle.
+struct Overview {
+    bool bigEndian = false;
+    std::int32_t subgridCount = 0;
+    double radiansPerUnit = 0.0;
+};
+
+bool ReadOverview(const unsigned char* bytes, std::size_t size, const std::string& name, const std::string& want,
+                  Overview& overview, std::string& error) {
+    if (size < kHeaderBytes) {
+        error = name + "is not an NTv2 grid file (.gsb)" + want;
+        return false;
+    }
+    if (bytes[8] == 11 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0) {
+        overview.bigEndian = false;
+    } else if (bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 11) {
+        overview.bigEndian = true;
+    } else {
+        error = name + "is corrupt: its overview header does not have 11 records";
+        return false;
+    }
+    const Reader reader(bytes, overview.bigEndian);
+    overview.subgridCount = reader.Int(2);
+    if (!reader.KeyIs(1, "NUM_SREC") || reader.Int(1) != 11 || !reader.KeyIs(2, "NUM_FILE") ||
+        !reader.KeyIs(3, "GS_TYPE ")) {
+        error = name + "is corrupt: its overview header is not NTv2's";
+        return false;
+    }
+    if (overview.subgridCount < 1) {
+        error = name + "is corrupt: it declares " + std::to_string(overview.subgridCount) + " subgrids";
+        return false;
+    }
+    const std::string unit = reader.Text(3);
+    if (unit == "SECONDS") {
+        overview.radiansPerUnit = pmath::kRadiansPerDegree / 3600.0;
+    } else if (unit == "MINUTES") {
+        overview.radiansPerUnit = pmath::kRadiansPerDegree / 60.0;
+    } else if (unit == "DEGREES") {
+        overview.radiansPerUnit = pmath::kRadiansPerDegree;
+    } else {
+        error = name + "is corrupt: unknown unit GS_TYPE \"" + unit + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes, std::size_t size,
                                                       const std::string& fileName, GridKind kind,
                                                       std::string& error) {
     const std::string name = std::string("Correction grid ") + fileName + ": ";
-    const std::string want = NeededGrid(kind);
     std::string problem;
     if (!StartsAsNtv2(bytes, size, kind, problem)) {
         error = name + problem;
         return nullptr;
     }
-    if (size < kHeaderBytes) {
-        error = name + "is not an NTv2 grid file (.gsb)" + want;
-        return nullptr;
-    }
-    // The byte order is whichever makes NUM_OREC 11.
-    bool bigEndian;
-    if (bytes[8] == 11 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0) {
-        bigEndian = false;
-    } else if (bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 11) {
-        bigEndian = true;
-    } else {
-        error = name + "is corrupt: its overview header does not have 11 records";
-        return nullptr;
-    }
-    const Reader reader(bytes, bigEndian);
-    const std::int32_t subgridCount = reader.Int(2);
-    if (!reader.KeyIs(1, "NUM_SREC") || reader.Int(1) != 11 || !reader.KeyIs(2, "NUM_FILE") ||
-        !reader.KeyIs(3, "GS_TYPE ")) {
-        error = name + "is corrupt: its overview header is not NTv2's";
-        return nullptr;
-    }
-    if (subgridCount < 1) {
-        error = name + "is corrupt: it declares " + std::to_string(subgridCount) + " subgrids";
-        return nullptr;
-    }
-    const std::string unit = reader.Text(3);
-    double radiansPerUnit;
-    if (unit == "SECONDS") {
-        radiansPerUnit = pmath::kRadiansPerDegree / 3600.0;
-    } else if (unit == "MINUTES") {
-        radiansPerUnit = pmath::kRadiansPerDegree / 60.0;
-    } else if (unit == "DEGREES") {
-        radiansPerUnit = pmath::kRadiansPerDegree;
-    } else {
-        error = name + "is corrupt: unknown unit GS_TYPE \"" + unit + "\"";
-        return nullptr;
-    }
+    Overview overview;
+    if (!ReadOverview(bytes, size, name, NeededGrid(kind), overview, error)) return nullptr;
+    const Reader reader(bytes, overview.bigEndian);
 
     std::unique_ptr<CorrectionGrid> grid(new CorrectionGrid());
     std::vector<std::string> names, parents;
     std::size_t record = kHeaderRecords;
-    for (std::int32_t index = 0; index < subgridCount; ++index) {
+    for (std::int32_t index = 0; index < overview.subgridCount; ++index) {
         const std::string which = "subgrid " + std::to_string(index + 1);
-        if ((record + kHeaderRecords) * kRecord > size) {
-            error = name + "is cut short: it ends before the header of " + which;
-            return nullptr;
-        }
-        if (!reader.KeyIs(record, "SUB_NAME") || !reader.KeyIs(record + 10, "GS_COUNT")) {
-            error = name + "is corrupt: the header of " + which + " is not NTv2's";
-            return nullptr;
-        }
-        names.push_back(reader.Text(record));
-        parents.push_back(reader.Text(record + 1));
-        const double south = reader.Double(record + 4);
-        const double north = reader.Double(record + 5);
-        const double eastWest = reader.Double(record + 6);  // longitudes positive west
-        const double westWest = reader.Double(record + 7);
-        const double latitudeStep = reader.Double(record + 8);
-        const double longitudeStep = reader.Double(record + 9);
-        const std::int32_t nodes = reader.Int(record + 10);
-        const double rowsExact = (north - south) / latitudeStep;
-        const double columnsExact = (westWest - eastWest) / longitudeStep;
-        if (!(latitudeStep > 0.0) || !(longitudeStep > 0.0) || !(rowsExact >= 1.0) || !(columnsExact >= 1.0) ||
-            !(rowsExact < 1e6) || !(columnsExact < 1e6) ||
-            std::fabs(rowsExact - std::floor(rowsExact + 0.5)) > 0.01 ||
-            std::fabs(columnsExact - std::floor(columnsExact + 0.5)) > 0.01) {
-            error = name + "is corrupt: the extent and spacing of " + which + " (" + names.back() +
-                    ") do not make a grid";
-            return nullptr;
-        }
         Subgrid sub;
-        sub.rows = static_cast<int>(std::floor(rowsExact + 0.5)) + 1;
-        sub.columns = static_cast<int>(std::floor(columnsExact + 0.5)) + 1;
-        const std::int64_t count = static_cast<std::int64_t>(sub.rows) * sub.columns;
-        if (count != nodes || count > kMaxNodes) {
-            error = name + "is corrupt: " + which + " (" + names.back() + ") has " + std::to_string(nodes) +
-                    " nodes, not the " + std::to_string(sub.rows) + " x " + std::to_string(sub.columns) +
-                    " of its extent";
+        std::string subName, parentName;
+        if (!ReadSubgridHeader(reader, size, record, overview.radiansPerUnit, which, name, sub, subName, parentName,
+                               error) ||
+            !grid->ReadNodes(reader, record, overview.radiansPerUnit, which + " (" + subName + ")", name, sub, error))
             return nullptr;
-        }
-        record += kHeaderRecords;
-        if ((record + static_cast<std::size_t>(count)) * kRecord > size) {
-            error = name + "is cut short: it ends inside the nodes of " + which + " (" + names.back() + ")";
-            return nullptr;
-        }
-        sub.south = south * radiansPerUnit;
-        sub.north = north * radiansPerUnit;
-        sub.west = -westWest * radiansPerUnit;
-        sub.east = -eastWest * radiansPerUnit;
-        sub.latitudeStep = latitudeStep * radiansPerUnit;
-        sub.longitudeStep = longitudeStep * radiansPerUnit;
-        sub.nodesPerLatitude = 1.0 / sub.latitudeStep;
-        sub.nodesPerLongitude = 1.0 / sub.longitudeStep;
-        sub.parent = -1;
-        const double edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
-        sub.holdsSouth = sub.south - edge;
-        sub.holdsWest = sub.west - edge;
-        sub.holdsNorth = sub.north + edge;
-        sub.holdsEast = sub.east + edge;
-        sub.shifts.resize(static_cast<std::size_t>(count) * 2);
-        // Nodes run row by row from the south, each row from the east.
-        for (int row = 0; row < sub.rows; ++row) {
-            const double rowLatitude = sub.south + row * sub.latitudeStep;
-            const double rowCosine = pmath::Cos(rowLatitude);
-            for (int column = 0; column < sub.columns; ++column) {
-                const std::size_t offset =
-                    (record + static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
-                     static_cast<std::size_t>(sub.columns - 1 - column)) *
-                    kRecord;
-                const float dLatitude = reader.Float(offset);
-                const float dLongitudeWest = reader.Float(offset + 4);
-                if (!std::isfinite(dLatitude) || !std::isfinite(dLongitudeWest)) {
-                    error = name + "is corrupt: " + which + " (" + names.back() + ") holds a shift that is not a number";
-                    return nullptr;
-                }
-                double* node = &sub.shifts[(static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
-                                            static_cast<std::size_t>(column)) *
-                                           2];
-                node[0] = static_cast<double>(dLatitude) * radiansPerUnit;
-                node[1] = -static_cast<double>(dLongitudeWest) * radiansPerUnit;
-                grid->largestLatitudeShift_ = std::fmax(grid->largestLatitudeShift_, std::fabs(node[0]));
-                // Every node, not only those near Amersfoort that the check
-                // below sees: a wild node far away would move points by
-                // kilometres without a word.
-                const double nodeNorth = node[0] * kMetresPerRadian;
-                const double nodeEast = node[1] * kMetresPerRadian * rowCosine;
-                if (!(nodeNorth * nodeNorth + nodeEast * nodeEast <= kMaxShiftMetres * kMaxShiftMetres)) {
-                    error = name + "is corrupt: " + which + " (" + names.back() +
-                            ") holds a shift of more than " + std::to_string(static_cast<int>(kMaxShiftMetres)) +
-                            " m, which no datum grid has";
-                    return nullptr;
-                }
-            }
-        }
-        record += static_cast<std::size_t>(count);
+        names.push_back(subName);
+        parents.push_back(parentName);
         grid->subgrids_.push_back(std::move(sub));
     }
+    if (!grid->LinkParents(names, parents, name, error)) return nullptr;
+    if (!grid->CoversAmersfoortAsExpected(kind, name, error)) return nullptr;
+    return grid;
+}
 
+bool CorrectionGrid::ReadSubgridHeader(const Reader& reader, std::size_t size, std::size_t& record,
+                                       double radiansPerUnit, const std::string& which, const std::string& name,
+                                       Subgrid& sub, std::string& subName, std::string& parentName,
+                                       std::string& error) {
+    if ((record + kHeaderRecords) * kRecord > size) {
+        error = name + "is cut short: it ends before the header of " + which;
+        return false;
+    }
+    if (!reader.KeyIs(record, "SUB_NAME") || !reader.KeyIs(record + 10, "GS_COUNT")) {
+        error = name + "is corrupt: the header of " + which + " is not NTv2's";
+        return false;
+    }
+    subName = reader.Text(record);
+    parentName = reader.Text(record + 1);
+    const double south = reader.Double(record + 4);
+    const double north = reader.Double(record + 5);
+    const double eastWest = reader.Double(record + 6);  // longitudes positive west
+    const double westWest = reader.Double(record + 7);
+    const double latitudeStep = reader.Double(record + 8);
+    const double longitudeStep = reader.Double(record + 9);
+    const std::int32_t nodes = reader.Int(record + 10);
+    const double rowsExact = (north - south) / latitudeStep;
+    const double columnsExact = (westWest - eastWest) / longitudeStep;
+    if (!(latitudeStep > 0.0) || !(longitudeStep > 0.0) || !(rowsExact >= 1.0) || !(columnsExact >= 1.0) ||
+        !(rowsExact < 1e6) || !(columnsExact < 1e6) ||
+        std::fabs(rowsExact - std::floor(rowsExact + 0.5)) > 0.01 ||
+        std::fabs(columnsExact - std::floor(columnsExact + 0.5)) > 0.01) {
+        error = name + "is corrupt: the extent and spacing of " + which + " (" + subName + ") do not make a grid";
+        return false;
+    }
+    sub.rows = static_cast<int>(std::floor(rowsExact + 0.5)) + 1;
+    sub.columns = static_cast<int>(std::floor(columnsExact + 0.5)) + 1;
+    const std::int64_t count = static_cast<std::int64_t>(sub.rows) * sub.columns;
+    if (count != nodes || count > kMaxNodes) {
+        error = name + "is corrupt: " + which + " (" + subName + ") has " + std::to_string(nodes) +
+                " nodes, not the " + std::to_string(sub.rows) + " x " + std::to_string(sub.columns) +
+                " of its extent";
+        return false;
+    }
+    record += kHeaderRecords;
+    if ((record + static_cast<std::size_t>(count)) * kRecord > size) {
+        error = name + "is cut short: it ends inside the nodes of " + which + " (" + subName + ")";
+        return false;
+    }
+    sub.south = south * radiansPerUnit;
+    sub.north = north * radiansPerUnit;
+    sub.west = -westWest * radiansPerUnit;
+    sub.east = -eastWest * radiansPerUnit;
+    sub.latitudeStep = latitudeStep * radiansPerUnit;
+    sub.longitudeStep = longitudeStep * radiansPerUnit;
+    sub.nodesPerLatitude = 1.0 / sub.latitudeStep;
+    sub.nodesPerLongitude = 1.0 / sub.longitudeStep;
+    sub.parent = -1;
+    const double edge = (sub.latitudeStep + sub.longitudeStep) * 1e-5;
+    sub.holdsSouth = sub.south - edge;
+    sub.holdsWest = sub.west - edge;
+    sub.holdsNorth = sub.north + edge;
+    sub.holdsEast = sub.east + edge;
+    return true;
+}
+
+bool CorrectionGrid::ReadNodes(const Reader& reader, std::size_t& record, double radiansPerUnit,
+                               const std::string& which, const std::string& name, Subgrid& sub, std::string& error) {
+    const std::size_t count = static_cast<std::size_t>(sub.rows) * static_cast<std::size_t>(sub.columns);
+    sub.shifts.resize(count * 2);
+    // Nodes run row by row from the south, each row from the east.
+    for (int row = 0; row < sub.rows; ++row) {
+        const double rowLatitude = sub.south + row * sub.latitudeStep;
+        const double rowCosine = pmath::Cos(rowLatitude);
+        for (int column = 0; column < sub.columns; ++column) {
+            const std::size_t offset = (record + static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
+                                        static_cast<std::size_t>(sub.columns - 1 - column)) *
+                                       kRecord;
+            const float dLatitude = reader.Float(offset);
+            const float dLongitudeWest = reader.Float(offset + 4);
+            if (!std::isfinite(dLatitude) || !std::isfinite(dLongitudeWest)) {
+                error = name + "is corrupt: " + which + " holds a shift that is not a number";
+                return false;
+            }
+            double* node = &sub.shifts[(static_cast<std::size_t>(row) * static_cast<std::size_t>(sub.columns) +
+                                        static_cast<std::size_t>(column)) *
+                                       2];
+            node[0] = static_cast<double>(dLatitude) * radiansPerUnit;
+            node[1] = -static_cast<double>(dLongitudeWest) * radiansPerUnit;
+            largestLatitudeShift_ = std::fmax(largestLatitudeShift_, std::fabs(node[0]));
+            // Every node, not only those near Amersfoort that the check
+            // below sees: a wild node far away would move points by
+            // kilometres without a word.
+            const double nodeNorth = node[0] * kMetresPerRadian;
+            const double nodeEast = node[1] * kMetresPerRadian * rowCosine;
+            if (!(nodeNorth * nodeNorth + nodeEast * nodeEast <= kMaxShiftMetres * kMaxShiftMetres)) {
+                error = name + "is corrupt: " + which + " holds a shift of more than " +
+                        std::to_string(static_cast<int>(kMaxShiftMetres)) + " m, which no datum grid has";
+                return false;
+            }
+        }
+    }
+    record += count;
+    return true;
+}
+
+bool CorrectionGrid::LinkParents(const std::vector<std::string>& names, const std::vector<std::string>& parents,
+                                 const std::string& name, std::string& error) {
     // Parents by name; a subgrid whose parent is NONE is a top-level one.
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string parent = parents[i];
         for (char& c : parent) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         if (parent == "NONE" || parent.empty()) {
-            grid->roots_.push_back(static_cast<int>(i));
+            roots_.push_back(static_cast<int>(i));
             continue;
         }
         int found = -1;
@@ -255,25 +304,23 @@ std::unique_ptr<CorrectionGrid> CorrectionGrid::Parse(const unsigned char* bytes
             if (j != i && names[j] == parents[i]) found = static_cast<int>(j);
         if (found < 0) {
             error = name + "is corrupt: the parent \"" + parents[i] + "\" of subgrid " + names[i] + " is not in it";
-            return nullptr;
+            return false;
         }
-        grid->subgrids_[i].parent = found;
-        grid->subgrids_[static_cast<std::size_t>(found)].children.push_back(static_cast<int>(i));
+        subgrids_[i].parent = found;
+        subgrids_[static_cast<std::size_t>(found)].children.push_back(static_cast<int>(i));
     }
     // Every subgrid must lead up to a top-level one; parents in a loop would
     // send the search for the most detailed subgrid round for ever.
     for (std::size_t i = 0; i < names.size(); ++i) {
-        int up = grid->subgrids_[i].parent;
+        int up = subgrids_[i].parent;
         std::size_t steps = 0;
-        while (up >= 0 && steps++ <= names.size()) up = grid->subgrids_[static_cast<std::size_t>(up)].parent;
+        while (up >= 0 && steps++ <= names.size()) up = subgrids_[static_cast<std::size_t>(up)].parent;
         if (up >= 0) {
             error = name + "is corrupt: the parents of subgrid " + names[i] + " go round in a loop";
-            return nullptr;
+            return false;
         }
     }
-
-    if (!grid->CoversAmersfoortAsExpected(kind, name, error)) return nullptr;
-    return grid;
+    return true;
 }
 
 bool CorrectionGrid::CoversAmersfoortAsExpected(GridKind kind, const std::string& name, std::string& error) const {

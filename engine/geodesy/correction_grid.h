@@ -22,6 +22,10 @@ enum class GridKind {
 // endless pipe given as a grid costs neither time nor memory.
 constexpr std::size_t kMaxGridFileBytes = std::size_t{16} << 20;
 
+namespace ntv2 {
+class Reader;  // the file's records, in its byte order (correction_grid.cpp)
+}
+
 class CorrectionGrid {
 public:
     // The grid in the file's bytes. On failure returns nullptr with `error`
@@ -77,6 +81,18 @@ private:
     };
 
     CorrectionGrid() = default;
+    // The steps of Parse, each false with `error` set (after `name`, the
+    // file's) where the file is no grid: a subgrid's header and then its
+    // nodes from `record` on (which each moves past what it read), and the
+    // subgrids' parents by name.
+    static bool ReadSubgridHeader(const ntv2::Reader& reader, std::size_t size, std::size_t& record,
+                                  double radiansPerUnit, const std::string& which, const std::string& name,
+                                  Subgrid& sub, std::string& subName, std::string& parentName, std::string& error);
+    // `which` names the subgrid in the sentences: "subgrid 2 (NAME)".
+    bool ReadNodes(const ntv2::Reader& reader, std::size_t& record, double radiansPerUnit, const std::string& which,
+                   const std::string& name, Subgrid& sub, std::string& error);
+    bool LinkParents(const std::vector<std::string>& names, const std::vector<std::string>& parents,
+                     const std::string& name, std::string& error);
     bool CoversAmersfoortAsExpected(GridKind kind, const std::string& name, std::string& error) const;
     const Subgrid* Find(double latitude, double longitude) const;
     // The shift at a point, and the cell it was interpolated in (its south-west node).

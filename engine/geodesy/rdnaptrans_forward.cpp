@@ -73,6 +73,15 @@ struct BesselLanes {
 using rdnaptrans_lanes::BesselLanes;
 using rdnaptrans_lanes::kLanes;
 
+namespace {
+
+// A lane's flag as the lanes' doubles: a choice of two constants at the
+// end of a lane's work, which SSE2's lanes take as well as AVX2's (the
+// mask of pmath::OneIf they do not).
+inline double Flag(bool b) { return b ? 1.0 : 0.0; }
+
+}  // namespace
+
 // Each half a function of its own, in an AVX2 version too (the same
 // operations, so the same bits), over a block of kLanes points: the
 // lanes' work into local arrays, which nothing else can change, so that
@@ -82,7 +91,7 @@ WGS84RD_BATCH_CLONES void RdnaptransBesselLanes(const RdnaptransForward& method,
     const RdnaptransForward f = method;
     double phi[kLanes], lambda[kLanes], sinLatitude[kLanes], cosLatitude[kLanes], taken[kLanes];
     for (int i = 0; i < kLanes; ++i)
-        taken[i] = pmath::OneIf(
+        taken[i] = Flag(
             f.BesselNear(latitude[i], longitude[i], phi[i], lambda[i], sinLatitude[i], cosLatitude[i]));
     for (int i = 0; i < kLanes; ++i) {
         lanes.phi[i] = phi[i];
@@ -99,7 +108,7 @@ WGS84RD_BATCH_CLONES void RdnaptransProjectLanes(const RdnaptransForward& method
     const RdnaptransForward f = method;
     double xs[kLanes], ys[kLanes], projected[kLanes];
     for (int i = 0; i < kLanes; ++i)
-        projected[i] = pmath::OneIf(f.ProjectNear(lanes.sinLatitude[i], lanes.cosLatitude[i], lanes.lambda[i], dPhi[i],
+        projected[i] = Flag(f.ProjectNear(lanes.sinLatitude[i], lanes.cosLatitude[i], lanes.lambda[i], dPhi[i],
                                      dLambda[i], xs[i], ys[i]));
     for (int i = 0; i < kLanes; ++i) {
         x[i] = xs[i];

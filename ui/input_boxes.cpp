@@ -24,7 +24,7 @@ bool IsWorkbookInput(const char* first, const char* last, const char* name) {
     std::size_t controlAt = 0;
     const FileKind kind = SniffFileKind(first, last, controlAt);
     if (kind == FileKind::ExcelWorkbook) return true;
-    return (kind == FileKind::Zip || kind == FileKind::OfficeBinary) &&
+    return (kind == FileKind::Zip || kind == FileKind::OfficeBinary || kind == FileKind::EncryptedOffice) &&
            (EndsWithNoCase(name, ".xlsx") || EndsWithNoCase(name, ".xlsm"));
 }
 

@@ -138,7 +138,7 @@ std::string WorkbookSentence(const char* first, const char* last, const char* ta
                               "its sheet.",
                               PageSpelling());
     const bool workbookName = EndsWith(name, ".xlsx") || EndsWith(name, ".xls") || EndsWith(name, ".xlsm");
-    if (kind == FileKind::OfficeBinary && workbookName)
+    if ((kind == FileKind::OfficeBinary || kind == FileKind::EncryptedOffice) && workbookName)
         return FillOptionText("Found: an Office file named as a workbook (one saved with a password, or of Excel "
                               "97-2003); {xlsx} tells which.",
                               PageSpelling());

@@ -73,6 +73,9 @@ std::string NotTextSentence(const FormatProblem& problem, const OptionWords& wor
         return "The input is an Excel 97-2003 workbook or another older Office file: save the sheet as CSV (in Excel: "
                "\"CSV UTF-8 (comma delimited)\")" +
                asCsv;
+    case FileKind::EncryptedOffice:
+        return "The input is an Excel workbook saved with a password, which cannot be read: save it without one and "
+               "convert that.";
     case FileKind::Zip: return "The input is a ZIP archive: extract the file of coordinates from it and convert that.";
     case FileKind::SevenZip:
         return "The input is a 7-Zip archive: extract the file of coordinates from it and convert that.";

@@ -19,6 +19,7 @@ enum class FileKind {
     ExcelWorkbook,    // a ZIP holding xl/workbook.xml (.xlsx)
     OpenDocument,     // a ZIP of an OpenDocument spreadsheet (.ods)
     OfficeBinary,     // the older Office files (.xls, .doc): an OLE compound file
+    EncryptedOffice,  // an OLE file holding EncryptedPackage: a workbook saved with a password
     Zip,              // any other ZIP archive
     Gzip,
     Bzip2,

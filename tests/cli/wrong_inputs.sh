@@ -42,6 +42,14 @@ with zipfile.ZipFile("book.xlsx", "w") as z:
     z.writestr("[Content_Types].xml", "<Types/>")
     z.writestr("xl/workbook.xml", "<workbook/>")
     z.writestr("xl/worksheets/sheet1.xml", "<worksheet/>")
+# As a workbook written as it streams is: its sheet before xl/workbook.xml.
+with zipfile.ZipFile("streamed.xlsx", "w") as z:
+    z.writestr("xl/worksheets/sheet1.xml", "<worksheet/>" + "<!-- rows -->" * 8000)
+    z.writestr("xl/workbook.xml", "<workbook/>")
+    z.writestr("[Content_Types].xml", "<Types/>")
+# A workbook saved with a password: an OLE file whose directory names EncryptedPackage.
+open("locked.xlsx", "wb").write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504) +
+                                "EncryptedInfo".encode("utf-16-le") + "EncryptedPackage".encode("utf-16-le"))
 with zipfile.ZipFile("points.zip", "w") as z:
     z.writestr("points.csv", "lat,lon\n52.1,5.1\n")
 open("points.csv.gz", "wb").write(gzip.compress(b"lat,lon\n52.1,5.1\n" * 20))
@@ -78,6 +86,9 @@ done
 # This build reads workbooks itself too.
 case_ "an Excel workbook as lines: the option that reads it" 3 '--xlsx converts the workbook itself, rd_x and rd_y added to its sheet' book.xlsx
 case_ "an Excel workbook as CSV: the option that reads it" 3 '--xlsx converts the workbook itself, rd_x and rd_y added to its sheet' --csv book.xlsx
+case_ "a workbook written as it streams, as lines" 3 '--xlsx converts the workbook itself, rd_x and rd_y added to its sheet' streamed.xlsx
+case_ "a workbook saved with a password, as lines" 3 'The input is an Excel workbook saved with a password, which cannot be read: save it without one and convert that.' locked.xlsx
+case_ "a workbook saved with a password, with --xlsx" 3 'The workbook is encrypted (saved with a password), which cannot be read: save it without one and convert that.' --xlsx locked.xlsx
 
 case_ "addresses as lines" 5 'Not one of the 2 lines was converted: none has a latitude and longitude (first: line 1).' addresses.txt
 case_ "addresses as lines: what to do" 5 'each line needs a latitude and a longitude in decimal degrees with a point, such as 52.1551744,5.38720621; --csv reads spreadsheet files' addresses.txt

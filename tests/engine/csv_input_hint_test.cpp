@@ -81,7 +81,13 @@ TEST(SniffFileKind, NamesWhatIsNoTextAndLeavesTextAlone) {
         {"gzip", "\x1F\x8B\x08\x00", FileKind::Gzip, 0},
         {"bzip2", "BZh91AY&SY", FileKind::Bzip2, 0},
         {"a word that starts as bzip2 does", "BZh,52.1,5.1\n", FileKind::Text, 0},
+        {"a workbook written as it streams, its sheet first",
+         std::string("PK\x03\x04\x14\0\0\0xl/worksheets/sheet1.xml", 32), FileKind::ExcelWorkbook, 0},
         {"an old Excel workbook", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", FileKind::OfficeBinary, 0},
+        {"a workbook saved with a password",
+         std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(504, '\0') +
+             std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32),
+         FileKind::EncryptedOffice, 0},
         {"a GeoPackage", std::string("SQLite format 3\0", 16), FileKind::Sqlite, 0},
         {"a shapefile", std::string("\0\0\x27\x0A\0\0", 6), FileKind::Shapefile, 0},
         {"a Linux program", "\x7F" "ELF\x02\x01\x01", FileKind::Program, 0},

@@ -127,11 +127,14 @@ InputHint Hint(InputHintKind kind) {
     return hint;
 }
 
-bool Contains(const char* first, const char* last, const char* text) {
-    const std::size_t length = std::strlen(text);
+bool Contains(const char* first, const char* last, const char* text, std::size_t length) {
     for (const char* p = first; p + length <= last; ++p)
         if (std::memcmp(p, text, length) == 0) return true;
     return false;
+}
+
+bool Contains(const char* first, const char* last, const char* text) {
+    return Contains(first, last, text, std::strlen(text));
 }
 
 // A JSON or XML start: what the CSV and plain readings make nonsense of.
@@ -335,8 +338,11 @@ bool IsControl(unsigned char c) {
 FileKind SniffFileKind(const char* first, const char* last, std::size_t& controlAt) {
     controlAt = 0;
     if (StartsWith(first, last, "PK\x03\x04", 4) || StartsWith(first, last, "PK\x05\x06", 4)) {
-        // The names of a ZIP's first members come in its first bytes.
-        if (Contains(first, last, "xl/workbook")) return FileKind::ExcelWorkbook;
+        // The names of a ZIP's first members come in its first bytes. A
+        // workbook written as it streams (openpyxl's write-only mode) has
+        // its sheet first and xl/workbook.xml after it.
+        if (Contains(first, last, "xl/workbook") || Contains(first, last, "xl/worksheets/"))
+            return FileKind::ExcelWorkbook;
         if (Contains(first, last, "mimetypeapplication/vnd.oasis.opendocument")) return FileKind::OpenDocument;
         return FileKind::Zip;
     }
@@ -366,6 +372,11 @@ FileKind SniffFileKind(const char* first, const char* last, std::size_t& control
         // "BZh" must be followed by its block size digit, which no word is.
         if (!StartsWith(first, last, magic.bytes, magic.length)) continue;
         if (magic.kind == FileKind::Bzip2 && !(last - first > 3 && first[3] >= '1' && first[3] <= '9')) continue;
+        // A workbook saved with a password is an OLE file too; its
+        // directory names the stream EncryptedPackage, in UTF-16.
+        if (magic.kind == FileKind::OfficeBinary &&
+            Contains(first, last, "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32))
+            return FileKind::EncryptedOffice;
         return magic.kind;
     }
     if (Utf16Shaped(first, last)) return FileKind::Text;

@@ -188,6 +188,14 @@ TEST(CsvWkt, TheColumnIsFoundAndSaidForEveryType) {
     }
 }
 
+TEST(CsvWkt, WordsThatNameATypeAreNoWkt) {
+    // A column of shapes' names holds no positions: the columns are not found.
+    const CsvRun run = RunCsv(CsvOptions{}, "naam;vorm\nA;Tin\nB;Point\nC;Triangle\n");
+    EXPECT_FALSE(run.started);
+    EXPECT_EQ(KindOf(run.problem), ProblemKind::Usage);
+    EXPECT_NE(Said(run.problem).find("No latitude and longitude columns found"), std::string::npos) << Said(run.problem);
+}
+
 TEST(CsvWkt, LinesAfterFirstRowsOfPointsOnlyAreNamed) {
     // The first rows decide the columns: 1,000 points add no rd_wkt, and a
     // line after them cannot get one.

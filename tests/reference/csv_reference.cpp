@@ -322,10 +322,22 @@ bool LooksLikeWkt(const std::string& cell) {
                                          "multipolygon", "geometrycollection", "circularstring", "compoundcurve",
                                          "curvepolygon", "multicurve", "multisurface", "curve", "surface",
                                          "triangle", "tin", "polyhedralsurface"};
+    bool keyword = false;
     for (const char* type : kTypes)
         for (const char* dimensions : {"", "z", "m", "zm"})
-            if (word == std::string(type) + dimensions) return true;
-    return false;
+            keyword = keyword || word == std::string(type) + dimensions;
+    if (!keyword) return false;
+    // Then its dimensions, and a parenthesis or EMPTY: "Tin" alone is a word.
+    std::string rest = Lower(TrimWkt(text.substr(end)));
+    for (const char* dimensions : {"zm", "z", "m"}) {
+        const std::string d = dimensions;
+        if (rest.compare(0, d.size(), d) == 0 && (rest.size() == d.size() || !std::isalpha(static_cast<unsigned char>(rest[d.size()])))) {
+            rest = TrimWkt(rest.substr(d.size()));
+            break;
+        }
+    }
+    return (!rest.empty() && rest[0] == '(') ||
+           (rest.compare(0, 5, "empty") == 0 && (rest.size() == 5 || !std::isalpha(static_cast<unsigned char>(rest[5]))));
 }
 
 // POINT [Z|M|ZM] ( a b [c [d]] ): a and b.

@@ -344,7 +344,14 @@ bool LooksLikeWkt(const char* first, const char* last) {
     bool srid;
     if (!CellText(first, last, srid)) return false;
     Dimensions dimensions;
-    return TypeWithDimensions(first, LettersEnd(first, last), dimensions) != WktType::None;
+    const char* p = LettersEnd(first, last);
+    if (TypeWithDimensions(first, p, dimensions) == WktType::None) return false;
+    // A keyword alone ("Point", "Tin") is a word; WKT goes on with its
+    // dimensions, then a parenthesis or EMPTY.
+    p = SkipSpaces(p, last);
+    const char* end = LettersEnd(p, last);
+    if (Is(p, end, "z") || Is(p, end, "m") || Is(p, end, "zm")) p = SkipSpaces(end, last), end = LettersEnd(p, last);
+    return (p < last && *p == '(') || Is(p, end, "empty");
 }
 
 bool ReadWktPoint(const char* first, const char* last, WktReading& reading) {

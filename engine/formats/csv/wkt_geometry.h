@@ -71,9 +71,9 @@ WktReading ReadWkt(const char* first, const char* last);
 // tells nothing: ReadWkt may still find a point ("POINTZ(...)").
 bool ReadWktPoint(const char* first, const char* last, WktReading& reading);
 
-// Whether the cell starts with a WKT keyword after an optional quote,
-// spaces and SRID=n;, whatever follows: a column of such cells is a
-// candidate for the positions.
+// Whether the cell starts as WKT after an optional quote, spaces and
+// SRID=n;: a keyword, its dimensions, then "(" or EMPTY, whatever
+// follows. A column of such cells is a candidate for the positions.
 bool LooksLikeWkt(const char* first, const char* last);
 
 // Rewrites each position of the geometry WriteWkt writes: `a` and `b` are

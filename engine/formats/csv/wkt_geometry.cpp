@@ -345,7 +345,8 @@ bool LooksLikeWkt(const char* first, const char* last) {
     if (!CellText(first, last, srid)) return false;
     Dimensions dimensions;
     const char* p = LettersEnd(first, last);
-    if (TypeWithDimensions(first, p, dimensions) == WktType::None) return false;
+    // Most cells a column's search sees are numbers and names: no keyword at all.
+    if (p - first < 3 || TypeWithDimensions(first, p, dimensions) == WktType::None) return false;
     // A keyword alone ("Point", "Tin") is a word; WKT goes on with its
     // dimensions, then a parenthesis or EMPTY.
     p = SkipSpaces(p, last);

@@ -61,3 +61,16 @@ inline unsigned JsonMarkBits(const char* p) {
     return static_cast<unsigned>(_mm_movemask_epi8(marks));
 }
 #endif
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 at `p` is a control byte other than
+// tab, the line ends, vertical tab and form feed (0x00-0x08, 0x0E-0x1F).
+inline unsigned ControlByteBits(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned b <= n where min(b, n) == b.
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(0x09));
+    const __m128i spaces = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(0x04)), shifted);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(spaces, below)));
+}
+#endif

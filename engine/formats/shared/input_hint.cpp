@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_scan.h"
 #include "csv_columns.h"
 #include "csv_position_columns.h"
 #include "csv_rows.h"
@@ -388,6 +389,14 @@ FileKind SniffFileKind(const char* first, const char* last, std::size_t& control
     const std::ptrdiff_t looked = std::min<std::ptrdiff_t>(last - first, 64 * 1024);
     std::ptrdiff_t controls = 0;
     for (std::ptrdiff_t i = 0; i < looked; ++i) {
+#if defined(__SSE2__)
+        // Sixteen bytes without a control byte at a time: the look is
+        // paid by every conversion, the file's first 64 KiB.
+        if ((i & 15) == 0) {
+            while (i + 16 <= looked && ControlByteBits(first + i) == 0) i += 16;
+            if (i == looked) break;
+        }
+#endif
         if (!IsControl(static_cast<unsigned char>(first[i]))) continue;
         // A DOS end-of-file mark ends a text file.
         if (first[i] == '\x1A' && i + 1 == last - first) continue;

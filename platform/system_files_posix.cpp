@@ -3,6 +3,7 @@
 #include "system_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -59,6 +60,27 @@ public:
     ~DescriptorInput() override {
         if (registered_) RemoveOpenInput(identity_);
         if (owned_) close(fd_);
+        for (int end : wake_)
+            if (end >= 0) close(end);
+    }
+
+    // A wait for a pipe's next bytes ends either way: the bytes come, or
+    // the wake pipe is written. Neither a signal sent to the reading thread
+    // (lost when it comes just before the read begins, and a handler taken
+    // from the program this is part of) nor reads with a timeout (a wake-up
+    // every so often, and a delay as long) would be both prompt and sure.
+    bool WatchForInterrupt() override {
+        if (registered_) return false;
+        if (wake_[0] >= 0) return true;
+        return pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0;
+    }
+
+    void Interrupt() override {
+        if (wake_[1] < 0) return;
+        const char byte = 0;
+        // A full wake pipe has been written already.
+        while (write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
+        }
     }
 
     bool Identity(FileIdentity& identity) const override {
@@ -87,6 +109,7 @@ public:
     std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
         if (size > kMaxTransfer) size = kMaxTransfer;
         for (;;) {
+            if (wake_[0] >= 0 && !WaitForBytes(error)) return -1;
             const ssize_t got = read(fd_, into, size);
             if (got >= 0) return got;
             if (errno != EINTR) {
@@ -97,8 +120,26 @@ public:
     }
 
 private:
+    // Until the descriptor has bytes (or its end, or an error, which the
+    // read then reports); false with ECANCELED once interrupted.
+    bool WaitForBytes(int& error) {
+        pollfd watched[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        for (;;) {
+            if (poll(watched, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return true;  // the read says what is wrong
+            }
+            if (watched[1].revents != 0) {
+                error = ECANCELED;
+                return false;
+            }
+            return true;
+        }
+    }
+
     int fd_;
     bool owned_;
+    int wake_[2] = {-1, -1};
     bool registered_ = false;
     FileIdentity identity_{};
 };

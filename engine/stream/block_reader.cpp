@@ -6,10 +6,46 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
-BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes, std::size_t holdRoom)
-    : source_(source), blockBytes_(blockBytes == 0 ? 1 : blockBytes), holdRoom_(holdRoom) {
+namespace {
+
+// How often a wait for a pipe's next bytes asks the cancellation check: a
+// Ctrl-C is seen within this, and an idle wait costs a few wake-ups a second.
+constexpr std::chrono::milliseconds kCancelCheck{100};
+
+}  // namespace
+
+BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes, std::size_t holdRoom,
+                         std::function<bool()> cancelled)
+    : source_(source), blockBytes_(blockBytes == 0 ? 1 : blockBytes), holdRoom_(holdRoom),
+      cancelled_(std::move(cancelled)) {
     for (char*& buffer : buffers_) buffer = static_cast<char*>(std::malloc(holdRoom_ + blockBytes_));
+    interruptible_ = cancelled_ && source_.WatchForInterrupt();
+}
+
+bool BlockReader::WaitForReader(std::unique_lock<std::mutex>& lock) {
+    if (!interruptible_) {
+        changed_.wait(lock);
+        return true;
+    }
+    if (changed_.wait_for(lock, kCancelCheck) != std::cv_status::timeout) return true;
+    lock.unlock();
+    const bool stop = cancelled_();
+    lock.lock();
+    if (!stop) return true;
+    wasCancelled_ = true;
+    source_.Interrupt();
+    return false;
+}
+
+InputSpan BlockReader::CancelledSpan(const char* first, const char* last) {
+    InputSpan span;
+    span.first = first;
+    span.last = last;
+    span.failed = true;
+    span.systemError = ECANCELED;
+    return span;
 }
 
 BlockReader::~BlockReader() {
@@ -19,7 +55,9 @@ BlockReader::~BlockReader() {
         released_[0] = released_[1] = true;
     }
     changed_.notify_all();
-    // A thread blocked in a read of a pipe or terminal ends with that read.
+    // A thread blocked in a read of a pipe or terminal ends with that read,
+    // or at once where the source can be interrupted.
+    if (interruptible_ && thread_.joinable()) source_.Interrupt();
     if (thread_.joinable()) thread_.join();
     for (char* buffer : buffers_) std::free(buffer);
 }
@@ -81,6 +119,7 @@ InputSpan BlockReader::Next(const char* keepFrom) {
     const char* handedEnd = DataStart(current_) + handedOut_;
     if (keepFrom == nullptr) keepFrom = handedEnd;
     assert(static_cast<std::size_t>(handedEnd - keepFrom) <= holdRoom_);
+    if (wasCancelled_) return CancelledSpan(keepFrom, handedEnd);
 
     for (;;) {
         const std::size_t filled = filled_[current_];
@@ -89,6 +128,9 @@ InputSpan BlockReader::Next(const char* keepFrom) {
             // New bytes: take them when the reader has left this buffer or
             // has nothing more at hand for now.
             if (!readerHere || filled == blockBytes_ || atEnd_ || failed_ || drained_) {
+                // Bytes after bytes already handed out, read on the thread
+                // started early: a pipe that keeps bringing them, as below.
+                if (interruptible_ && bytesRead_ > 0) manyBlocks_ = true;
                 bytesRead_ += filled - handedOut_;
                 handedOut_ = filled;
                 InputSpan span;
@@ -125,7 +167,7 @@ InputSpan BlockReader::Next(const char* keepFrom) {
             span.systemError = systemError_;
             return span;
         }
-        if (manyBlocks_ && !thread_.joinable() && !threadFailed_) {
+        if ((manyBlocks_ || interruptible_) && !thread_.joinable() && !threadFailed_) {
             try {
                 thread_ = std::thread(&BlockReader::ReadLoop, this);
             } catch (const std::system_error&) {
@@ -138,8 +180,8 @@ InputSpan BlockReader::Next(const char* keepFrom) {
             FillStep(lock);
             // Bytes after bytes already handed out: a pipe that keeps bringing them.
             if (filling_ == filling && filled_[filling] > before && bytesRead_ > 0) manyBlocks_ = true;
-        } else {
-            changed_.wait(lock);
+        } else if (!WaitForReader(lock)) {
+            return CancelledSpan(keepFrom, handedEnd);
         }
     }
 }

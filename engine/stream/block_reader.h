@@ -19,11 +19,19 @@
 // - Bytes kept from one buffer move to the other buffer's front room, so
 //   a line cut by the end of a buffer is whole again; at most `holdRoom`
 //   bytes can be kept.
+// - With a cancellation check, a source that may wait without end (a pipe
+//   or a terminal) is read on the reading thread from the start, and the
+//   converter's wait for the next block wakes now and then to ask the
+//   check: a caller's Ctrl-C ends the conversion while no bytes come. The
+//   read that waits is then interrupted (ByteSource::Interrupt), so that
+//   the thread ends and can be joined.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -34,13 +42,16 @@ struct InputSpan {
     const char* last = nullptr;
     bool atEnd = false;   // nothing follows `last`
     bool failed = false;  // a read failed after `last`
-    int systemError = 0;
+    int systemError = 0;  // ECANCELED: the cancellation check said stop
 };
 
 class BlockReader {
 public:
     // false from ok() when the buffers cannot be had.
-    BlockReader(ByteSource& source, std::size_t blockBytes, std::size_t holdRoom);
+    // `cancelled`, where given, is asked on the converter's thread only,
+    // while it waits for bytes from a source that may wait without end.
+    BlockReader(ByteSource& source, std::size_t blockBytes, std::size_t holdRoom,
+                std::function<bool()> cancelled = nullptr);
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -64,6 +75,10 @@ private:
     // step can be made now.
     bool FillStep(std::unique_lock<std::mutex>& lock);
     char* DataStart(int buffer) const { return buffers_[buffer] + holdRoom_; }
+    // The converter's wait for the reading thread; false once the
+    // cancellation check said stop (the source is interrupted then).
+    bool WaitForReader(std::unique_lock<std::mutex>& lock);
+    InputSpan CancelledSpan(const char* first, const char* last);
 
     ByteSource& source_;
     const std::size_t blockBytes_;
@@ -86,6 +101,10 @@ private:
     int current_ = 0;             // the buffer being handed out
     std::size_t handedOut_ = 0;   // bytes of its data area handed out so far
     std::uint64_t bytesRead_ = 0; // bytes handed out in all
+
+    std::function<bool()> cancelled_;
+    bool interruptible_ = false;  // the source may wait without end and can be interrupted
+    bool wasCancelled_ = false;
 
     std::thread thread_;
     bool threadFailed_ = false;

@@ -52,6 +52,15 @@ public:
         return true;
     }
 
+    // For a source whose Read may wait without end (a pipe or a terminal
+    // that brings nothing): makes Interrupt able to end such a wait and
+    // returns true. Called before any Read that Interrupt is to end; a file
+    // on disk, whose reads always come back, says false.
+    virtual bool WatchForInterrupt() { return false; }
+    // From another thread: the Read waiting now, and every Read after it,
+    // returns -1 with ECANCELED. Only after WatchForInterrupt said true.
+    virtual void Interrupt() {}
+
     // The size of the regular file this reads; false for a pipe or a device.
     virtual bool Size(std::int64_t& size, int& error) const {
         (void)size;

@@ -58,7 +58,7 @@ public:
           // LF; the start of the input (a byte-order mark) is held whole
           // however little of a line is.
           startHeld_(maxHeld_ > kStartBytes ? maxHeld_ : kStartBytes),
-          reader_(source, BlockBytes(options, pool), startHeld_ + 1),
+          reader_(source, BlockBytes(options, pool), startHeld_ + 1, options.cancelled),
           writer_(sink, pieceCount_),
           reports_(static_cast<std::size_t>(pieceCount_)),
           bounds_(static_cast<std::size_t>(pieceCount_) + 1),
@@ -83,6 +83,7 @@ private:
                                                        : ConversionStatus::InputUnreadable);
     }
     bool FailRead(int systemError) {
+        if (systemError == ECANCELED) return Fail(ConversionStatus::Cancelled);  // the reader asked the check
         return Fail(systemError == ENOMEM ? ConversionStatus::OutOfMemory : ConversionStatus::InputReadFailed,
                     systemError == ENOMEM ? 0 : systemError);
     }

@@ -338,6 +338,48 @@ def test_ctrl_c_stops_the_conversion_and_leaves_the_old_output(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["in.fifo", "out.txt"]
 
 
+def test_ctrl_c_while_a_silent_pipe_brings_nothing_stops_the_conversion(tmp_path):
+    # The writer holds the pipe open and sends nothing: the conversion
+    # waits in its first read, and Ctrl-C must end that wait, not the next
+    # bytes (which never come).
+    source = tmp_path / "in.fifo"
+    os.mkfifo(source)
+    output = tmp_path / "out.txt"
+    output.write_text("keep me")
+    writer = os.open(source, os.O_RDWR)  # the writer's end, open before and after the conversion's
+    ours = os.path.realpath(f"/proc/self/fd/{writer}")
+
+    def opened_by_the_conversion():
+        names = [f"/proc/self/fd/{fd}" for fd in os.listdir("/proc/self/fd") if int(fd) != writer]
+        return sum(os.path.exists(n) and os.path.realpath(n) == ours for n in names) > 0
+
+    main = threading.get_native_id()
+
+    def waiting():
+        with open(f"/proc/self/task/{main}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "S"
+
+    def interrupt():
+        # Once convert_file has the pipe open and its thread sleeps, it
+        # waits for bytes.
+        while not (opened_by_the_conversion() and waiting()):
+            os.sched_yield()
+        os.kill(os.getpid(), signal.SIGINT)
+
+    handler = signal.signal(signal.SIGINT, signal.default_int_handler)
+    sender = threading.Thread(target=interrupt, daemon=True)
+    sender.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            wgs84rd.convert_file(source, output, threads=1)
+        sender.join()
+    finally:
+        signal.signal(signal.SIGINT, handler)
+        os.close(writer)
+    assert output.read_text() == "keep me"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.fifo", "out.txt"]
+
+
 def test_memory_that_runs_out_is_memory_error_and_the_output_stays(tmp_path):
     # A 40 MB line of newline-delimited GeoJSON in a process whose address
     # space leaves no room for it: MemoryError with the engine's sentence,

@@ -1,6 +1,5 @@
 #include "output_files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -15,8 +14,8 @@ constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 // One write never asks for more than this, well within a ssize_t or a DWORD.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
-bool WriteAll(FileHandle file, std::size_t maxChunk, const char* data, std::size_t size, int& error) {
-    OutputCalls& calls = CurrentOutputCalls();
+bool WriteAll(FileCalls& calls, FileHandle file, std::size_t maxChunk, const char* data, std::size_t size,
+              int& error) {
     while (size > 0) {
         std::size_t put = 0;
         const int result = calls.Write(file, data, size > maxChunk ? maxChunk : size, put);
@@ -37,8 +36,7 @@ bool WriteAll(FileHandle file, std::size_t maxChunk, const char* data, std::size
 
 // The runs one after another, in gathered writes; a run that a write
 // leaves partly done is finished on its own.
-bool WriteRunsAll(FileHandle file, const ByteRun* runs, std::size_t count, int& error) {
-    OutputCalls& calls = CurrentOutputCalls();
+bool WriteRunsAll(FileCalls& calls, FileHandle file, const ByteRun* runs, std::size_t count, int& error) {
     for (;;) {
         while (count > 0 && runs->size == 0) {
             ++runs;
@@ -58,7 +56,7 @@ bool WriteRunsAll(FileHandle file, const ByteRun* runs, std::size_t count, int& 
         }
         for (; count > 0 && put >= runs->size; ++runs, --count) put -= runs->size;
         if (put > 0) {
-            if (!WriteAll(file, kMaxTransfer, runs->data + put, runs->size - put, error)) return false;
+            if (!WriteAll(calls, file, kMaxTransfer, runs->data + put, runs->size - put, error)) return false;
             ++runs;
             --count;
         }
@@ -67,15 +65,15 @@ bool WriteRunsAll(FileHandle file, const ByteRun* runs, std::size_t count, int& 
 
 // A close that was interrupted has closed the file all the same (Linux,
 // and what POSIX leaves open): trying again could close another one.
-int CloseFile(FileHandle file) {
-    const int result = CurrentOutputCalls().Close(file);
+int CloseFile(FileCalls& calls, FileHandle file) {
+    const int result = calls.Close(file);
     return result == EINTR ? 0 : result;
 }
 
-int RenameFile(FileHandle folder, const char* from, const char* to) {
+int RenameFile(FileCalls& calls, FileHandle folder, const char* from, const char* to) {
     int result;
     do {
-        result = CurrentOutputCalls().Rename(folder, from, to);
+        result = calls.Rename(folder, from, to);
     } while (result == EINTR);
     return result;
 }
@@ -83,22 +81,22 @@ int RenameFile(FileHandle folder, const char* from, const char* to) {
 
 // One write of an output that may already have failed or been closed: the
 // first failure sticks, so a later write cannot hide it and Commit sees it.
-bool WriteUnlessFailed(FileHandle file, std::size_t maxChunk, bool open, int& failure, const char* data,
+bool WriteUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, bool open, int& failure, const char* data,
                        std::size_t size, int& error) {
     if (failure == 0 && !open) failure = EBADF;
-    if (failure == 0) WriteAll(file, maxChunk, data, size, failure);
+    if (failure == 0) WriteAll(calls, file, maxChunk, data, size, failure);
     if (failure != 0) error = failure;
     return failure == 0;
 }
 
 // The same for runs: gathered where one write may take any size.
-bool WriteRunsUnlessFailed(FileHandle file, std::size_t maxChunk, bool open, int& failure, const ByteRun* runs,
+bool WriteRunsUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, bool open, int& failure, const ByteRun* runs,
                            std::size_t count, int& error) {
     if (failure == 0 && !open) failure = EBADF;
     if (maxChunk < kMaxTransfer) {
-        for (std::size_t i = 0; failure == 0 && i < count; ++i) WriteAll(file, maxChunk, runs[i].data, runs[i].size, failure);
+        for (std::size_t i = 0; failure == 0 && i < count; ++i) WriteAll(calls, file, maxChunk, runs[i].data, runs[i].size, failure);
     } else if (failure == 0) {
-        WriteRunsAll(file, runs, count, failure);
+        WriteRunsAll(calls, file, runs, count, failure);
     }
     if (failure != 0) error = failure;
     return failure == 0;
@@ -110,17 +108,17 @@ int RefusedCommit(bool open, int failure) { return failure != 0 ? failure : (ope
 
 }  // namespace
 
-DirectOutput::DirectOutput(FileHandle file, bool owned, std::size_t maxChunk)
-    : file_(file), owned_(owned), maxChunk_(maxChunk == 0 ? kMaxTransfer : maxChunk) {}
+DirectOutput::DirectOutput(FileCalls& calls, FileHandle file, bool owned, std::size_t maxChunk)
+    : calls_(calls), file_(file), owned_(owned), maxChunk_(maxChunk == 0 ? kMaxTransfer : maxChunk) {}
 
 DirectOutput::~DirectOutput() { Abandon(); }
 
 bool DirectOutput::Write(const char* data, std::size_t size, int& error) {
-    return WriteUnlessFailed(file_, maxChunk_, open_, failure_, data, size, error);
+    return WriteUnlessFailed(calls_, file_, maxChunk_, open_, failure_, data, size, error);
 }
 
 bool DirectOutput::WriteRuns(const ByteRun* runs, std::size_t count, int& error) {
-    return WriteRunsUnlessFailed(file_, maxChunk_, open_, failure_, runs, count, error);
+    return WriteRunsUnlessFailed(calls_, file_, maxChunk_, open_, failure_, runs, count, error);
 }
 
 bool DirectOutput::Commit(int& error) {
@@ -133,7 +131,7 @@ bool DirectOutput::Commit(int& error) {
     open_ = false;
     committed_ = true;
     if (owned_) {
-        if (const int result = CloseFile(file_)) {
+        if (const int result = CloseFile(calls_, file_)) {
             error = result;
             return false;
         }
@@ -143,13 +141,14 @@ bool DirectOutput::Commit(int& error) {
 
 // What was written stays written: there is no earlier version to go back to.
 void DirectOutput::Abandon() {
-    if (open_ && owned_) CloseFile(file_);
+    if (open_ && owned_) CloseFile(calls_, file_);
     open_ = false;
 }
 
-ReplacingOutput::ReplacingOutput(FileHandle file, FileHandle folder, std::string shownFolder, std::string temporary,
-                                 bool unnamed, std::string target, int slot)
-    : file_(file),
+ReplacingOutput::ReplacingOutput(FileCalls& calls, FileHandle file, FileHandle folder, std::string shownFolder,
+                                 std::string temporary, bool unnamed, std::string target, int slot)
+    : calls_(calls),
+      file_(file),
       folder_(folder),
       shownFolder_(std::move(shownFolder)),
       unnamed_(unnamed),
@@ -163,11 +162,11 @@ ReplacingOutput::~ReplacingOutput() {
 }
 
 bool ReplacingOutput::Write(const char* data, std::size_t size, int& error) {
-    return WriteUnlessFailed(file_, kMaxTransfer, open_, failure_, data, size, error);
+    return WriteUnlessFailed(calls_, file_, kMaxTransfer, open_, failure_, data, size, error);
 }
 
 bool ReplacingOutput::WriteRuns(const ByteRun* runs, std::size_t count, int& error) {
-    return WriteRunsUnlessFailed(file_, kMaxTransfer, open_, failure_, runs, count, error);
+    return WriteRunsUnlessFailed(calls_, file_, kMaxTransfer, open_, failure_, runs, count, error);
 }
 
 bool ReplacingOutput::Commit(int& error) {
@@ -183,13 +182,13 @@ bool ReplacingOutput::Commit(int& error) {
     }
     open_ = false;
     // A failed close can mean lost data (NFS reports write errors here).
-    if (const int result = CloseFile(file_)) {
+    if (const int result = CloseFile(calls_, file_)) {
         error = result;
         Abandon();
         return false;
     }
     BeginCommitHold();
-    int result = RenameFile(folder_, temporary_.c_str(), target_.c_str());
+    int result = RenameFile(calls_, folder_, temporary_.c_str(), target_.c_str());
     // A file mounted on its own (a bind-mounted file, as containers use)
     // cannot be renamed over, only written: the finished output is copied
     // into it.
@@ -213,7 +212,7 @@ bool ReplacingOutput::GiveName(int& error) {
     slot_ = AddPendingOutput(folder_, temporary_.c_str());
     int result;
     do {
-        result = CurrentOutputCalls().Link(file_, folder_, temporary_.c_str());
+        result = calls_.Link(file_, folder_, temporary_.c_str());
     } while (result == EINTR);
     if (result != 0) {
         ForgetSlot();
@@ -230,7 +229,7 @@ bool ReplacingOutput::GiveName(int& error) {
 // while the target holds only part of it.
 bool ReplacingOutput::CopyIntoTarget(int& error) {
     ForgetSlot();
-    OutputCalls& calls = CurrentOutputCalls();
+    FileCalls& calls = calls_;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
     if (buffer == nullptr) {
         error = ENOMEM;
@@ -239,7 +238,7 @@ bool ReplacingOutput::CopyIntoTarget(int& error) {
     FileHandle from = 0, to = 0;
     if ((error = calls.OpenToRead(folder_, temporary_.c_str(), from)) != 0) return false;
     if ((error = calls.OpenToOverwrite(folder_, target_.c_str(), to)) != 0) {
-        CloseFile(from);
+        CloseFile(calls, from);
         return false;
     }
     bool ok = true;
@@ -253,13 +252,13 @@ bool ReplacingOutput::CopyIntoTarget(int& error) {
             break;
         }
         if (got == 0) break;
-        if (!WriteAll(to, kMaxTransfer, buffer.get(), got, error)) {
+        if (!WriteAll(calls, to, kMaxTransfer, buffer.get(), got, error)) {
             ok = false;
             break;
         }
     }
-    CloseFile(from);
-    if (const int result = CloseFile(to)) {
+    CloseFile(calls, from);
+    if (const int result = CloseFile(calls, to)) {
         if (ok) error = result;
         ok = false;
     }
@@ -280,27 +279,14 @@ void ReplacingOutput::ForgetSlot() {
 // An unnamed file is gone once closed; a named one is removed.
 void ReplacingOutput::Abandon() {
     if (committed_ || removed_) return;
-    if (open_) CloseFile(file_);
+    if (open_) CloseFile(calls_, file_);
     open_ = false;
-    if (!unnamed_) CurrentOutputCalls().Remove(folder_, temporary_.c_str());
+    if (!unnamed_) calls_.Remove(folder_, temporary_.c_str());
     ForgetSlot();
     removed_ = true;
 }
 
 void ReplacingOutput::CloseFolder() {
-    if (folder_ != kNoFolder) CurrentOutputCalls().CloseFolder(folder_);
+    if (folder_ != kNoFolder) calls_.CloseFolder(folder_);
     folder_ = kNoFolder;
 }
-
-namespace {
-
-std::atomic<OutputCalls*> replacedCalls{nullptr};
-
-}  // namespace
-
-OutputCalls& CurrentOutputCalls() {
-    OutputCalls* replaced = replacedCalls.load(std::memory_order_acquire);
-    return replaced != nullptr ? *replaced : SystemOutputCalls();
-}
-
-void ReplaceOutputCalls(OutputCalls* calls) { replacedCalls.store(calls, std::memory_order_release); }

@@ -1,5 +1,5 @@
-// The two kinds of output, as states over OutputCalls, the same on every
-// system:
+// The two kinds of output, as states over the FileCalls they are given, the
+// same on every system:
 // - DirectOutput: standard output, a device or FIFO, or a file written in
 //   place. What is written stays written.
 // - ReplacingOutput: a temporary file beside the target, put in its place by
@@ -14,12 +14,12 @@
 #include <string>
 
 #include "file_access.h"
-#include "output_calls.h"
+#include "file_calls.h"
 
 class DirectOutput final : public OutputFile {
 public:
     // `maxChunk`: the most one write may take (a console takes little).
-    DirectOutput(FileHandle file, bool owned, std::size_t maxChunk);
+    DirectOutput(FileCalls& calls, FileHandle file, bool owned, std::size_t maxChunk);
     ~DirectOutput() override;
 
     bool Write(const char* data, std::size_t size, int& error) override;
@@ -28,6 +28,7 @@ public:
     void Abandon() override;
 
 private:
+    FileCalls& calls_;
     FileHandle file_;
     bool owned_;
     bool open_ = true;
@@ -42,8 +43,8 @@ public:
     // `shownFolder` is how the user names that folder, for KeptCopy. An
     // `unnamed` file is given the name `temporary` at Commit; a named one
     // has it, and `slot` holds it for the signal handler.
-    ReplacingOutput(FileHandle file, FileHandle folder, std::string shownFolder, std::string temporary,
-                    bool unnamed, std::string target, int slot);
+    ReplacingOutput(FileCalls& calls, FileHandle file, FileHandle folder, std::string shownFolder,
+                    std::string temporary, bool unnamed, std::string target, int slot);
     ~ReplacingOutput() override;
 
     bool Write(const char* data, std::size_t size, int& error) override;
@@ -58,6 +59,7 @@ private:
     void ForgetSlot();
     void CloseFolder();
 
+    FileCalls& calls_;
     FileHandle file_;
     FileHandle folder_;
     std::string shownFolder_;

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
-#include "output_calls.h"
+#include "file_calls.h"
 
 constexpr int kNoPendingSlot = -1;
 
-// Remembers `name` in `folder` (see output_calls.h); returns its slot, or
+// Remembers `name` in `folder` (see file_calls.h); returns its slot, or
 // kNoPendingSlot when every slot is taken or the name is too long (the file
 // is then only removed by Abandon).
 int AddPendingOutput(FileHandle folder, const char* name);

@@ -30,8 +30,13 @@
 
 #include "file_access.h"
 
+class FileCalls;
+
 // The one FileAccess on the system's files; safe to use from any thread.
 FileAccess& SystemFiles();
+// The same files through `calls` (file_calls.h), which outlive it: a test's,
+// which put faults between the files and the system for these files only.
+std::unique_ptr<FileAccess> FilesOver(FileCalls& calls);
 
 #ifndef _WIN32
 // Makes the folder `path` and the folders above it where missing, its

@@ -45,13 +45,23 @@ FileIdentity IdentityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+FileStatus StatusOf(const struct stat& status) {
+    FileStatus result;
+    result.identity = IdentityOf(status);
+    result.mode = static_cast<unsigned>(status.st_mode);
+    result.user = static_cast<long>(status.st_uid);
+    result.group = static_cast<long>(status.st_gid);
+    result.size = static_cast<std::int64_t>(status.st_size);
+    return result;
+}
+
 class DescriptorInput final : public ByteSource {
 public:
-    DescriptorInput(int fd, bool owned) : fd_(fd), owned_(owned) {
-        struct stat status;
+    DescriptorInput(FileCalls& calls, int fd, bool owned) : calls_(calls), fd_(fd), owned_(owned) {
+        FileStatus status;
         // Only a regular file can be the output too, and be destroyed by writing it in place.
-        if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
-            identity_ = IdentityOf(status);
+        if (calls_.Status(fd_, status) == 0 && S_ISREG(status.mode)) {
+            identity_ = status.identity;
             registered_ = true;
             AddOpenInput(identity_);
         }
@@ -59,7 +69,7 @@ public:
 
     ~DescriptorInput() override {
         if (registered_) RemoveOpenInput(identity_);
-        if (owned_) close(fd_);
+        if (owned_) calls_.Close(fd_);
         for (int end : wake_)
             if (end >= 0) close(end);
     }
@@ -96,13 +106,13 @@ public:
     }
 
     bool Size(std::int64_t& size, int& error) const override {
-        struct stat status;
+        FileStatus status;
         if (!registered_) return false;
-        if (fstat(fd_, &status) != 0) {
-            error = errno;
+        if (const int result = calls_.Status(fd_, status)) {
+            error = result;
             return false;
         }
-        size = static_cast<std::int64_t>(status.st_size);
+        size = status.size;
         return true;
     }
 
@@ -110,10 +120,11 @@ public:
         if (size > kMaxTransfer) size = kMaxTransfer;
         for (;;) {
             if (wake_[0] >= 0 && !WaitForBytes(error)) return -1;
-            const ssize_t got = read(fd_, into, size);
-            if (got >= 0) return got;
-            if (errno != EINTR) {
-                error = errno;
+            std::size_t got = 0;
+            const int result = calls_.Read(fd_, into, size, got);
+            if (result == 0) return static_cast<std::ptrdiff_t>(got);
+            if (result != EINTR) {
+                error = result;
                 return -1;
             }
         }
@@ -137,6 +148,7 @@ private:
         }
     }
 
+    FileCalls& calls_;
     int fd_;
     bool owned_;
     int wake_[2] = {-1, -1};
@@ -155,10 +167,17 @@ std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // what a conversion writes is no program to run as its owner. Where the
 // process may not clear them (another user's file), the kernel does on the
 // first write or truncation.
-int DropSetId(int fd, const struct stat& status) {
-    if ((status.st_mode & (S_ISUID | S_ISGID)) == 0) return 0;
-    if (fchmod(fd, status.st_mode & 01777) != 0 && errno != EPERM) return errno;
+int DropSetId(int fd, mode_t mode) {
+    if ((mode & (S_ISUID | S_ISGID)) == 0) return 0;
+    if (fchmod(fd, mode & 01777) != 0 && errno != EPERM) return errno;
     return 0;
+}
+
+// The same through the calls an output was given.
+int DropSetId(FileCalls& calls, int fd, unsigned mode) {
+    if ((mode & (S_ISUID | S_ISGID)) == 0) return 0;
+    const int result = calls.SetMode(fd, mode & 01777);
+    return result == EPERM ? 0 : result;
 }
 
 // Outputs of this program that write into an existing file (in place, or
@@ -174,7 +193,7 @@ int TakeTurn(int fd) {
 }
 
 // The output calls on file descriptors.
-class PosixOutputCalls final : public OutputCalls {
+class PosixFileCalls final : public FileCalls {
 public:
     int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
         const ssize_t put = write(static_cast<int>(file), data, size > kMaxTransfer ? kMaxTransfer : size);
@@ -226,7 +245,7 @@ public:
         struct stat status;
         int result = fstat(fd, &status) != 0 ? errno : TakeTurn(fd);
         if (result == 0 && ftruncate(fd, 0) != 0) result = errno;
-        if (result == 0) result = DropSetId(fd, status);
+        if (result == 0) result = DropSetId(fd, status.st_mode);
         if (result != 0) {
             close(fd);
             return result;
@@ -263,6 +282,36 @@ public:
 
     void CloseFolder(FileHandle folder) override {
         if (folder != kNoFolder) close(static_cast<int>(folder));
+    }
+
+    int OpenInput(const char* path, FileHandle& file) override {
+        return Opened(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY), file);
+    }
+
+    int CreateNew(FileHandle folder, const char* name, unsigned mode, FileHandle& file) override {
+        return Opened(openat(At(folder), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                             static_cast<mode_t>(mode)),
+                      file);
+    }
+
+    int OpenInPlace(FileHandle folder, const char* name, bool create, FileHandle& file) override {
+        const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT | O_EXCL : 0);
+        return Opened(openat(At(folder), name, flags, 0666), file);
+    }
+
+    int Status(FileHandle file, FileStatus& status) override {
+        struct stat found;
+        if (fstat(static_cast<int>(file), &found) != 0) return errno;
+        status = StatusOf(found);
+        return 0;
+    }
+
+    int SetOwner(FileHandle file, long user, long group) override {
+        return fchown(static_cast<int>(file), static_cast<uid_t>(user), static_cast<gid_t>(group)) == 0 ? 0 : errno;
+    }
+
+    int SetMode(FileHandle file, unsigned mode) override {
+        return fchmod(static_cast<int>(file), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
     }
 
 private:
@@ -432,8 +481,8 @@ int FindPlace(const char* path, Place& place, bool asFolder) {
 FileIdentity IdentityOf(const Place& place) { return IdentityOf(place.status); }
 
 // The file opened is the one looked at: the same file, and the same owner.
-bool IsTheFileLookedAt(const struct stat& opened, const struct stat& looked) {
-    return opened.st_dev == looked.st_dev && opened.st_ino == looked.st_ino && opened.st_uid == looked.st_uid;
+bool IsTheFileLookedAt(const FileStatus& opened, const struct stat& looked) {
+    return opened.identity == IdentityOf(looked) && opened.user == static_cast<long>(looked.st_uid);
 }
 
 // A file mounted on its own (a bind mount) cannot be renamed over. The
@@ -474,12 +523,12 @@ std::uint64_t RandomSeed() {
 // Commit; otherwise it is named so now, held for the signal handler before
 // the file exists, so that no signal finds a temporary file it does not
 // know of (`slot` is that hold).
-int CreateTemporary(const Place& place, mode_t mode, std::string& temporary, bool& unnamed, int& slot, int& error) {
+int CreateTemporary(FileCalls& calls, const Place& place, mode_t mode, std::string& temporary, bool& unnamed, int& slot, int& error) {
     std::size_t nameLength = place.name.size();
     if (nameLength > kMaxNameBytes - kTemporaryNameExtra) nameLength = kMaxNameBytes - kTemporaryNameExtra;
     const std::uint64_t seed = RandomSeed();
     FileHandle file = -1;
-    if (CurrentOutputCalls().OpenUnnamed(place.folder, mode, file) == 0) {
+    if (calls.OpenUnnamed(place.folder, mode, file) == 0) {
         temporary = TemporaryPath(std::string(), place.name.c_str(), nameLength, NextRandom(seed));
         unnamed = true;
         slot = kNoPendingSlot;
@@ -489,16 +538,15 @@ int CreateTemporary(const Place& place, mode_t mode, std::string& temporary, boo
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = TemporaryPath(std::string(), place.name.c_str(), nameLength, NextRandom(seed));
         slot = AddPendingOutput(place.folder, temporary.c_str());
-        const int fd =
-            openat(place.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0) return fd;
-        const int openError = errno;
+        int openError = calls.CreateNew(place.folder, temporary.c_str(), mode, file);
+        if (openError == 0) return static_cast<int>(file);
         RemovePendingOutput(slot);
         slot = kNoPendingSlot;
-        errno = openError;
-        if (errno != EEXIST) break;
+        if (openError != EEXIST || attempt == 99) {
+            error = openError;
+            return -1;
+        }
     }
-    error = errno;
     return -1;
 }
 
@@ -506,17 +554,18 @@ int CreateTemporary(const Place& place, mode_t mode, std::string& temporary, boo
 // (not set-user-ID or set-group-ID, see DropSetId). Owner and group are
 // kept where the process may set them; permission bits after the owner,
 // since a change of owner can clear some.
-int TakeOver(int fd, const struct stat& existing) {
-    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        if (errno != EPERM) return errno;
-        if (fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0 && errno != EPERM) return errno;
+int TakeOver(FileCalls& calls, int fd, const struct stat& existing) {
+    if (const int owner = calls.SetOwner(fd, static_cast<long>(existing.st_uid), static_cast<long>(existing.st_gid))) {
+        if (owner != EPERM) return owner;
+        const int group = calls.SetOwner(fd, -1, static_cast<long>(existing.st_gid));
+        if (group != 0 && group != EPERM) return group;
     }
-    if (fchmod(fd, existing.st_mode & 01777) != 0 && errno != EPERM) return errno;
-    return 0;
+    const int mode = calls.SetMode(fd, static_cast<unsigned>(existing.st_mode) & 01777);
+    return mode == EPERM ? 0 : mode;
 }
 
 // A device or a pipe, written as it is; only the one looked at.
-std::unique_ptr<OutputFile> OpenDirectly(const Place& place, int& error) {
+std::unique_ptr<OutputFile> OpenDirectly(FileCalls& calls, const Place& place, int& error) {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (place.throughLink ? 0 : O_NOFOLLOW);
     int fd;
     do {
@@ -526,13 +575,13 @@ std::unique_ptr<OutputFile> OpenDirectly(const Place& place, int& error) {
         error = errno == ELOOP ? EACCES : errno;  // a link swapped in since
         return nullptr;
     }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !IsTheFileLookedAt(status, place.status)) {
+    FileStatus status;
+    if (calls.Status(fd, status) != 0 || !IsTheFileLookedAt(status, place.status)) {
         error = EACCES;
-        close(fd);
+        calls.Close(fd);
         return nullptr;
     }
-    return std::make_unique<DirectOutput>(fd, true, 0);
+    return std::make_unique<DirectOutput>(calls, fd, true, 0);
 }
 
 // Writes the output in place: opened without truncation first, so that the
@@ -541,54 +590,58 @@ std::unique_ptr<OutputFile> OpenDirectly(const Place& place, int& error) {
 // write (a sticky /tmp) the file's owner could otherwise swap in a link to
 // another of the user's files in between (ELOOP, or another file: EACCES).
 // Not waiting for a pipe's reader either (O_NONBLOCK), should one be swapped in.
-std::unique_ptr<OutputFile> OpenInPlace(const Place& place, int refusal, int& error) {
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (place.exists ? 0 : O_CREAT | O_EXCL);
-    const int fd = openat(place.folder, place.name.c_str(), flags, 0666);
-    if (fd < 0) {
-        error = errno == ELOOP || errno == ENXIO ? EACCES : errno;
+std::unique_ptr<OutputFile> OpenInPlace(FileCalls& calls, const Place& place, int refusal, int& error) {
+    FileHandle file = -1;
+    if (const int openError = calls.OpenInPlace(place.folder, place.name.c_str(), !place.exists, file)) {
+        error = openError == ELOOP || openError == ENXIO ? EACCES : openError;
         return nullptr;
     }
-    struct stat status;
-    int problem = fstat(fd, &status) != 0 ? errno : 0;
-    if (problem == 0 && (!S_ISREG(status.st_mode) || (place.exists && !IsTheFileLookedAt(status, place.status))))
+    const int fd = static_cast<int>(file);
+    FileStatus status;
+    int problem = calls.Status(fd, status);
+    if (problem == 0 && (!S_ISREG(status.mode) || (place.exists && !IsTheFileLookedAt(status, place.status))))
         problem = EACCES;
-    if (problem == 0 && IsOpenInput(IdentityOf(status))) problem = refusal;
+    if (problem == 0 && IsOpenInput(status.identity)) problem = refusal;
     if (problem == 0) problem = TakeTurn(fd);
     if (problem == 0 && ftruncate(fd, 0) != 0) problem = errno;
-    if (problem == 0) problem = DropSetId(fd, status);
+    if (problem == 0) problem = DropSetId(calls, fd, status.mode);
     const int fileFlags = problem == 0 ? fcntl(fd, F_GETFL) : 0;
     if (problem == 0 && (fileFlags < 0 || fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)) problem = errno;
     if (problem != 0) {
         error = problem;
-        close(fd);
+        calls.Close(fd);
         return nullptr;
     }
-    return std::make_unique<DirectOutput>(fd, true, 0);
+    return std::make_unique<DirectOutput>(calls, fd, true, 0);
 }
 
 class PosixFiles final : public FileAccess {
 public:
+    explicit PosixFiles(FileCalls& calls) : calls_(calls) {}
+
     std::unique_ptr<ByteSource> OpenInput(const char* path, int& error) override {
         if (path == nullptr || path[0] == '\0') {
             error = ENOENT;
             return nullptr;
         }
-        int fd;
+        FileHandle file = -1;
+        int openError;
         do {
-            fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);  // a FIFO's open waits for its writer
-        if (fd < 0) {
-            error = errno;
+            openError = calls_.OpenInput(path, file);
+        } while (openError == EINTR);  // a FIFO's open waits for its writer
+        if (openError != 0) {
+            error = openError;
             return nullptr;
         }
-        struct stat status;
-        const int statError = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+        FileStatus status;
+        int statError = calls_.Status(file, status);
+        if (statError == 0 && S_ISDIR(status.mode)) statError = EISDIR;
         if (statError != 0) {
             error = statError;
-            close(fd);
+            calls_.Close(file);
             return nullptr;
         }
-        return std::make_unique<DescriptorInput>(fd, true);
+        return std::make_unique<DescriptorInput>(calls_, static_cast<int>(file), true);
     }
 
     std::unique_ptr<OutputFile> CreateOutput(const char* path, int& error) override {
@@ -603,7 +656,7 @@ public:
         }
         const bool exists = place.exists;
         // A FIFO or a device takes the bytes as they come; a folder is refused by open.
-        if (exists && !S_ISREG(place.status.st_mode)) return OpenDirectly(place, error);
+        if (exists && !S_ISREG(place.status.st_mode)) return OpenDirectly(calls_, place, error);
         // An output the user may not write stays refused, as when it was opened for writing.
         if (exists && faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
             error = errno;
@@ -620,12 +673,12 @@ public:
             std::string temporary;
             bool unnamed = false;
             int slot = kNoPendingSlot;
-            const int fd = CreateTemporary(place, exists ? 0600 : 0666, temporary, unnamed, slot, temporaryError);
+            const int fd = CreateTemporary(calls_, place, exists ? 0600 : 0666, temporary, unnamed, slot, temporaryError);
             if (fd >= 0) {
-                auto output = std::make_unique<ReplacingOutput>(fd, place.Release(), place.shownFolder, temporary,
+                auto output = std::make_unique<ReplacingOutput>(calls_, fd, place.Release(), place.shownFolder, temporary,
                                                                 unnamed, place.name, slot);
                 if (exists) {
-                    if (const int takeOverError = TakeOver(fd, place.status)) {
+                    if (const int takeOverError = TakeOver(calls_, fd, place.status)) {
                         error = takeOverError;
                         return nullptr;  // the destructor removes the temporary file
                     }
@@ -637,7 +690,7 @@ public:
                 return nullptr;
             }
         }
-        return OpenInPlace(place, temporaryError, error);
+        return OpenInPlace(calls_, place, temporaryError, error);
     }
 
     bool IdentityAt(const char* path, FileIdentity& identity) override {
@@ -646,6 +699,9 @@ public:
         identity = IdentityOf(status);
         return true;
     }
+
+private:
+    FileCalls& calls_;
 };
 
 void RemovePath(FileHandle folder, const char* name) { unlinkat(At(folder), name, 0); }
@@ -700,9 +756,11 @@ void ForEachHandledSignal(void (*each)(int signal)) {
 }  // namespace
 
 FileAccess& SystemFiles() {
-    static PosixFiles files;
+    static PosixFiles files(SystemFileCalls());
     return files;
 }
+
+std::unique_ptr<FileAccess> FilesOver(FileCalls& calls) { return std::make_unique<PosixFiles>(calls); }
 
 int MakeFolders(const char* path) {
     if (path == nullptr || path[0] == '\0') return ENOENT;
@@ -710,17 +768,17 @@ int MakeFolders(const char* path) {
     return FindPlace(path, place, true);
 }
 
-OutputCalls& SystemOutputCalls() {
-    static PosixOutputCalls calls;
+FileCalls& SystemFileCalls() {
+    static PosixFileCalls calls;
     return calls;
 }
 
 std::unique_ptr<ByteSource> StandardInput() {
-    return std::make_unique<DescriptorInput>(STDIN_FILENO, false);
+    return std::make_unique<DescriptorInput>(SystemFileCalls(), STDIN_FILENO, false);
 }
 
 std::unique_ptr<OutputFile> StandardOutput() {
-    return std::make_unique<DirectOutput>(STDOUT_FILENO, false, 0);
+    return std::make_unique<DirectOutput>(SystemFileCalls(), STDOUT_FILENO, false, 0);
 }
 
 void RemovePendingOutputsOnSignals() {

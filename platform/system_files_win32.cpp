@@ -85,16 +85,19 @@ bool IdentityOf(HANDLE file, FileIdentity& identity) {
     return true;
 }
 
+FileHandle HandleOf(HANDLE file) { return reinterpret_cast<FileHandle>(file); }
+HANDLE FromHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
 class HandleInput final : public ByteSource {
 public:
-    HandleInput(HANDLE file, bool owned) : file_(file), owned_(owned) {
+    HandleInput(FileCalls& calls, HANDLE file, bool owned) : calls_(calls), file_(file), owned_(owned) {
         registered_ = IdentityOf(file_, identity_);
         if (registered_) AddOpenInput(identity_);
     }
 
     ~HandleInput() override {
         if (registered_) RemoveOpenInput(identity_);
-        if (owned_) CloseHandle(file_);
+        if (owned_) calls_.Close(HandleOf(file_));
     }
 
     bool Identity(FileIdentity& identity) const override {
@@ -103,29 +106,26 @@ public:
     }
 
     std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
-        DWORD got = 0;
-        const DWORD ask = size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size);
-        if (!ReadFile(file_, into, ask, &got, nullptr)) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_BROKEN_PIPE) return 0;  // the writer of the pipe has finished
-            error = ErrnoFrom(code);
+        std::size_t got = 0;
+        const int result = calls_.Read(HandleOf(file_), into, size, got);
+        if (result == EPIPE) return 0;  // the writer of the pipe has finished
+        if (result != 0) {
+            error = result;
             return -1;
         }
         return static_cast<std::ptrdiff_t>(got);
     }
 
 private:
+    FileCalls& calls_;
     HANDLE file_;
     bool owned_;
     bool registered_ = false;
     FileIdentity identity_{};
 };
 
-FileHandle HandleOf(HANDLE file) { return reinterpret_cast<FileHandle>(file); }
-HANDLE FromHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
-
 // The output calls on Win32 handles.
-class Win32OutputCalls final : public OutputCalls {
+class Win32FileCalls final : public FileCalls {
 public:
     int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) override {
         DWORD put = 0;
@@ -166,6 +166,30 @@ public:
     int Link(FileHandle, FileHandle, const char*) override { return ENOSYS; }
     void CloseFolder(FileHandle) override {}
 
+    // Shared for writing and deletion, so that the output may be this same file.
+    int OpenInput(const char* path, FileHandle& file) override {
+        return Opened(CreateFileAt(path, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN),
+                      file);
+    }
+
+    // Shared for deletion, so that a console control handler can remove it while it is open.
+    int CreateNew(FileHandle, const char* path, unsigned attributes, FileHandle& file) override {
+        return Opened(CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
+                                   static_cast<DWORD>(attributes)),
+                      file);
+    }
+
+    int OpenInPlace(FileHandle, const char* path, bool, FileHandle& file) override {
+        return Opened(CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL), file);
+    }
+
+    // Neither a status of this kind nor an owner and mode bits: the file
+    // layer asks the handle itself and keeps the attributes at creation.
+    int Status(FileHandle, FileStatus&) override { return ENOSYS; }
+    int SetOwner(FileHandle, long, long) override { return ENOSYS; }
+    int SetMode(FileHandle, unsigned) override { return ENOSYS; }
+
 private:
     static int Opened(HANDLE opened, FileHandle& file) {
         if (opened == INVALID_HANDLE_VALUE) return LastErrno();
@@ -175,8 +199,8 @@ private:
 };
 
 // The console's WriteFile fails on very large buffers on older Windows.
-std::unique_ptr<OutputFile> WrittenDirectly(HANDLE file, bool owned) {
-    return std::make_unique<DirectOutput>(HandleOf(file), owned, GetFileType(file) == FILE_TYPE_CHAR ? kMaxConsoleWrite : kMaxTransfer);
+std::unique_ptr<OutputFile> WrittenDirectly(FileCalls& calls, HANDLE file, bool owned) {
+    return std::make_unique<DirectOutput>(calls, HandleOf(file), owned, GetFileType(file) == FILE_TYPE_CHAR ? kMaxConsoleWrite : kMaxTransfer);
 }
 
 // Length of the folder part of `path` (up to the last \ / or drive colon),
@@ -211,44 +235,46 @@ std::uint64_t RandomSeed() {
 }
 
 // Writes the output in place, refusing the input that is still being read.
-std::unique_ptr<OutputFile> OpenInPlace(const char* path, int refusal, int& error) {
-    const HANDLE file = CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = LastErrno();
+std::unique_ptr<OutputFile> OpenInPlace(FileCalls& calls, const char* path, int refusal, int& error) {
+    FileHandle opened = 0;
+    if (const int openError = calls.OpenInPlace(kNoFolder, path, true, opened)) {
+        error = openError;
         return nullptr;
     }
+    const HANDLE file = FromHandle(opened);
     FileIdentity identity;
     if (IdentityOf(file, identity)) {
         if (IsOpenInput(identity)) {
-            CloseHandle(file);
+            calls.Close(opened);
             error = refusal;
             return nullptr;
         }
         if (!SetEndOfFile(file)) {
             error = LastErrno();
-            CloseHandle(file);
+            calls.Close(opened);
             return nullptr;
         }
     }
-    return WrittenDirectly(file, true);
+    return WrittenDirectly(calls, file, true);
 }
 
 class Win32Files final : public FileAccess {
 public:
+    explicit Win32Files(FileCalls& calls) : calls_(calls) {}
+
     std::unique_ptr<ByteSource> OpenInput(const char* path, int& error) override {
         if (path == nullptr || path[0] == '\0') {
             error = ENOENT;
             return nullptr;
         }
-        // Shared for writing and deletion, so that the output may be this same file.
-        const HANDLE file = CreateFileAt(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
-        if (file == INVALID_HANDLE_VALUE) {
-            error = LastErrno();
+        FileHandle file = 0;
+        if (const int openError = calls_.OpenInput(path, file)) {
+            error = openError;
             const DWORD attributes = FileAttributesAt(path);
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) error = EISDIR;
             return nullptr;
         }
-        return std::make_unique<HandleInput>(file, true);
+        return std::make_unique<HandleInput>(calls_, FromHandle(file), true);
     }
 
     std::unique_ptr<OutputFile> CreateOutput(const char* path, int& error) override {
@@ -272,7 +298,7 @@ public:
                     error = LastErrno();
                     return nullptr;
                 }
-                return WrittenDirectly(device, true);
+                return WrittenDirectly(calls_, device, true);
             }
             if (known) attributes = info.dwFileAttributes;
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -299,7 +325,7 @@ public:
                 probe = CreateFileAt(path, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
                 if (probe != INVALID_HANDLE_VALUE) {
                     CloseHandle(probe);
-                    return OpenInPlace(path, EACCES, error);
+                    return OpenInPlace(calls_, path, EACCES, error);
                 }
             }
             if (probe == INVALID_HANDLE_VALUE) {
@@ -325,25 +351,24 @@ public:
         const std::size_t nameLength = CutName(name, room < 243 ? room : 243);
         const DWORD temporaryAttributes = exists && (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
         const std::uint64_t seed = RandomSeed();
-        DWORD code = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < 100 && code == ERROR_FILE_EXISTS; ++attempt) {
+        int code = EEXIST;
+        for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
             std::string temporary = TemporaryPath(folder, name, nameLength, NextRandom(seed));
             // Held for the console control handler before the file exists,
             // so that it never meets a temporary file it does not know of.
             const int slot = AddPendingOutput(kNoFolder, temporary.c_str());
-            // Shared for deletion, so that a console control handler can remove it while it is open.
-            const HANDLE file = CreateFileAt(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, temporaryAttributes);
-            if (file != INVALID_HANDLE_VALUE)
-                return std::make_unique<ReplacingOutput>(HandleOf(file), kNoFolder, std::string(), temporary, false,
+            FileHandle file = 0;
+            code = calls_.CreateNew(kNoFolder, temporary.c_str(), temporaryAttributes, file);
+            if (code == 0)
+                return std::make_unique<ReplacingOutput>(calls_, file, kNoFolder, std::string(), temporary, false,
                                                          full, slot);
-            code = GetLastError();
             RemovePendingOutput(slot);
         }
-        if (code != ERROR_ACCESS_DENIED) {
-            error = ErrnoFrom(code);
+        if (code != EACCES) {
+            error = code;
             return nullptr;
         }
-        return OpenInPlace(path, ErrnoFrom(code), error);
+        return OpenInPlace(calls_, path, code, error);
     }
 
     bool IdentityAt(const char* path, FileIdentity& identity) override {
@@ -355,6 +380,9 @@ public:
         CloseHandle(look);
         return known;
     }
+
+private:
+    FileCalls& calls_;
 };
 
 void RemovePath(FileHandle, const char* path) { DeleteFileAt(path); }
@@ -387,21 +415,23 @@ void RemovePendingAndEnd(int) {
 }  // namespace
 
 FileAccess& SystemFiles() {
-    static Win32Files files;
+    static Win32Files files(SystemFileCalls());
     return files;
 }
 
-OutputCalls& SystemOutputCalls() {
-    static Win32OutputCalls calls;
+std::unique_ptr<FileAccess> FilesOver(FileCalls& calls) { return std::make_unique<Win32Files>(calls); }
+
+FileCalls& SystemFileCalls() {
+    static Win32FileCalls calls;
     return calls;
 }
 
 std::unique_ptr<ByteSource> StandardInput() {
-    return std::make_unique<HandleInput>(GetStdHandle(STD_INPUT_HANDLE), false);
+    return std::make_unique<HandleInput>(SystemFileCalls(), GetStdHandle(STD_INPUT_HANDLE), false);
 }
 
 std::unique_ptr<OutputFile> StandardOutput() {
-    return WrittenDirectly(GetStdHandle(STD_OUTPUT_HANDLE), false);
+    return WrittenDirectly(SystemFileCalls(), GetStdHandle(STD_OUTPUT_HANDLE), false);
 }
 
 void RemovePendingOutputsOnSignals() {

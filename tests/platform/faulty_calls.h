@@ -1,6 +1,6 @@
-// The system's output calls with faults put between them and the system,
-// for the platform tests: a failing disk, a busy mount point, a file
-// system without unnamed files, an interrupted call.
+// The system's file calls with faults put between them and the system,
+// for the platform tests' own files (FilesOver): a failing disk, a busy
+// mount point, a file system without unnamed files, an interrupted call.
 #pragma once
 
 #include <fcntl.h>
@@ -13,14 +13,15 @@
 #include <functional>
 #include <vector>
 
-#include "output_calls.h"
+#include "file_calls.h"
+#include "system_files.h"
 
-enum Call { kWrite, kRead, kClose, kRename, kUnnamed, kLink, kCalls };
+enum Call { kWrite, kRead, kClose, kRename, kUnnamed, kLink, kOpenInput, kCreateNew, kCalls };
 
 // The system's calls, with the errors queued for each kind of call given
 // first, one per call (0: the call goes through). A close that fails has
 // closed the file all the same, as on Linux.
-class FaultyCalls final : public OutputCalls {
+class FaultyCalls final : public FileCalls {
 public:
     std::deque<int> faults[kCalls];
     std::function<void()> beforeRename;  // runs inside the first rename
@@ -79,6 +80,20 @@ public:
         return system_.Link(file, folder, name);
     }
     void CloseFolder(FileHandle folder) override { system_.CloseFolder(folder); }
+    int OpenInput(const char* path, FileHandle& file) override {
+        if (const int fault = Next(kOpenInput)) return fault;
+        return system_.OpenInput(path, file);
+    }
+    int CreateNew(FileHandle folder, const char* name, unsigned mode, FileHandle& file) override {
+        if (const int fault = Next(kCreateNew)) return fault;
+        return system_.CreateNew(folder, name, mode, file);
+    }
+    int OpenInPlace(FileHandle folder, const char* name, bool create, FileHandle& file) override {
+        return system_.OpenInPlace(folder, name, create, file);
+    }
+    int Status(FileHandle file, FileStatus& status) override { return system_.Status(file, status); }
+    int SetOwner(FileHandle file, long user, long group) override { return system_.SetOwner(file, user, group); }
+    int SetMode(FileHandle file, unsigned mode) override { return system_.SetMode(file, mode); }
 
 private:
     int Next(Call call) {
@@ -88,7 +103,7 @@ private:
         return fault;
     }
 
-    OutputCalls& system_ = SystemOutputCalls();
+    FileCalls& system_ = SystemFileCalls();
 };
 
 // Whether the file system of `folder` has unnamed files (O_TMPFILE), of

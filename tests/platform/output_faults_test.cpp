@@ -5,7 +5,7 @@
 // outputs and the system's own calls, so no root, no mount and no full disk
 // is needed.
 #include "faulty_calls.h"
-#include "output_calls.h"
+#include "file_calls.h"
 #include "output_files.h"
 #include "system_files.h"
 
@@ -71,16 +71,16 @@ protected:
         dir_ = pattern;
         target_ = dir_ + "/out.txt";
         Put(target_, "old");
-        ReplaceOutputCalls(&calls_);
+        files_ = FilesOver(calls_);
     }
     void TearDown() override {
-        ReplaceOutputCalls(nullptr);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
 
     std::string dir_, target_;
     FaultyCalls calls_;
+    std::unique_ptr<FileAccess> files_;  // these files only: the process's stay the system's
 };
 
 using Names = std::vector<std::string>;
@@ -118,7 +118,7 @@ TEST_F(OutputFaults, EachFaultEndsInTheWholeNewOutputOrTheOldOneWithTheError) {
         const ino_t inode = InodeOf(target_);
         for (const auto& fault : c.faults) calls_.faults[fault.first].assign(fault.second.begin(), fault.second.end());
         int error = 0;
-        auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+        auto output = files_->CreateOutput(target_.c_str(), error);
         ASSERT_TRUE(output) << std::strerror(error);
         const bool ok = output->Write(text.data(), text.size(), error) && output->Commit(error);
         EXPECT_EQ(ok ? 0 : error, c.error) << std::strerror(error);
@@ -163,7 +163,7 @@ TEST_F(OutputFaults, GatheredWritesLoseNothingAndFailAsOne) {
         calls_.gatheredLimit = c.limit;
         calls_.faults[kWrite].assign(c.faults.begin(), c.faults.end());
         int error = 0;
-        auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+        auto output = files_->CreateOutput(target_.c_str(), error);
         ASSERT_TRUE(output) << std::strerror(error);
         const bool ok = output->WriteRuns(runs.data(), runs.size(), error) && output->Commit(error);
         EXPECT_EQ(ok ? 0 : error, c.error) << std::strerror(error);
@@ -181,7 +181,7 @@ TEST_F(OutputFaults, FailedCopyKeepsTheCompleteOutputAndNamesIt) {
     calls_.faults[kRename] = {EBUSY};
     calls_.faults[kWrite] = {0, ENOSPC};  // the temporary file takes it, the target does not
     int error = 0;
-    auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+    auto output = files_->CreateOutput(target_.c_str(), error);
     ASSERT_TRUE(output);
     ASSERT_TRUE(output->Write("new bytes", 9, error));
     EXPECT_FALSE(output->Commit(error));
@@ -208,7 +208,7 @@ TEST_F(OutputFaults, SignalDuringTheRenameEndsAsTheRenameDoes) {
             calls_.beforeRename = [] { kill(getpid(), SIGTERM); };
             if (renameFault != 0) calls_.faults[kRename] = {renameFault};
             int error = 0;
-            auto output = SystemFiles().CreateOutput(target_.c_str(), error);
+            auto output = files_->CreateOutput(target_.c_str(), error);
             if (!output || !output->Write("new", 3, error)) _exit(3);
             _exit(output->Commit(error) ? 0 : 4);
         }

@@ -154,7 +154,6 @@ protected:
     }
 
     void TearDown() override {
-        ReplaceOutputCalls(nullptr);
         std::error_code ignored;
         for (auto it = fs::recursive_directory_iterator(dir_, ignored); it != fs::recursive_directory_iterator(); ++it) {
             if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0700);
@@ -172,8 +171,11 @@ protected:
     // the temporary file is named from the start.
     void StartNamed(bool named) {
         named_.noUnnamedFiles = true;
-        ReplaceOutputCalls(named ? &named_ : nullptr);
+        if (namedFiles_ == nullptr) namedFiles_ = FilesOver(named_);
+        files_ = named ? namedFiles_.get() : &SystemFiles();
     }
+    // The files a test writes: the system's, or those StartNamed chose.
+    FileAccess& Files() const { return *files_; }
     // Entries beside an output while it is written: its temporary file
     // where that has a name.
     std::size_t PendingEntries(bool named) const { return named || !UnnamedFilesHere() ? 1 : 0; }
@@ -181,6 +183,8 @@ protected:
     std::string dir_;
     mode_t savedMask_ = 022;
     FaultyCalls named_;
+    std::unique_ptr<FileAccess> namedFiles_;
+    FileAccess* files_ = &SystemFiles();
 };
 
 TEST_F(PlatformFiles, NewOutputAppearsAtCommitWithTheModeOfANewFile) {
@@ -190,7 +194,7 @@ TEST_F(PlatformFiles, NewOutputAppearsAtCommitWithTheModeOfANewFile) {
         StartNamed(named);
         unlink(Path("out.txt").c_str());
         int error = 0;
-        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        auto output = Files().CreateOutput(Path("out.txt").c_str(), error);
         ASSERT_TRUE(output) << std::strerror(error);
         ASSERT_TRUE(output->Write("abc", 3, error));
         const Names pending = Entries(dir_);
@@ -210,7 +214,7 @@ TEST_F(PlatformFiles, ExistingOutputStaysUntilCommitAndKeepsItsPermissionBits) {
         SCOPED_TRACE(mode);
         Put(Path("out.txt"), "old", mode);
         int error = 0;
-        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        auto output = Files().CreateOutput(Path("out.txt").c_str(), error);
         ASSERT_TRUE(output) << std::strerror(error);
         ASSERT_TRUE(output->Write("new bytes", 9, error));
         EXPECT_EQ(Contents(Path("out.txt")), "old");
@@ -229,7 +233,7 @@ TEST_F(PlatformFiles, AbandonedOutputLeavesTheFolderAsItWas) {
             if (existed) Put(Path("out.txt"), "old");
             const Names before = Entries(dir_);
             int error = 0;
-            auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+            auto output = Files().CreateOutput(Path("out.txt").c_str(), error);
             ASSERT_TRUE(output);
             ASSERT_TRUE(output->Write("partial", 7, error));
             if (byDestructor) {
@@ -331,7 +335,7 @@ TEST_F(PlatformFiles, DevicesAreWrittenDirectly) {
 
     if (access(full.c_str(), W_OK) != 0) return;
     int error = 0;
-    auto output = SystemFiles().CreateOutput(full.c_str(), error);
+    auto output = Files().CreateOutput(full.c_str(), error);
     ASSERT_TRUE(output) << std::strerror(error);
     EXPECT_FALSE(output->Write("x", 1, error));
     EXPECT_EQ(error, ENOSPC);
@@ -359,7 +363,7 @@ TEST_F(PlatformFiles, OutputsThatCannotBeMadeGiveTheSystemsError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         int error = 0;
-        EXPECT_FALSE(SystemFiles().CreateOutput(c.path.c_str(), error));
+        EXPECT_FALSE(Files().CreateOutput(c.path.c_str(), error));
         EXPECT_EQ(error, c.error) << std::strerror(error);
     }
     EXPECT_EQ(Entries(dir_), before);
@@ -375,7 +379,7 @@ TEST_F(PlatformFiles, InputsThatCannotBeOpenedGiveTheSystemsError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         int error = 0;
-        EXPECT_FALSE(SystemFiles().OpenInput(c.path.c_str(), error));
+        EXPECT_FALSE(Files().OpenInput(c.path.c_str(), error));
         EXPECT_EQ(error, c.error) << std::strerror(error);
     }
 }
@@ -397,7 +401,7 @@ TEST_F(PlatformFiles, ReadsReturnWhatAPipeHasAtHand) {
         close(fd);
     });
     int error = 0;
-    auto input = SystemFiles().OpenInput(Path("pipe").c_str(), error);
+    auto input = Files().OpenInput(Path("pipe").c_str(), error);
     ASSERT_TRUE(input) << std::strerror(error);
     char buffer[4096];
     EXPECT_EQ(input->Read(buffer, sizeof buffer, error), 4);
@@ -428,11 +432,11 @@ TEST_F(PlatformFiles, OutputOverItsOwnInputKeepsTheInputUntilCommit) {
         ASSERT_EQ(link(Path("data.csv").c_str(), Path("hard.csv").c_str()), 0);
 
         int error = 0;
-        auto input = SystemFiles().OpenInput(Path("data.csv").c_str(), error);
+        auto input = Files().OpenInput(Path("data.csv").c_str(), error);
         ASSERT_TRUE(input);
         std::string read(1000, '\0');
         ASSERT_EQ(input->Read(&read[0], read.size(), error), 1000);
-        auto output = SystemFiles().CreateOutput(c.output.c_str(), error);
+        auto output = Files().CreateOutput(c.output.c_str(), error);
         ASSERT_TRUE(output) << std::strerror(error);
         const std::string converted(old.size() * 2, 'x');
         ASSERT_TRUE(output->Write(converted.data(), converted.size(), error));
@@ -455,7 +459,7 @@ TEST_F(PlatformFiles, FolderTheUserMayNotWriteIsWrittenInPlace) {
     const std::string problem = AsUnprivileged([&] {
         std::string found;
         int error = 0;
-        auto output = SystemFiles().CreateOutput(Path("ro/out.txt").c_str(), error);
+        auto output = Files().CreateOutput(Path("ro/out.txt").c_str(), error);
         if (!output) return "no output: " + std::string(std::strerror(error));
         found += Problem(output->Write("new", 3, error), "write failed");
         found += Problem(Contents(Path("ro/out.txt")) == "new", "not written in place");
@@ -489,9 +493,9 @@ TEST_F(PlatformFiles, InputIsNeverWrittenInPlace) {
                     close(fd);
                     input = StandardInput();
                 } else {
-                    input = SystemFiles().OpenInput(Path("ro/data.csv").c_str(), error);
+                    input = Files().OpenInput(Path("ro/data.csv").c_str(), error);
                 }
-                auto output = SystemFiles().CreateOutput(Path(name).c_str(), error);
+                auto output = Files().CreateOutput(Path(name).c_str(), error);
                 found += Problem(!output, where + "written in place while being read");
                 found += Problem(!output && error == EACCES, where + "refused without EACCES");
                 found += Problem(Contents(Path("ro/data.csv")) == "52,5,1\n", where + "the input changed");
@@ -552,8 +556,8 @@ TEST_F(PlatformFiles, FileMountedOnItsOwnGetsTheOutputCopiedIn) {
     const Names left = Entries(dir_);
     // As its own input it would be copied over while read: refused.
     int error = 0;
-    auto input = SystemFiles().OpenInput(Path("out.txt").c_str(), error);
-    auto overInput = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+    auto input = Files().OpenInput(Path("out.txt").c_str(), error);
+    auto overInput = Files().CreateOutput(Path("out.txt").c_str(), error);
     const bool refused = input != nullptr && overInput == nullptr && error == EBUSY;
     input.reset();
     overInput.reset();
@@ -709,10 +713,10 @@ TEST_F(PlatformFiles, WritersIntoOneFileTakeTurns) {
     const std::string problem = InChild([&] {
         const std::string output = Path("sticky/out.txt");
         int error = 0;
-        auto first = SystemFiles().CreateOutput(output.c_str(), error);
+        auto first = Files().CreateOutput(output.c_str(), error);
         if (!first) return "the first not opened: " + std::string(std::strerror(error));
         std::string found = Problem(first->Write("first", 5, error), "the first not written");
-        auto second = SystemFiles().CreateOutput(output.c_str(), error);
+        auto second = Files().CreateOutput(output.c_str(), error);
         found += Problem(!second && error == EBUSY, "the second not refused with EBUSY while the first writes");
         found += Problem(Contents(output) == "first", "the second touched the file");
         found += Problem(first->Commit(error), "the first not committed");
@@ -768,7 +772,7 @@ TEST_F(PlatformFiles, FileSizeLimitIsAWriteError) {
         const rlimit limit{4096, 4096};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
         int error = 0;
-        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        auto output = Files().CreateOutput(Path("out.txt").c_str(), error);
         if (!output) return std::string("no output");
         const std::string big(10000, 'x');
         std::string found = Problem(!output->Write(big.data(), big.size(), error) && error == EFBIG, "no EFBIG");
@@ -789,7 +793,7 @@ TEST_F(PlatformFiles, FailedWriteLeavesTheOldOutputAndNoTemporaryFile) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
         std::string found;
         int error = 0;
-        auto output = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        auto output = Files().CreateOutput(Path("out.txt").c_str(), error);
         if (!output) return std::string("no output");
         const std::string big(10000, 'x');
         found += Problem(!output->Write(big.data(), big.size(), error) && error == EFBIG, "the write did not fail");
@@ -804,7 +808,7 @@ TEST_F(PlatformFiles, FailedWriteLeavesTheOldOutputAndNoTemporaryFile) {
 
 TEST_F(PlatformFiles, FailedRenameRemovesTheTemporaryFile) {
     int error = 0;
-    auto output = SystemFiles().CreateOutput(Path("out").c_str(), error);
+    auto output = Files().CreateOutput(Path("out").c_str(), error);
     ASSERT_TRUE(output);
     ASSERT_TRUE(output->Write("new", 3, error));
     // Something else made a folder of that name in the meantime.
@@ -822,8 +826,8 @@ TEST_F(PlatformFiles, TwoOutputsToOneFileLeaveOneWhole) {
         StartNamed(named);
         Put(Path("out.txt"), "old");
         int error = 0;
-        auto first = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
-        auto second = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
+        auto first = Files().CreateOutput(Path("out.txt").c_str(), error);
+        auto second = Files().CreateOutput(Path("out.txt").c_str(), error);
         ASSERT_TRUE(first && second);
         EXPECT_EQ(Entries(dir_).size(), 1 + 2 * PendingEntries(named)) << "the two outputs share a temporary file";
         const std::string a(3000, 'a'), b(2000, 'b');
@@ -868,8 +872,8 @@ TEST_F(PlatformFiles, SignalsRemoveTemporaryFilesAndEndTheProcess) {
             RemovePendingOutputsOnSignals();
             StartNamed(named);
             int error = 0;
-            auto existing = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
-            auto fresh = SystemFiles().CreateOutput(Path("new.txt").c_str(), error);
+            auto existing = Files().CreateOutput(Path("out.txt").c_str(), error);
+            auto fresh = Files().CreateOutput(Path("new.txt").c_str(), error);
             if (!existing || !fresh || !existing->Write("part", 4, error)) _exit(3);
             if (write(ready[1], "r", 1) != 1) _exit(3);
             for (;;) pause();
@@ -899,8 +903,8 @@ TEST_F(PlatformFiles, UntilCommitNothingOutlivesTheProcess) {
     const pid_t child = fork();
     if (child == 0) {
         int error = 0;
-        auto existing = SystemFiles().CreateOutput(Path("out.txt").c_str(), error);
-        auto fresh = SystemFiles().CreateOutput(Path("new.txt").c_str(), error);
+        auto existing = Files().CreateOutput(Path("out.txt").c_str(), error);
+        auto fresh = Files().CreateOutput(Path("new.txt").c_str(), error);
         if (!existing || !fresh || !existing->Write("part", 4, error) || !fresh->Write("part", 4, error)) _exit(3);
         if (write(ready[1], "r", 1) != 1) _exit(3);
         for (;;) pause();

@@ -1,9 +1,12 @@
-// The few system calls an output makes once its file is open: write, close,
-// link, rename, remove, and the reads and writes of a copy. Behind one
-// interface so that the outputs' states (output_files.h) are written once
-// for POSIX and Win32, and so that tests can put a failing disk, a busy
-// mount point, a file system without unnamed files or an interrupted call
-// between them and the system.
+// The system calls the files make: an input's open and reads, an
+// output's creation (the temporary file, or the file written in place),
+// its writes, close, link, rename and removal, the reads and writes of a
+// copy, and the status, owner and mode of an open file. Behind one
+// interface that the file layer is given (FilesOver), so that the files'
+// states (output_files.h) are written once for POSIX and Win32, and so
+// that a test can put a failing disk, a busy mount point, a file system
+// without unnamed files or an interrupted call between them and the
+// system for its own files only, never for the process's.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +22,16 @@ using FileHandle = std::intptr_t;
 // the output elsewhere. kNoFolder where names are whole paths (Windows).
 constexpr FileHandle kNoFolder = -1;
 
-class OutputCalls {
+// An open file's status, as fstat gives it.
+struct FileStatus {
+    FileIdentity identity{};
+    unsigned mode = 0;  // st_mode: the type and the permission bits
+    long user = 0;
+    long group = 0;
+    std::int64_t size = 0;
+};
+
+class FileCalls {
 public:
     // Each returns 0 or an errno value. EINTR comes back as it is: whether
     // to try again is the caller's choice (a close is not tried again).
@@ -49,13 +61,29 @@ public:
     virtual int Link(FileHandle file, FileHandle folder, const char* name) = 0;
     virtual void CloseFolder(FileHandle folder) = 0;
 
+    // An input, by its whole path, for reading; EINTR where a FIFO's open
+    // waiting for its writer was interrupted.
+    virtual int OpenInput(const char* path, FileHandle& file) = 0;
+    // A new file `name` in `folder` for writing (a temporary file); EEXIST
+    // when the name is taken. `mode`: the permission bits on POSIX, the
+    // file attributes on Windows.
+    virtual int CreateNew(FileHandle folder, const char* name, unsigned mode, FileHandle& file) = 0;
+    // The output itself, to be written in place: opened for writing, not
+    // through a link and without waiting for a pipe's reader; created
+    // (0666 less the umask) when `create`.
+    virtual int OpenInPlace(FileHandle folder, const char* name, bool create, FileHandle& file) = 0;
+    // What an open file is. ENOSYS where the system tells it otherwise
+    // (Windows: the file layer asks the handle itself).
+    virtual int Status(FileHandle file, FileStatus& status) = 0;
+    // The owner and group (-1: left as it is) and the permission bits of
+    // an open file; EPERM where the process may not set them.
+    virtual int SetOwner(FileHandle file, long user, long group) = 0;
+    virtual int SetMode(FileHandle file, unsigned mode) = 0;
+
 protected:
-    ~OutputCalls() = default;
+    ~FileCalls() = default;
 };
 
-// The system's own calls, unless a test has put others in their place.
-OutputCalls& CurrentOutputCalls();
-// nullptr puts the system's own back.
-void ReplaceOutputCalls(OutputCalls* calls);
-// The system's own, for a test's calls to pass on to.
-OutputCalls& SystemOutputCalls();
+// The system's own calls, for the system's files and for a test's calls
+// to pass on to.
+FileCalls& SystemFileCalls();

@@ -108,7 +108,6 @@ public:
     std::ptrdiff_t Read(char* into, std::size_t size, int& error) override {
         std::size_t got = 0;
         const int result = calls_.Read(HandleOf(file_), into, size, got);
-        if (result == EPIPE) return 0;  // the writer of the pipe has finished
         if (result != 0) {
             error = result;
             return -1;
@@ -137,8 +136,11 @@ public:
 
     int Read(FileHandle file, char* into, std::size_t size, std::size_t& got) override {
         DWORD read = 0;
-        if (!ReadFile(FromHandle(file), into, size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size), &read, nullptr))
-            return LastErrno();
+        if (!ReadFile(FromHandle(file), into, size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size), &read, nullptr)) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_BROKEN_PIPE) return ErrnoFrom(code);
+            read = 0;  // the writer of the pipe has finished: the end of the input
+        }
         got = read;
         return 0;
     }

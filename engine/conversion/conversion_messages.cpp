@@ -4,20 +4,16 @@
 
 #include "csv_columns.h"
 #include "number_format.h"
+#include "problem_words.h"
 #include "wkt_geometry.h"
 
 namespace {
-
-std::string Count(std::int64_t value) {
-    char digits[24];
-    return std::string(digits, FormatCount(value, digits));
-}
 
 // A bound of an area (not negative) with as few decimals as it needs, at
 // most two: "50", "50.75", "3.2".
 std::string Degrees(double value) {
     const std::int64_t hundredths = static_cast<std::int64_t>(value * 100.0 + 0.5);
-    std::string text = Count(hundredths / 100);
+    std::string text = CountText(hundredths / 100);
     const int rest = static_cast<int>(hundredths % 100);
     if (rest != 0) {
         text += '.';
@@ -27,12 +23,8 @@ std::string Degrees(double value) {
     return text;
 }
 
-std::string FirstLine(const LineTally& tally) { return "first: line " + Count(tally.firstLine) + ")"; }
+std::string FirstLine(const LineTally& tally) { return "first: line " + CountText(tally.firstLine) + ")"; }
 
-std::string Size(std::size_t bytes) {
-    if (bytes >= (std::size_t{1} << 20)) return Count(static_cast<std::int64_t>(bytes >> 20)) + " MiB";
-    return Count(static_cast<std::int64_t>(bytes)) + " bytes";
-}
 
 std::string ListColumns(const std::vector<std::string>& header) {
     std::string list = "the header has " + std::to_string(header.size()) +
@@ -94,7 +86,7 @@ std::string NotTextSentence(const FormatProblem& problem, const OptionWords& wor
     case FileKind::Program: return "The input is a program file, not text.";
     case FileKind::Binary:
         return "The input is not text: it holds control bytes that no text holds (the first at byte " +
-               Count(static_cast<std::int64_t>(problem.bytes) + 1) + ").";
+               CountText(static_cast<std::int64_t>(problem.bytes) + 1) + ").";
     }
     return std::string("The input is ") + decompress + " and convert the file it holds.";
 }
@@ -104,15 +96,15 @@ std::string NotTextSentence(const FormatProblem& problem, const OptionWords& wor
 std::string SkippedSentence(const LineTally& skipped, RowWord word) {
     if (skipped.count == 0) return {};
     if (word == RowWord::Rows)
-        return Count(skipped.count) + " row(s) without latitude and longitude (" + FirstLine(skipped);
+        return CountText(skipped.count) + " row(s) without latitude and longitude (" + FirstLine(skipped);
     if (word == RowWord::Points)
-        return Count(skipped.count) + " point(s) without a latitude and longitude, given no rd_x and rd_y (" +
+        return CountText(skipped.count) + " point(s) without a latitude and longitude, given no rd_x and rd_y (" +
                FirstLine(skipped);
     if (word == RowWord::Positions)
-        return Count(skipped.count) +
+        return CountText(skipped.count) +
                " position(s) or line(s) left as they were: beyond the poles or the date line, or not GeoJSON (" +
                FirstLine(skipped);
-    return Count(skipped.count) + " line(s) skipped: no latitude and longitude (" + FirstLine(skipped);
+    return CountText(skipped.count) + " line(s) skipped: no latitude and longitude (" + FirstLine(skipped);
 }
 
 namespace {
@@ -137,18 +129,18 @@ std::string WktUnreadSentence(const LineTally& unread, std::uint32_t types) {
         if (!names.empty()) names += ", ";
         names += csv::WktTypeName(static_cast<csv::WktType>(type));
     }
-    return Count(unread.count) + " WKT cell(s) hold curves or surfaces (" + names + "), which are not converted (" +
+    return CountText(unread.count) + " WKT cell(s) hold curves or surfaces (" + names + "), which are not converted (" +
            FirstLine(unread);
 }
 
 std::string WktMalformedSentence(const LineTally& malformed) {
     if (malformed.count == 0) return {};
-    return Count(malformed.count) + " WKT cell(s) malformed, not converted (" + FirstLine(malformed);
+    return CountText(malformed.count) + " WKT cell(s) malformed, not converted (" + FirstLine(malformed);
 }
 
 std::string WktWithoutColumnSentence(const LineTally& late) {
     if (late.count == 0) return {};
-    return Count(late.count) +
+    return CountText(late.count) +
            " WKT cell(s) of lines or polygons, not converted: the first rows held only points, so no rd_wkt column was "
            "added (" +
            FirstLine(late);
@@ -157,7 +149,7 @@ std::string WktWithoutColumnSentence(const LineTally& late) {
 std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
     const std::int64_t read = report.records + report.skipped.count;
     const std::string plural = Plural(word);
-    const std::string where = " (first: line " + Count(report.skipped.firstLine) + ").";
+    const std::string where = " (first: line " + CountText(report.skipped.firstLine) + ").";
     const char* what = word == RowWord::Positions ? "possible latitude and longitude" : "latitude and longitude";
     if (read == 0) return "The input is empty: there is nothing to convert.";
     // A WKT column of geometries that are not converted says why.
@@ -168,61 +160,61 @@ std::string NothingConvertedSentence(const PieceReport& report, RowWord word) {
         if (!sentence.empty()) wkt += (wkt.empty() ? "" : "; ") + sentence;
     if (!wkt.empty()) {
         if (read == 1) return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: " + wkt + ".";
-        return "Not one of the " + Count(read) + " " + plural + " was converted: " + wkt + ".";
+        return "Not one of the " + CountText(read) + " " + plural + " was converted: " + wkt + ".";
     }
     // Geometries that are not of their type's shape are the reason, said as such.
     if (report.malformed.count > 0 && report.malformed.count == report.skipped.count)
         return "Not one position was converted: " + MalformedSentence(report) + ".";
     if (read == 1)
         return "The one " + plural.substr(0, plural.size() - 1) + " was not converted: it has no " + what + where;
-    return "Not one of the " + Count(read) + " " + plural + " was converted: none has a " + what + where;
+    return "Not one of the " + CountText(read) + " " + plural + " was converted: none has a " + what + where;
 }
 
 std::string ConvertedOfRead(const PieceReport& report, RowWord word) {
-    return Count(report.records) + " of " + Count(report.records + report.skipped.count) + " " + Plural(word) +
+    return CountText(report.records) + " of " + CountText(report.records + report.skipped.count) + " " + Plural(word) +
            " converted";
 }
 
 std::string OutsideAreaSentence(const LineTally& outside, const ConversionArea& area) {
     if (outside.count == 0) return {};
-    return Count(outside.count) + " record(s) outside the area the conversion holds for (latitude " +
+    return CountText(outside.count) + " record(s) outside the area the conversion holds for (latitude " +
            Degrees(area.south) + " to " + Degrees(area.north) + ", longitude " + Degrees(area.west) + " to " +
            Degrees(area.east) + "; " + FirstLine(outside);
 }
 
 std::string SaturatedSentence(const LineTally& saturated) {
     if (saturated.count == 0) return {};
-    return Count(saturated.count) + " integer(s) beyond the 32-bit range written as the nearest (" +
+    return CountText(saturated.count) + " integer(s) beyond the 32-bit range written as the nearest (" +
            FirstLine(saturated);
 }
 
 std::string OutsideGridSentence(const LineTally& outside) {
     if (outside.count == 0) return {};
-    return Count(outside.count) + " record(s) outside the correction grid, converted without it (" +
+    return CountText(outside.count) + " record(s) outside the correction grid, converted without it (" +
            FirstLine(outside);
 }
 
 std::string OutsideGeoidSentence(const LineTally& outside) {
     if (outside.count == 0) return {};
-    return Count(outside.count) + " record(s) outside the quasi-geoid, written without a height (" +
+    return CountText(outside.count) + " record(s) outside the quasi-geoid, written without a height (" +
            FirstLine(outside);
 }
 
 std::string NoHeightSentence(const LineTally& without) {
     if (without.count == 0) return {};
-    return Count(without.count) + " record(s) given without a height, written without one (" + FirstLine(without);
+    return CountText(without.count) + " record(s) given without a height, written without one (" + FirstLine(without);
 }
 
 std::string KeptThirdSentence(const LineTally& kept) {
     if (kept.count == 0) return {};
-    return Count(kept.count) +
+    return CountText(kept.count) +
            " position(s) with a third coordinate, kept as written: it is not converted to a NAP height (" +
            FirstLine(kept);
 }
 
 std::string DetailsNotKeptSentence(const LineTally& dropped) {
     if (dropped.count == 0) return {};
-    return Count(dropped.count) +
+    return CountText(dropped.count) +
            " point(s) with an element (a cmt, desc, sym, link, ...) for which the columns, set by the first rows, "
            "have no room: written without it (" +
            FirstLine(dropped);
@@ -261,14 +253,14 @@ std::string MalformedWhat(const MalformedShape& shape) {
 
 std::string MalformedSentence(const PieceReport& report) {
     if (report.malformed.count == 0) return {};
-    return Count(report.malformed.count) +
+    return CountText(report.malformed.count) +
            " geometry(ies) left as they were, their coordinates not of their type's shape (" +
-           "first: line " + Count(report.malformed.firstLine) + ", " + MalformedWhat(report.malformedShape) + ")";
+           "first: line " + CountText(report.malformed.firstLine) + ", " + MalformedWhat(report.malformedShape) + ")";
 }
 
 std::string BadBoxSentence(const LineTally& boxes) {
     if (boxes.count == 0) return {};
-    return Count(boxes.count) + " bbox member(s) dropped: a bbox is 4 or 6 numbers within the poles and the date line (" +
+    return CountText(boxes.count) + " bbox member(s) dropped: a bbox is 4 or 6 numbers within the poles and the date line (" +
            FirstLine(boxes);
 }
 
@@ -356,7 +348,7 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
                                         : "Name the columns lat and lon (latitude, longitude, breedte and lengte do "
                                           "too)") +
                      ", or " + howToChoose + " (a name from the header or a column number, the first is 1).";
-    const std::string rows = Count(problem.line) + (problem.line == 1 ? " row" : " rows");
+    const std::string rows = CountText(problem.line) + (problem.line == 1 ? " row" : " rows");
     switch (problem.code) {
     case Code::None: return {};
     case Code::OfFormat: return problem.sentence != nullptr ? problem.sentence(problem, words) : std::string();
@@ -364,54 +356,27 @@ std::string FormatProblemText(const FormatProblem& problem, const OptionWords& w
         return std::string("The input is UTF-16 text, which ") + words.csv +
                " does not read. Save it as UTF-8 (in Excel: \"CSV UTF-8 (comma delimited)\") and convert that.";
     case Code::FirstLineTooLong:
-        return "The first line is longer than " + Size(problem.bytes) + " (is a quote never closed?); " + words.csv +
+        return "The first line is longer than " + SizeText(problem.bytes) + " (is a quote never closed?); " + words.csv +
                " needs it whole to find the separator.";
     case Code::HeaderTooLong:
-        return "The header line is longer than " + Size(problem.bytes) + " (is a quote never closed?); " +
+        return "The header line is longer than " + SizeText(problem.bytes) + " (is a quote never closed?); " +
                words.csv + " needs it whole to find the columns.";
     case Code::StartTooLong: return "The start of the input is longer than a line may be.";
     case Code::RowTooLong:
-        if (problem.line == 0) return "A row is longer than " + Size(problem.bytes) + KeepsRowsWhole(words);
-        return "The row at line " + Count(problem.line) + " is longer than " +
-               Count(static_cast<std::int64_t>(problem.bytes)) + " bytes" + KeepsRowsWhole(words);
+        if (problem.line == 0) return "A row is longer than " + SizeText(problem.bytes) + KeepsRowsWhole(words);
+        return "The row at line " + CountText(problem.line) + " is longer than " +
+               CountText(static_cast<std::int64_t>(problem.bytes)) + " bytes" + KeepsRowsWhole(words);
     case Code::QuoteNeverClosed:
-        return "The quote opened on line " + Count(problem.line) +
+        return "The quote opened on line " + CountText(problem.line) +
                " is never closed: every row after it would be one cell of it.";
     case Code::QuoteNotClosedWithin:
-        return "The quote opened on line " + Count(problem.line) + " is not closed within " +
-               Count(static_cast<std::int64_t>(problem.bytes)) + " bytes; " + words.csv +
+        return "The quote opened on line " + CountText(problem.line) + " is not closed within " +
+               CountText(static_cast<std::int64_t>(problem.bytes)) + " bytes; " + words.csv +
                " keeps every row whole and cannot hold it (is the quote never closed?).";
     case Code::NotText: return NotTextSentence(problem, words);
     case Code::NoMemoryForHeader: return "Not enough memory for the header line.";
-    case Code::InvalidJson:
-        return "The input is not JSON (line " + Count(problem.line) + ": " + problem.choice + ").";
-    case Code::NotGeoJson: return "The input is JSON but not GeoJSON (" + problem.choice + ").";
-    case Code::OtherCrs:
-        return "The input's crs is " + problem.choice + " (line " + Count(problem.line) +
-               "), neither WGS84 nor RD: reproject it to WGS84 first (ogr2ogr -t_srs EPSG:4326 does) and convert that.";
-    case Code::RdCrs:
-        return "The input's crs is RD (" + problem.choice + ", line " + Count(problem.line) +
-               "): its positions are RD x and y already.";
-    case Code::Wgs84Crs:
-        return "The input's crs is WGS84 (" + problem.choice + ", line " + Count(problem.line) +
-               "): its positions are longitude and latitude, not RD x and y.";
     case Code::InvalidXml:
-        return "The input is not XML (line " + Count(problem.line) + ": " + problem.choice + ").";
-    case Code::NotGpx: return "The input is XML but not GPX (its first element is not gpx).";
-    case Code::GeoJsonLineTooLong:
-        return "Line " + Count(problem.line) + " is longer than " + Size(problem.bytes) +
-               ", the most a line of newline-delimited GeoJSON may hold.";
-    case Code::GeoJsonPartTooLong:
-        return "The GeoJSON at line " + Count(problem.line) + " runs for more than " + Size(problem.bytes) +
-               " without the end of its feature; a feature (and each member of the document beside its features) "
-               "may hold at most that.";
-    case Code::GpxPointInPoint:
-        return "The GPX point at line " + Count(problem.line) + " is inside the point at line " +
-               Count(static_cast<std::int64_t>(problem.bytes)) +
-               ", which GPX does not allow (is that point's end tag missing?); the file is not read.";
-    case Code::GpxPartTooLong:
-        return "The GPX at line " + Count(problem.line) + " has a tag or a text longer than " + Size(problem.bytes) +
-               ", the most one may hold.";
+        return "The input is not XML (line " + CountText(problem.line) + ": " + problem.choice + ").";
     case Code::FormatNotInThisBuild:
         return "This build of the program does not read " + problem.choice +
                " (the 32-bit Windows programs leave it out); the Linux command line and the Python package do.";

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format_registry.h"
+#include "geojson_problems.h"
 #include "xlsx_workbook.h"
 
 namespace {
@@ -86,9 +87,9 @@ std::string AdviceAfter(const ConversionOutcome& outcome, const ConversionOption
         WorkbookAvailable())
         return FillOptionText("{xlsx} converts the workbook itself, rd_x and rd_y added to its sheet", spelling);
     // A GeoJSON document whose crs is the other direction's.
-    if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::RdCrs)
+    if (outcome.status == ConversionStatus::InputUnreadable && IsGeoJsonProblem(outcome.problem, GeoJsonProblem::RdCrs))
         return FillOptionText("{reverse} converts RD to latitude and longitude", spelling);
-    if (outcome.status == ConversionStatus::InputUnreadable && outcome.problem.code == FormatProblem::Code::Wgs84Crs)
+    if (outcome.status == ConversionStatus::InputUnreadable && IsGeoJsonProblem(outcome.problem, GeoJsonProblem::Wgs84Crs))
         return FillOptionText("without {reverse} they are converted to RD", spelling);
     if (outcome.status == ConversionStatus::NothingConverted) {
         // GeoJSON and GPX have no columns to choose, and the hint would name the option already given.

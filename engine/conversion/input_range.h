@@ -53,7 +53,7 @@ public:
     StartedFormat(RecordFormat& format, const InputRange& range) : format_(format), range_(range) {}
 
     LongLines LongLineRule() const override { return format_.LongLineRule(); }
-    FormatProblem::Code LongRecordProblem() const override { return format_.LongRecordProblem(); }
+    void LongRecordProblem(FormatProblem& problem) const override { format_.LongRecordProblem(problem); }
     const char* BlankBytes() const override { return format_.BlankBytes(); }
     std::ptrdiff_t Start(const char*, const char*, bool, TextBuffer& out, PieceReport& report, FormatProblem& problem,
                          std::size_t maxHeldLine) override;

@@ -48,17 +48,7 @@ struct FormatProblem {
         QuoteNotClosedWithin,  // the quote opened on `line` is still open `bytes` later
         NotText,             // a file of `fileKind`, not text; with Binary its first control byte at `bytes`
         NoMemoryForHeader,
-        InvalidJson,            // not JSON at `line` (`choice`: what the reader said)
-        NotGeoJson,             // JSON, but no GeoJSON object at its top (`choice`: what it holds)
-        OtherCrs,               // the GeoJSON's crs at `line` is `choice`, neither WGS84 nor RD
-        RdCrs,                  // the GeoJSON's crs at `line` is RD's `choice`, and it was to be converted to RD
-        Wgs84Crs,               // the GeoJSON's crs at `line` is WGS84's `choice`, and it was to be converted back
         InvalidXml,             // not XML at `line` (`choice`: what the reader said)
-        NotGpx,                 // XML, but no gpx element at its top
-        GeoJsonLineTooLong,     // the newline-delimited GeoJSON line at `line` is longer than `bytes`
-        GeoJsonPartTooLong,     // a document's feature (or its members beside the features) at `line` is longer than `bytes`
-        GpxPartTooLong,         // the GPX at `line` has a tag, or an element's text, longer than `bytes`
-        GpxPointInPoint,        // the GPX point at `line` is inside the point at line `bytes`
         FormatNotInThisBuild,   // `choice` names a format this build leaves out
         // The options do not fit the input (the columns cannot be had).
         NoColumnsFound,         // neither column is named in `header`

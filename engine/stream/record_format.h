@@ -132,7 +132,7 @@ public:
     };
     virtual LongLines LongLineRule() const = 0;
     // The problem a record longer than the held limit is refused with (Refuse).
-    virtual FormatProblem::Code LongRecordProblem() const { return FormatProblem::Code::RowTooLong; }
+    virtual void LongRecordProblem(FormatProblem& problem) const { problem.code = FormatProblem::Code::RowTooLong; }
 
     // The bytes that are no text when the converter passes over the rest of
     // a long line (see ConvertLongLine's restHasText). Asked once.

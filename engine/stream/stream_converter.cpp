@@ -263,7 +263,7 @@ bool Converter::End() {
 }
 
 bool Converter::FailTooLong() {
-    outcome_.problem.code = format_.LongRecordProblem();
+    format_.LongRecordProblem(outcome_.problem);
     outcome_.problem.line = outcome_.report.tooLong.firstLine;
     outcome_.problem.bytes = maxHeld_;
     return FailFormat();

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "format_registry.h"
+#include "geojson_problems.h"
+#include "gpx_problems.h"
 #include "conversion_messages.h"
 #include "convert.h"
 #include "converted.h"
@@ -235,7 +237,7 @@ TEST(GeoJsonInParts, APartLongerThanMayBeHeldIsRefused) {
         SCOPED_TRACE(c.name);
         const Converted parts = Convert(FormatNamed("geojson"), c.input, false, limits, 100);
         EXPECT_EQ(parts.outcome.status, ConversionStatus::InputUnreadable);
-        EXPECT_EQ(parts.outcome.problem.code, FormatProblem::Code::GeoJsonPartTooLong) << parts.said;
+        EXPECT_TRUE(IsGeoJsonProblem(parts.outcome.problem, GeoJsonProblem::PartTooLong)) << parts.said;
         EXPECT_EQ(parts.outcome.problem.line, c.line) << parts.said;
         EXPECT_NE(parts.said.find("4096 bytes without the end of its feature"), std::string::npos) << parts.said;
         EXPECT_EQ(parts.output, "(none)");
@@ -270,7 +272,7 @@ TEST(GpxInBlocks, SameRowsAndTooLongPartsRefused) {
         SCOPED_TRACE(c.name);
         const Converted run = Convert(FormatNamed("gpx"), c.input, false, limits, 1000);
         EXPECT_EQ(run.outcome.status, ConversionStatus::InputUnreadable);
-        EXPECT_EQ(run.outcome.problem.code, FormatProblem::Code::GpxPartTooLong) << run.said;
+        EXPECT_TRUE(IsGpxProblem(run.outcome.problem, GpxProblem::PartTooLong)) << run.said;
         EXPECT_EQ(run.outcome.problem.line, c.line) << run.said;
         EXPECT_EQ(run.output, "(none)");
     }

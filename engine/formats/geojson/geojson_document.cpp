@@ -1,5 +1,7 @@
 #include "geojson_document.h"
 
+#include "geojson_problems.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
@@ -169,7 +171,7 @@ private:
     }
 
     bool TooLong(std::size_t partStart) {
-        outcome_.problem.code = FormatProblem::Code::GeoJsonPartTooLong;
+        SetGeoJsonProblem(outcome_.problem, GeoJsonProblem::PartTooLong);
         outcome_.problem.line = LineAt(partStart);
         outcome_.problem.bytes = limits_.partBytes;
         return Unreadable();
@@ -194,7 +196,7 @@ private:
                                 LineAt(from), ignored, report, problem))
             outcome_.problem = problem;
         else {
-            outcome_.problem.code = FormatProblem::Code::InvalidJson;
+            SetGeoJsonProblem(outcome_.problem, GeoJsonProblem::InvalidJson);
             outcome_.problem.line = LineAt(to);
             outcome_.problem.choice = "The document ends early";
         }
@@ -347,7 +349,7 @@ bool DocumentStream::Features(std::size_t& p) {
         p = q;
         if (window_[p] == ']') return true;
         if (window_[p] != ',') {
-            outcome_.problem.code = FormatProblem::Code::InvalidJson;
+            SetGeoJsonProblem(outcome_.problem, GeoJsonProblem::InvalidJson);
             outcome_.problem.line = LineAt(p);
             outcome_.problem.choice = "a feature is followed by neither a comma nor the end of the features";
             return Unreadable();

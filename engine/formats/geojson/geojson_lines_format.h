@@ -10,6 +10,7 @@
 
 #include "point_transform.h"
 #include "record_format.h"
+#include "geojson_problems.h"
 
 // The longest line converted: a feature a line may be a LineString of
 // millions of positions.
@@ -22,7 +23,9 @@ public:
 
     std::string Understood() const override { return "newline-delimited GeoJSON, one feature a line"; }
     LongLines LongLineRule() const override { return LongLines::Refuse; }
-    FormatProblem::Code LongRecordProblem() const override { return FormatProblem::Code::GeoJsonLineTooLong; }
+    void LongRecordProblem(FormatProblem& problem) const override {
+        SetGeoJsonProblem(problem, GeoJsonProblem::LineTooLong);
+    }
     std::ptrdiff_t Start(const char* first, const char* last, bool atEnd, TextBuffer& out, PieceReport& report,
                          FormatProblem& problem, std::size_t maxHeldLine) override;
     const char* CompleteRecordsEnd(const char* first, const char* last) const override;

@@ -1,5 +1,7 @@
 #include "geojson_text.h"
 
+#include "geojson_problems.h"
+
 #if WGS84RD_HAVE_SIMDJSON
 
 #include <simdjson.h>
@@ -618,9 +620,9 @@ private:
         const CrsKind kind = KindOfCrs(name);
         if (kind == (reverse_ ? CrsKind::Rd : CrsKind::Wgs84)) return true;
         refused = true;
-        refusal.code = kind == CrsKind::Other ? FormatProblem::Code::OtherCrs
-                       : kind == CrsKind::Rd  ? FormatProblem::Code::RdCrs
-                                              : FormatProblem::Code::Wgs84Crs;
+        SetGeoJsonProblem(refusal, kind == CrsKind::Other ? GeoJsonProblem::OtherCrs
+                                   : kind == CrsKind::Rd  ? GeoJsonProblem::RdCrs
+                                                          : GeoJsonProblem::Wgs84Crs);
         refusal.line = LineOf(keyStart);
         refusal.choice = name;
         return false;
@@ -862,8 +864,8 @@ bool AtEnd(ondemand::document& document) {
     return document.current_location().get(at) != simdjson::SUCCESS;
 }
 
-bool Fail(FormatProblem& problem, FormatProblem::Code code, std::int64_t line, const char* said) {
-    problem.code = code;
+bool Fail(FormatProblem& problem, GeoJsonProblem which, std::int64_t line, const char* said) {
+    SetGeoJsonProblem(problem, which);
     problem.line = line;
     problem.choice = said;
     while (!problem.choice.empty() && problem.choice.back() == '.') problem.choice.pop_back();
@@ -934,7 +936,7 @@ bool WalkFailed(simdjson::error_code error, ondemand::document& read, bool began
         return false;
     }
     if (error == simdjson::DEPTH_ERROR)
-        return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "nested more than 1024 levels deep");
+        return Fail(problem, GeoJsonProblem::NotGeoJson, firstLine, "nested more than 1024 levels deep");
     // The line of the byte the reader stopped at: where it says, at the end
     // when it ran out of text, or for its first pass's refusals (a control
     // byte in a string, a string never closed) where that pass stopped.
@@ -948,14 +950,14 @@ bool WalkFailed(simdjson::error_code error, ondemand::document& read, bool began
         at = text + FirstPassPlace(text, size);
     }
     line += static_cast<std::int64_t>(CountNewlines(text, static_cast<std::size_t>(at - text)));
-    return Fail(problem, FormatProblem::Code::InvalidJson, line, simdjson::error_message(error));
+    return Fail(problem, GeoJsonProblem::InvalidJson, line, simdjson::error_message(error));
 }
 
 // A whole text walked whose top is not GeoJSON's: the problem, saying what it is.
 bool NotGeoJsonTop(const TopMembers& top, std::int64_t line, FormatProblem& problem) {
     const std::string what = top.NotGeoJson();
     if (what.empty()) return false;
-    Fail(problem, FormatProblem::Code::NotGeoJson, line, what.c_str());
+    Fail(problem, GeoJsonProblem::NotGeoJson, line, what.c_str());
     return true;
 }
 
@@ -1059,7 +1061,7 @@ bool ConvertGeoJsonText(const char* first, const char* last, const PointTransfor
     const auto error = WalkText(reader.parser, text, size, reader.buffer.size() + simdjson::SIMDJSON_PADDING, walker,
                                 options.document, document, began, notObject);
     if (notObject || error) out.resize(had);
-    if (notObject) return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "no object at its top");
+    if (notObject) return Fail(problem, GeoJsonProblem::NotGeoJson, firstLine, "no object at its top");
     if (error) {
         out.resize(had);
         return WalkFailed(error, document, began, text, size, firstLine, problem, walker);
@@ -1141,7 +1143,7 @@ bool GeoJsonParts::Top(const char* first, const char* last, bool head, std::int6
     bool began, notObject;
     const auto error =
         WalkText(state_->parser, text, size, state_->capacity, walker, true, document, began, notObject);
-    if (notObject) return Fail(problem, FormatProblem::Code::NotGeoJson, firstLine, "no object at its top");
+    if (notObject) return Fail(problem, GeoJsonProblem::NotGeoJson, firstLine, "no object at its top");
     if (error) return WalkFailed(error, document, began, text, size, firstLine, problem, walker);
     // What the top is, told once both its ends are read.
     state_->top.Add(walker.topMembers);
@@ -1172,7 +1174,7 @@ bool GeoJsonParts::Document(const char* first, const char* last, std::string& ou
     const auto error =
         WalkText(state_->parser, text, size, state_->capacity, walker, true, document, began, notObject);
     if (notObject || error) out.resize(start);
-    if (notObject) return Fail(problem, FormatProblem::Code::NotGeoJson, 1, "no object at its top");
+    if (notObject) return Fail(problem, GeoJsonProblem::NotGeoJson, 1, "no object at its top");
     if (error) return WalkFailed(error, document, began, text, size, 1, problem, walker);
     if (NotGeoJsonTop(walker.topMembers, 1, problem)) {
         out.resize(start);

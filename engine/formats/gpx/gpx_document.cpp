@@ -13,6 +13,7 @@
 
 #include "double_format.h"
 #include "double_scan.h"
+#include "gpx_problems.h"
 
 namespace {
 
@@ -519,13 +520,13 @@ bool GpxStream::Feed(const char* first, const char* last, bool final, std::strin
         if (!ok || tooLong || p + size == last) break;
     }
     if (state.reader.nestedLine != 0) {
-        problem.code = FormatProblem::Code::GpxPointInPoint;
+        SetGpxProblem(problem, GpxProblem::PointInPoint);
         problem.line = state.reader.nestedLine;
         problem.bytes = static_cast<std::size_t>(state.reader.outerLine);
         return false;
     }
     if (tooLong) {
-        problem.code = FormatProblem::Code::GpxPartTooLong;
+        SetGpxProblem(problem, GpxProblem::PartTooLong);
         problem.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(state.parser));
         problem.bytes = partBytes_;
         return false;
@@ -537,7 +538,7 @@ bool GpxStream::Feed(const char* first, const char* last, bool final, std::strin
         return false;
     }
     if (final && !state.reader.rootIsGpx) {
-        problem.code = FormatProblem::Code::NotGpx;
+        SetGpxProblem(problem, GpxProblem::NotGpx);
         return false;
     }
     if (final) state.reader.Settle(true);

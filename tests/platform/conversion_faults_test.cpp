@@ -72,6 +72,8 @@ TEST(ConversionFaults, AFailedCallIsToldWithItsFileAndTheOldOutputStays) {
         {"no room for the temporary file", kCreateNew, {ENOSPC}, true,
          "Error writing to file: out.txt: No space left on device"},
         {"the temporary file refused: written in place", kCreateNew, {EACCES}, true, ""},
+        {"the old output's owner not given to the named temporary file", kSetOwner, {EIO}, true,
+         "Error writing to file: out.txt: Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

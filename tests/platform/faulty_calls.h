@@ -16,7 +16,7 @@
 #include "file_calls.h"
 #include "system_files.h"
 
-enum Call { kWrite, kRead, kClose, kRename, kUnnamed, kLink, kOpenInput, kCreateNew, kCalls };
+enum Call { kWrite, kRead, kClose, kRename, kUnnamed, kLink, kOpenInput, kCreateNew, kSetOwner, kCalls };
 
 // The system's calls, with the errors queued for each kind of call given
 // first, one per call (0: the call goes through). A close that fails has
@@ -92,7 +92,10 @@ public:
         return system_.OpenInPlace(folder, name, create, file);
     }
     int Status(FileHandle file, FileStatus& status) override { return system_.Status(file, status); }
-    int SetOwner(FileHandle file, long user, long group) override { return system_.SetOwner(file, user, group); }
+    int SetOwner(FileHandle file, long user, long group) override {
+        if (const int fault = Next(kSetOwner)) return fault;
+        return system_.SetOwner(file, user, group);
+    }
     int SetMode(FileHandle file, unsigned mode) override { return system_.SetMode(file, mode); }
 
 private:

@@ -75,6 +75,9 @@ public:
     // What an open file is. ENOSYS where the system tells it otherwise
     // (Windows: the file layer asks the handle itself).
     virtual int Status(FileHandle file, FileStatus& status) = 0;
+    // What `name` in `folder` is (a whole path with kNoFolder), the link
+    // itself unless `followLinks`; ENOSYS on Windows as above.
+    virtual int StatusAt(FileHandle folder, const char* name, bool followLinks, FileStatus& status) = 0;
     // The owner and group (-1: left as it is) and the permission bits of
     // an open file; EPERM where the process may not set them.
     virtual int SetOwner(FileHandle file, long user, long group) = 0;

@@ -81,8 +81,8 @@ int RenameFile(FileCalls& calls, FileHandle folder, const char* from, const char
 
 // One write of an output that may already have failed or been closed: the
 // first failure sticks, so a later write cannot hide it and Commit sees it.
-bool WriteUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, bool open, int& failure, const char* data,
-                       std::size_t size, int& error) {
+bool WriteUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, bool open, int& failure,
+                       const char* data, std::size_t size, int& error) {
     if (failure == 0 && !open) failure = EBADF;
     if (failure == 0) WriteAll(calls, file, maxChunk, data, size, failure);
     if (failure != 0) error = failure;
@@ -90,11 +90,12 @@ bool WriteUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, 
 }
 
 // The same for runs: gathered where one write may take any size.
-bool WriteRunsUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, bool open, int& failure, const ByteRun* runs,
-                           std::size_t count, int& error) {
+bool WriteRunsUnlessFailed(FileCalls& calls, FileHandle file, std::size_t maxChunk, bool open, int& failure,
+                           const ByteRun* runs, std::size_t count, int& error) {
     if (failure == 0 && !open) failure = EBADF;
     if (maxChunk < kMaxTransfer) {
-        for (std::size_t i = 0; failure == 0 && i < count; ++i) WriteAll(calls, file, maxChunk, runs[i].data, runs[i].size, failure);
+        for (std::size_t i = 0; failure == 0 && i < count; ++i)
+            WriteAll(calls, file, maxChunk, runs[i].data, runs[i].size, failure);
     } else if (failure == 0) {
         WriteRunsAll(calls, file, runs, count, failure);
     }

@@ -299,6 +299,13 @@ public:
         return Opened(openat(At(folder), name, flags, 0666), file);
     }
 
+    int StatusAt(FileHandle folder, const char* name, bool followLinks, FileStatus& status) override {
+        struct stat found;
+        if (fstatat(At(folder), name, &found, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        status = StatusOf(found);
+        return 0;
+    }
+
     int Status(FileHandle file, FileStatus& status) override {
         struct stat found;
         if (fstat(static_cast<int>(file), &found) != 0) return errno;
@@ -330,8 +337,8 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif
 
-bool IsStickyAndOpen(const struct stat& folder) {
-    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+bool IsStickyAndOpen(const FileStatus& folder) {
+    return (folder.mode & S_ISVTX) != 0 && (folder.mode & S_IWOTH) != 0;
 }
 
 // The kernel's rule for links in a sticky world-writable folder such as
@@ -342,8 +349,9 @@ bool IsStickyAndOpen(const struct stat& folder) {
 // kept here too, at every step of the path and whatever the kernel's
 // setting. Another user cannot rename away a link of the user's or of the
 // folder owner's there, so what the rule let through stays.
-bool MayFollowLink(const struct stat& folder, const struct stat& link) {
-    return !IsStickyAndOpen(folder) || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+bool MayFollowLink(const FileStatus& folder, const FileStatus& link) {
+    const long user = static_cast<long>(geteuid());
+    return !IsStickyAndOpen(folder) || link.user == user || link.user == folder.user;
 }
 
 // Where an output goes: its folder, opened, and its name there.
@@ -363,10 +371,10 @@ struct Place {
 
     int folder = -1;
     std::string shownFolder;  // the folder as the user would name it: empty or ending in '/'
-    struct stat folderStatus;
+    FileStatus folderStatus;
     std::string name;
     bool exists = false;
-    struct stat status;        // the file there, when it exists
+    FileStatus status;         // the file there, when it exists
     bool throughLink = false;  // `name` is a link to `status`, a device or pipe, to be opened through it
 };
 
@@ -389,7 +397,7 @@ int ReadLink(int folder, const char* name, std::size_t sizeHint, std::string& te
 // it replaces; a dangling link names the file to create. With `asFolder`
 // the whole path is a folder, made where it is missing (mode 0777 less the
 // umask). Returns 0 or an errno value.
-int FindPlace(const char* path, Place& place, bool asFolder) {
+int FindPlace(FileCalls& calls, const char* path, Place& place, bool asFolder) {
     std::string rest = path;
     std::size_t at = 0;
     int links = 0;
@@ -411,7 +419,7 @@ int FindPlace(const char* path, Place& place, bool asFolder) {
         const std::size_t end = std::min(rest.find('/', at), rest.size());
         const std::string part = rest.substr(at, end - at);
         const bool last = !asFolder && rest.find_first_not_of('/', end) == std::string::npos;
-        struct stat status;
+        FileStatus status;
         if (!last) {
             int fd = openat(place.folder, part.c_str(), kFolderFlags);
             if (fd < 0 && errno == ENOENT && asFolder) {
@@ -427,23 +435,23 @@ int FindPlace(const char* path, Place& place, bool asFolder) {
             }
             const int openError = errno;
             if (openError != ENOTDIR && openError != ELOOP) return openError;
-            if (fstatat(place.folder, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return openError;
-            if (!S_ISLNK(status.st_mode)) {
-                if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+            if (calls.StatusAt(place.folder, part.c_str(), false, status) != 0) return openError;
+            if (!S_ISLNK(status.mode)) {
+                if (!S_ISDIR(status.mode)) return ENOTDIR;
                 // A link a moment ago: looked at again, as often as links are followed.
                 if (++links > kMaxSymlinks) return ELOOP;
                 continue;
             }
         } else {
-            if (fstatat(place.folder, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) return errno;
+            if (const int statError = calls.StatusAt(place.folder, part.c_str(), false, status)) {
+                if (statError != ENOENT) return statError;
                 if (end < rest.size()) return ENOENT;  // "missing/": no folder to write in
                 place.name = part;
                 place.exists = false;
                 break;
             }
-            if (!S_ISLNK(status.st_mode)) {
-                if (end < rest.size() && !S_ISDIR(status.st_mode)) return ENOTDIR;
+            if (!S_ISLNK(status.mode)) {
+                if (end < rest.size() && !S_ISDIR(status.mode)) return ENOTDIR;
                 place.name = part;
                 place.exists = true;
                 place.status = status;
@@ -452,12 +460,12 @@ int FindPlace(const char* path, Place& place, bool asFolder) {
         }
         // `part` is a link.
         if (++links > kMaxSymlinks) return ELOOP;
-        struct stat folderStatus;
-        if (fstat(place.folder, &folderStatus) != 0) return errno;
+        FileStatus folderStatus;
+        if (const int statError = calls.Status(place.folder, folderStatus)) return statError;
         if (!MayFollowLink(folderStatus, status)) return EACCES;
-        struct stat followed;
-        if (last && fstatat(place.folder, part.c_str(), &followed, 0) == 0 && !S_ISREG(followed.st_mode) &&
-            !S_ISDIR(followed.st_mode)) {
+        FileStatus followed;
+        if (last && calls.StatusAt(place.folder, part.c_str(), true, followed) == 0 && !S_ISREG(followed.mode) &&
+            !S_ISDIR(followed.mode)) {
             // A device or a pipe: nothing is renamed over it, and a link
             // in /proc (/dev/stdout) names it in no folder.
             place.name = part;
@@ -467,7 +475,7 @@ int FindPlace(const char* path, Place& place, bool asFolder) {
             break;
         }
         std::string text;
-        if (const int error = ReadLink(place.folder, part.c_str(), static_cast<std::size_t>(status.st_size), text))
+        if (const int error = ReadLink(place.folder, part.c_str(), static_cast<std::size_t>(status.size), text))
             return error;
         rest = text + rest.substr(end);
         at = 0;
@@ -475,14 +483,14 @@ int FindPlace(const char* path, Place& place, bool asFolder) {
             if (const int error = startAt(true)) return error;
         }
     }
-    return fstat(place.folder, &place.folderStatus) == 0 ? 0 : errno;
+    return calls.Status(place.folder, place.folderStatus);
 }
 
-FileIdentity IdentityOf(const Place& place) { return IdentityOf(place.status); }
+FileIdentity IdentityOf(const Place& place) { return place.status.identity; }
 
 // The file opened is the one looked at: the same file, and the same owner.
-bool IsTheFileLookedAt(const FileStatus& opened, const struct stat& looked) {
-    return opened.identity == IdentityOf(looked) && opened.user == static_cast<long>(looked.st_uid);
+bool IsTheFileLookedAt(const FileStatus& opened, const FileStatus& looked) {
+    return opened.identity == looked.identity && opened.user == looked.user;
 }
 
 // A file mounted on its own (a bind mount) cannot be renamed over. The
@@ -495,7 +503,7 @@ bool IsMountPoint(const Place& place) {
         (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
         return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #endif
-    return place.folderStatus.st_dev != place.status.st_dev;
+    return place.folderStatus.identity.device != place.status.identity.device;
 }
 
 // A rename over the output would fail although the file itself may be
@@ -503,8 +511,8 @@ bool IsMountPoint(const Place& place) {
 // someone else's.
 bool RenameWouldBeRefused(const Place& place) {
     const uid_t user = geteuid();
-    return (place.folderStatus.st_mode & S_ISVTX) != 0 && user != 0 && place.status.st_uid != user &&
-           place.folderStatus.st_uid != user;
+    return (place.folderStatus.mode & S_ISVTX) != 0 && user != 0 && place.status.user != static_cast<long>(user) &&
+           place.folderStatus.user != static_cast<long>(user);
 }
 
 std::uint64_t RandomSeed() {
@@ -554,13 +562,13 @@ int CreateTemporary(FileCalls& calls, const Place& place, mode_t mode, std::stri
 // (not set-user-ID or set-group-ID, see DropSetId). Owner and group are
 // kept where the process may set them; permission bits after the owner,
 // since a change of owner can clear some.
-int TakeOver(FileCalls& calls, int fd, const struct stat& existing) {
-    if (const int owner = calls.SetOwner(fd, static_cast<long>(existing.st_uid), static_cast<long>(existing.st_gid))) {
+int TakeOver(FileCalls& calls, int fd, const FileStatus& existing) {
+    if (const int owner = calls.SetOwner(fd, existing.user, existing.group)) {
         if (owner != EPERM) return owner;
-        const int group = calls.SetOwner(fd, -1, static_cast<long>(existing.st_gid));
+        const int group = calls.SetOwner(fd, -1, existing.group);
         if (group != 0 && group != EPERM) return group;
     }
-    const int mode = calls.SetMode(fd, static_cast<unsigned>(existing.st_mode) & 01777);
+    const int mode = calls.SetMode(fd, existing.mode & 01777);
     return mode == EPERM ? 0 : mode;
 }
 
@@ -650,13 +658,13 @@ public:
             return nullptr;
         }
         Place place;
-        if (const int findError = FindPlace(path, place, false)) {
+        if (const int findError = FindPlace(calls_, path, place, false)) {
             error = findError;
             return nullptr;
         }
         const bool exists = place.exists;
         // A FIFO or a device takes the bytes as they come; a folder is refused by open.
-        if (exists && !S_ISREG(place.status.st_mode)) return OpenDirectly(calls_, place, error);
+        if (exists && !S_ISREG(place.status.mode)) return OpenDirectly(calls_, place, error);
         // An output the user may not write stays refused, as when it was opened for writing.
         if (exists && faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
             error = errno;
@@ -694,9 +702,10 @@ public:
     }
 
     bool IdentityAt(const char* path, FileIdentity& identity) override {
-        struct stat status;
-        if (path == nullptr || stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-        identity = IdentityOf(status);
+        FileStatus status;
+        if (path == nullptr || calls_.StatusAt(kNoFolder, path, true, status) != 0 || !S_ISREG(status.mode))
+            return false;
+        identity = status.identity;
         return true;
     }
 
@@ -765,7 +774,7 @@ std::unique_ptr<FileAccess> FilesOver(FileCalls& calls) { return std::make_uniqu
 int MakeFolders(const char* path) {
     if (path == nullptr || path[0] == '\0') return ENOENT;
     Place place;
-    return FindPlace(path, place, true);
+    return FindPlace(SystemFileCalls(), path, place, true);
 }
 
 FileCalls& SystemFileCalls() {

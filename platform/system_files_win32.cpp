@@ -189,6 +189,7 @@ public:
     // Neither a status of this kind nor an owner and mode bits: the file
     // layer asks the handle itself and keeps the attributes at creation.
     int Status(FileHandle, FileStatus&) override { return ENOSYS; }
+    int StatusAt(FileHandle, const char*, bool, FileStatus&) override { return ENOSYS; }
     int SetOwner(FileHandle, long, long) override { return ENOSYS; }
     int SetMode(FileHandle, unsigned) override { return ENOSYS; }
 

@@ -72,6 +72,8 @@ TEST(ConversionFaults, AFailedCallIsToldWithItsFileAndTheOldOutputStays) {
         {"no room for the temporary file", kCreateNew, {ENOSPC}, true,
          "Error writing to file: out.txt: No space left on device"},
         {"the temporary file refused: written in place", kCreateNew, {EACCES}, true, ""},
+        {"the output's name cannot be looked at (after the look for the input in it)", kStatusAt, {0, EIO}, false,
+         "Error writing to file: out.txt: Input/output error"},
         {"the old output's owner not given to the named temporary file", kSetOwner, {EIO}, true,
          "Error writing to file: out.txt: Input/output error"},
     };

@@ -16,7 +16,7 @@
 #include "file_calls.h"
 #include "system_files.h"
 
-enum Call { kWrite, kRead, kClose, kRename, kUnnamed, kLink, kOpenInput, kCreateNew, kSetOwner, kCalls };
+enum Call { kWrite, kRead, kClose, kRename, kUnnamed, kLink, kOpenInput, kCreateNew, kSetOwner, kStatusAt, kCalls };
 
 // The system's calls, with the errors queued for each kind of call given
 // first, one per call (0: the call goes through). A close that fails has
@@ -92,6 +92,10 @@ public:
         return system_.OpenInPlace(folder, name, create, file);
     }
     int Status(FileHandle file, FileStatus& status) override { return system_.Status(file, status); }
+    int StatusAt(FileHandle folder, const char* name, bool followLinks, FileStatus& status) override {
+        if (const int fault = Next(kStatusAt)) return fault;
+        return system_.StatusAt(folder, name, followLinks, status);
+    }
     int SetOwner(FileHandle file, long user, long group) override {
         if (const int fault = Next(kSetOwner)) return fault;
         return system_.SetOwner(file, user, group);

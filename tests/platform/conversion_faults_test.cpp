@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "faulty_calls.h"
 #include "system_files.h"
+#include "test_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,31 +28,6 @@ public:
     void Show(const Notice& notice) override { line = FailureLine(notice); }
     std::string line;
 };
-
-std::string Contents(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "<missing>";
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
-    return text;
-}
-
-void Put(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(ConversionFaults, AFailedCallIsToldWithItsFileAndTheOldOutputStays) {
     const char* base = std::getenv("TMPDIR");

@@ -9,9 +9,11 @@ import decimal
 import logging
 import math
 import os
+import select
 import struct
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import numpy as np
@@ -150,28 +152,36 @@ def client():
 
 class Gate:
     """A FIFO that tasks in other processes pass only with a token the test
-    hands out (let), and a file of a byte for each task that has passed it
-    and done its work (done): a test knows which tasks have run, and that
-    the others wait, however quick they are."""
+    hands out (let), and a second FIFO into which each task that has passed
+    it and done its work writes a byte (wait_done): a test knows which tasks
+    have run, and that the others wait, however quick they are."""
 
     def __init__(self, folder):
         self.path = str(folder / "gate.fifo")
         os.mkfifo(self.path)
-        # Held open for reading too, so that no task's open waits for it.
+        os.mkfifo(self.path + ".done")
+        # Both held open for reading and writing, so that no task's open
+        # waits for the other end.
         self._fd = os.open(self.path, os.O_RDWR)
+        self._done = os.open(self.path + ".done", os.O_RDWR)
 
     def let(self, tokens):
         # A pipe holds 64 KiB: far more tokens than any test has tasks.
         os.write(self._fd, b"t" * tokens)
 
-    def done(self):
-        try:
-            return os.path.getsize(self.path + ".done")
-        except FileNotFoundError:
-            return 0
+    def wait_done(self, count, what, limit=60):
+        """Blocks until `count` tasks have said they are done; fails with
+        `what` if they have not within `limit` seconds (a hung cluster)."""
+        got = 0
+        deadline = time.monotonic() + limit
+        while got < count:
+            ready, _, _ = select.select([self._done], [], [], max(deadline - time.monotonic(), 0))
+            assert ready, f"{what}: {got} of {count} tasks done"
+            got += len(os.read(self._done, count - got))
 
     def close(self):
         os.close(self._fd)
+        os.close(self._done)
 
 
 def through_gate(path, work, *args, **kwargs):
@@ -183,8 +193,15 @@ def through_gate(path, work, *args, **kwargs):
     finally:
         os.close(fd)
     result = work(*args, **kwargs)
-    with open(path + ".done", "ab") as done:
-        done.write(b"d")
+    try:
+        # Without waiting: once the test has closed its end nobody listens.
+        done = os.open(path + ".done", os.O_WRONLY | os.O_NONBLOCK)
+    except OSError:
+        return result
+    try:
+        os.write(done, b"d")
+    finally:
+        os.close(done)
     return result
 
 

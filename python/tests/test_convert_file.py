@@ -360,8 +360,8 @@ def test_ctrl_c_while_a_silent_pipe_brings_nothing_stops_the_conversion(tmp_path
             return stat.read().rsplit(")", 1)[1].split()[0] == "S"
 
     def interrupt():
-        # Once convert_file has the pipe open and its thread sleeps, it
-        # waits for bytes.
+        # Once convert_file has the pipe open and its main thread is
+        # blocked (state S in /proc), it waits for bytes.
         while not (opened_by_the_conversion() and waiting()):
             os.sched_yield()
         os.kill(os.getpid(), signal.SIGINT)

@@ -7,7 +7,6 @@ import re
 import signal
 import subprocess
 import threading
-import time
 
 import dask
 import pytest
@@ -359,10 +358,7 @@ def test_a_worker_killed_mid_way(client, inputs, tmp_path, gate):
         worker.start()
 
         gate.let(6)
-        deadline = time.monotonic() + 60
-        while gate.done() < 6:
-            assert time.monotonic() < deadline, "the conversion did not start"
-            time.sleep(0.02)
+        gate.wait_done(6, "the conversion did not start")
         victim = sorted(pids)[0]
         os.kill(victim, signal.SIGKILL)
         assert worker.is_alive()  # the other tasks wait at the gate

@@ -4,7 +4,6 @@ local cluster of two worker processes, one of which is killed mid-way."""
 import csv
 import os
 import signal
-import time
 
 import dask.dataframe as dd
 import numpy as np
@@ -126,10 +125,7 @@ def test_cluster_survives_a_killed_worker(client, csv_folder, gate):
     future = client.compute(wgs84rd.dask.add_rd(frame.map_partitions(gated, gate.path, meta=frame._meta)))
 
     gate.let(6)
-    deadline = time.monotonic() + 60
-    while gate.done() < 6:
-        assert time.monotonic() < deadline, "the computation did not start"
-        time.sleep(0.05)
+    gate.wait_done(6, "the computation did not start")
     victim = sorted(pids)[0]
     os.kill(victim, signal.SIGKILL)
     assert not future.done()  # the other partitions wait at the gate

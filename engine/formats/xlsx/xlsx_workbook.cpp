@@ -9,6 +9,7 @@
 
 #include "csv_columns.h"
 #include "csv_format.h"
+#include "input_hint.h"
 #include "parallel.h"
 #include "text_buffer.h"
 #include "xlsx_problems.h"
@@ -946,11 +947,12 @@ ConversionOutcome Convert(const std::string& bytes, const CsvOptions& csvOptions
                           const PointTransform& transform, ByteSink& output, int threads) {
     static const char kOle[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (StartsWith(bytes, kOle, 8)) {
-        // An encrypted workbook is an OLE file holding the package as the
-        // stream EncryptedPackage (its name in UTF-16 in the directory).
-        static const char kEncrypted[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";
+        // An old workbook, or one saved with a password: the file's first
+        // look tells them apart, here over the whole file, since the
+        // directory naming EncryptedPackage may stand anywhere in it.
+        std::size_t controlAt = 0;
         const bool encrypted =
-            std::search(bytes.begin(), bytes.end(), kEncrypted, kEncrypted + sizeof kEncrypted - 1) != bytes.end();
+            SniffFileKind(bytes.data(), bytes.data() + bytes.size(), controlAt) == FileKind::EncryptedOffice;
         return Unreadable(encrypted ? WorkbookProblem::Encrypted : WorkbookProblem::Old);
     }
     if (!StartsWith(bytes, "PK\x03\x04", 4) && !StartsWith(bytes, "PK\x05\x06", 4))
